@@ -1,0 +1,149 @@
+#include "common/QtDialogs.h"
+
+#include "common/ReportPreviewDialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QWidget* dialogParent()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
+
+QMessageBox::Icon iconOf(BoxKind kind)
+{
+    switch (kind) {
+    case BoxKind::Information:
+        return QMessageBox::Information;
+    case BoxKind::Warning:
+        return QMessageBox::Warning;
+    case BoxKind::Error:
+        return QMessageBox::Critical;
+    case BoxKind::Question:
+        return QMessageBox::Question;
+    case BoxKind::Plain:
+    case BoxKind::Custom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// "Description|pattern" entries become Qt's "Description (pattern)".
+QStringList qtFilters(const QStringList& filters)
+{
+    QStringList result;
+    for (const QString& entry : filters) {
+        const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+        if (bar < 0) {
+            result.append(entry);
+            continue;
+        }
+        const QString description = entry.left(bar).trimmed();
+        const QString pattern = entry.mid(bar + 1).trimmed();
+        result.append(QStringLiteral("%1 (%2)").arg(description, pattern));
+    }
+    return result;
+}
+
+std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(dialogParent());
+    dialog.setAcceptMode(mode);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen && request.fileMustExist ? QFileDialog::ExistingFile
+                                                                                  : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QFileInfo initial(request.initialFolder);
+    if (!request.initialFolder.isEmpty()) {
+        if (initial.isDir())
+            dialog.setDirectory(initial.absoluteFilePath());
+        else {
+            dialog.setDirectory(initial.absolutePath());
+            if (initial.exists())
+                dialog.selectFile(initial.fileName());
+        }
+    }
+    if (!request.suggestedName.isEmpty())
+        dialog.selectFile(request.suggestedName);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    const QStringList filters = qtFilters(request.filters);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.filterIndex - 1;
+        dialog.selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
+BoxButton QtDialogs::showMessage(BoxKind kind, const QString& text, BoxButtons buttons)
+{
+    QMessageBox box(iconOf(kind), m_title, text, QMessageBox::NoButton, dialogParent());
+    const std::pair<BoxButton, QMessageBox::StandardButton> map[] = {{BoxButton::Yes, QMessageBox::Yes},
+                                                                     {BoxButton::No, QMessageBox::No},
+                                                                     {BoxButton::Ok, QMessageBox::Ok},
+                                                                     {BoxButton::Cancel, QMessageBox::Cancel}};
+    for (const auto& [ours, qt] : map) {
+        if (buttons.testFlag(ours))
+            box.addButton(qt);
+    }
+    if (buttons == BoxButtons(BoxButton::None))
+        box.addButton(QMessageBox::Ok);
+    const BoxButton onClose = buttons.testFlag(BoxButton::Cancel) ? BoxButton::Cancel : BoxButton::Ok;
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [ours, qt] : map) {
+        if (clicked && clicked == box.button(qt))
+            return ours;
+    }
+    return onClose;
+}
+
+std::optional<QString> QtDialogs::getOpenFileName(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogs::getSaveFileName(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptSave);
+}
+
+std::optional<QString> QtDialogs::getExistingDirectory(const FolderDialogRequest& request)
+{
+    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), request.caption, request.rootFolder,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(folder);
+}
+
+void QtDialogs::openWithShell(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtDialogs::showReportPreview(const PreparedReport& report)
+{
+    ReportPreviewDialog preview(report, dialogParent());
+    preview.exec();
+}
+
+void QtDialogs::showErrorReport(const QString& errorText)
+{
+    QMessageBox box(QMessageBox::Critical, m_title, errorText, QMessageBox::Ok, dialogParent());
+    box.exec();
+}

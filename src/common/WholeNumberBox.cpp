@@ -1,0 +1,8 @@
+#include "common/WholeNumberBox.h"
+
+#include <QRegularExpressionValidator>
+
+WholeNumberBox::WholeNumberBox(QWidget* parent) : QLineEdit(QStringLiteral("0"), parent)
+{
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+}

@@ -1,0 +1,44 @@
+#include "corvane/uDataModule.h"
+
+#include "common/ImageLists.h"
+#include "common/Look.h"
+
+TPermissions Permissions;
+
+TDM::TDM(Dialogs& dialogs)
+    : FDTblMaster(FDConnection, QStringLiteral("CorMaster")),
+      FDTblDeletions(FDConnection, QStringLiteral("Deletions")),
+      FDTblNonMembers(FDConnection, QStringLiteral("NonMembers")),
+      FDTblNoshow(FDConnection, QStringLiteral("noshow")),
+      FDTblMembers(FDConnection, QStringLiteral("members")),
+      FDtblDocuments(FDConnection, QStringLiteral("Documents")),
+      FDGetMembers(FDConnection),
+      FDActionQuery(FDConnection,
+                    QStringLiteral("SELECT firstname, lastname, certificate from CorMaster order by certificate")),
+      FDNonMembers(FDConnection, QStringLiteral("select * from nonMembers order by last,first")),
+      FDGetDocuments(FDConnection, QStringLiteral("Select * from Documents")),
+      FDDeletedMembers(FDConnection, QStringLiteral("select * from deletions order by Lastname, firstname")),
+      DSDocuments(FDGetDocuments),
+      skin(Look::ActiveSkin),
+      ImageList(ImageLists::makeLarge()),
+      SmallImageLIst(ImageLists::makeSmall()),
+      m_dialogs(dialogs)
+{
+}
+
+void TDM::OnCreate()
+{
+    Permissions.DataPath = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("DataPath"));
+    Permissions.Reports = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Reports"));
+    Permissions.Backups = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Backups"));
+    Permissions.Documents = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Documents"));
+
+    FDConnection.setDatabasePath(Permissions.DataPath);
+    FDConnection.open();
+
+    for (TableDataset* table : {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions, &FDTblMaster,
+                                &FDtblDocuments}) {
+        if (!table->isOpen())
+            table->open();
+    }
+}

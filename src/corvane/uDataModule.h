@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/uLib.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "database/QueryModel.h"
+#include "database/TableDataset.h"
+
+#include <QIcon>
+#include <QList>
+
+class Dialogs;
+
+// The configured paths of this run, filled once when the data module is created.
+extern TPermissions Permissions;
+
+// The data module: the one connection, the table datasets opened at start-up, the shared queries
+// every window works through, the documents data source, and the image lists of the buttons.
+class TDM
+{
+public:
+    explicit TDM(Dialogs& dialogs);
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Reads the four paths, points the connection at the database and opens the tables. An error
+    // ends it at the failing step and goes to the caller.
+    void OnCreate();
+
+    Dialogs& dialogs() const { return m_dialogs; }
+
+    Connection FDConnection;
+
+    TableDataset FDTblMaster;
+    TableDataset FDTblDeletions;
+    TableDataset FDTblNonMembers;
+    TableDataset FDTblNoshow;
+    TableDataset FDTblMembers;
+    TableDataset FDtblDocuments;
+
+    Query FDGetMembers;
+    Query FDActionQuery;
+    Query FDNonMembers;
+    Query FDGetDocuments;
+    Query FDDeletedMembers;
+
+    QueryModel DSDocuments;
+
+    QString skin;
+    QList<QIcon> ImageList;
+    QList<QIcon> SmallImageLIst;
+
+private:
+    Dialogs& m_dialogs;
+};

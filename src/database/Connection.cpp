@@ -1,0 +1,115 @@
+#include "database/Connection.h"
+
+#include "common/Errors.h"
+#include "database/SqlFunctions.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace {
+constexpr int BusyTimeoutMs = 5000;
+
+QString sqlErrorText(const QSqlError& error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.driverText().trimmed() : database;
+}
+} // namespace
+
+Connection::Connection(const QString& connectionName) : m_name(connectionName)
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+}
+
+Connection::~Connection()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setDatabasePath(const QString& path)
+{
+    close();
+    m_path = path;
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    const QFileInfo file(m_path);
+    if (m_path.isEmpty() || !file.exists())
+        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": the file does not exist.").arg(m_path));
+    if (!file.isFile())
+        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": it is not a file.").arg(m_path));
+
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    // A file: URI with mode=rw opens an existing file for reading and writing and never creates one.
+    QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=rw"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!db.open()) {
+        const QString reason = sqlErrorText(db.lastError());
+        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
+    }
+    registerSqlFunctions(handle());
+}
+
+void Connection::close()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen())
+        db.close();
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+sqlite3* Connection::handle() const
+{
+    const QVariant h = database().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.constData());
+    return nullptr;
+}
+
+void Connection::startTransaction()
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The database is not open."));
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw DatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(sqlErrorText(db.lastError())));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    QSqlDatabase db = database();
+    if (!db.commit())
+        throw DatabaseError(QStringLiteral("Cannot commit the changes: %1").arg(sqlErrorText(db.lastError())));
+    m_inTransaction = false;
+}
+
+void Connection::rollback() noexcept
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        db.rollback();
+}

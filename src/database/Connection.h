@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+
+// The one connection of a program to its database file. It never creates a file: a path that names
+// no file is an error. Every connection registers the SQL functions Year and Left.
+class Connection
+{
+public:
+    explicit Connection(const QString& connectionName = QStringLiteral("corvane"));
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Closes the connection when it is open, like changing the database of an open connection.
+    void setDatabasePath(const QString& path);
+    const QString& databasePath() const { return m_path; }
+
+    void open();
+    void close();
+    bool isOpen() const;
+
+    void startTransaction();
+    void commit();
+    // Never throws: used on the error path.
+    void rollback() noexcept;
+    bool inTransaction() const { return m_inTransaction; }
+
+    QSqlDatabase database() const;
+    const QString& connectionName() const { return m_name; }
+    sqlite3* handle() const;
+
+private:
+    QString m_name;
+    QString m_path;
+    bool m_inTransaction = false;
+};

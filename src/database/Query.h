@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Connection;
+
+// A statement object of the data module: its text is replaced before each use, its parameters are
+// bound by name with a typed value, then it is opened (rows) or executed (a change).
+// An open query holds its rows, so it can be read again from the first row without running the
+// statement again; it holds no lock on the database file while it is open.
+// Field names are matched without regard to case. Date columns read as QDateTime, yes/no columns as
+// bool, NULL as a null QVariant.
+class Query
+{
+public:
+    explicit Query(Connection& connection, const QString& sql = QString());
+
+    // Replaces the whole statement text; closes the query and forgets the bound values.
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+
+    // Parameter names without the colon: "Param1".
+    void bindText(const QString& name, const QString& value);
+    void bindInteger(const QString& name, qint32 value);
+    void bindDateTime(const QString& name, const QDateTime& value);
+    void bindBoolean(const QString& name, bool value);
+
+    void open();
+    void execute();
+    void close();
+    bool isOpen() const { return m_open; }
+
+    int recordCount() const { return m_columnCount ? int(m_values.size() / m_columnCount) : 0; }
+    int fieldCount() const { return int(m_columnCount); }
+    const QStringList& fieldNames() const { return m_fieldNames; }
+    int fieldIndex(const QString& name) const;
+
+    // The current row: after open() the first one; eof() once next() went past the last.
+    void first() { m_row = 0; }
+    void next() { ++m_row; }
+    bool eof() const { return m_row >= recordCount(); }
+    int currentRow() const { return m_row; }
+
+    // Values of the current row; an unknown field name raises DatabaseError.
+    QVariant field(const QString& name) const;
+    // The value as text: NULL gives an empty text.
+    QString fieldText(const QString& name) const;
+
+    QVariant value(int row, int column) const { return m_values.at(qsizetype(row) * m_columnCount + column); }
+    QVariant value(int row, const QString& name) const;
+
+    qint64 lastInsertId() const { return m_lastInsertId; }
+    int rowsAffected() const { return m_rowsAffected; }
+
+private:
+    void run(bool keepRows);
+
+    Connection& m_connection;
+    QString m_sql;
+    QList<std::pair<QString, QVariant>> m_bindings;
+    bool m_open = false;
+    QStringList m_fieldNames;
+    QHash<QString, int> m_fieldByLowerName;
+    QList<QVariant> m_values;
+    qsizetype m_columnCount = 0;
+    int m_row = 0;
+    qint64 m_lastInsertId = 0;
+    int m_rowsAffected = 0;
+};
+
+// Text of a value as the boxes show it: NULL gives an empty text.
+QString displayText(const QVariant& value);

@@ -1,0 +1,49 @@
+#include "TestEnvironment.h"
+
+#include "common/RegistryStore.h"
+#include "common/uLib.h"
+#include "database/Schema.h"
+
+#include <QDir>
+#include <QtTest>
+
+TestEnvironment::TestEnvironment()
+    : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME"))
+{
+    QVERIFY2(m_dir.isValid(), "cannot make a temporary folder");
+    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    qputenv("XDG_DATA_HOME", m_oldData);
+}
+
+QString TestEnvironment::registryFile() const
+{
+    return RegistryStore::defaultFilePath();
+}
+
+void TestEnvironment::writeSettings(const QString& dataPath, const QString& reports, const QString& backups,
+                                    const QString& documents)
+{
+    RegistryStore& store = RegistryStore::user();
+    store.createKey(CorvaneKey);
+    const std::pair<const char*, QString> values[] = {
+        {"DataPath", dataPath}, {"Reports", reports}, {"Backups", backups}, {"Documents", documents}};
+    for (const auto& [name, value] : values) {
+        if (!value.isNull())
+            store.setString(CorvaneKey, QString::fromLatin1(name), value);
+    }
+}
+
+QString TestEnvironment::createDatabase(const QString& fileName)
+{
+    const QString file = m_dir.filePath(fileName);
+    createDatabaseFile(file);
+    return file;
+}
