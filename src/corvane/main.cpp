@@ -1,11 +1,9 @@
 #include "common/CorvaneApplication.h"
-#include "common/ErrorReport.h"
 #include "common/Look.h"
 #include "common/QtDialogs.h"
+#include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
-
-#include <QFont>
 
 int main(int argc, char* argv[])
 {
@@ -17,10 +15,7 @@ int main(int argc, char* argv[])
 
     TDM DM(dialogs);
     Look::applySkin(application, DM.skin);
-    runReported(dialogs, [&] { DM.OnCreate(); });
-
-    TfrmMainForm frmMainForm(DM, dialogs);
-    runReported(dialogs, [&] { frmMainForm.OnCreate(); });
-    frmMainForm.show();
+    const auto frmMainForm = startCorvane(DM, dialogs);
+    frmMainForm->show();
     return application.exec();
 }

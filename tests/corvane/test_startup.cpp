@@ -1,0 +1,116 @@
+// Start-up of the roll: the four paths, the connection, the tables in their order, and what the
+// user sees when the settings or the database are not as they should be.
+
+#include "common/RegistryStore.h"
+#include "common/uLib.h"
+#include "corvane/Startup.h"
+#include "corvane/uDataModule.h"
+#include "corvane/uMainForm.h"
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QList<bool> openTables(const TDM& dm)
+    {
+        return {dm.FDTblMembers.isOpen(), dm.FDTblNonMembers.isOpen(), dm.FDTblNoshow.isOpen(),
+                dm.FDTblDeletions.isOpen(), dm.FDTblMaster.isOpen(), dm.FDtblDocuments.isOpen()};
+    }
+
+private Q_SLOTS:
+    void allSettingsPresentOpensEveryTable()
+    {
+        TestEnvironment env;
+        const QString db = env.createDatabase();
+        env.writeSettings(db, env.path("reports"), env.path("backups"), env.path("documents"));
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        const auto window = startCorvane(dm, dialogs);
+        QCOMPARE(dialogs.transcript, QStringList());
+        QVERIFY(dm.FDConnection.isOpen());
+        QCOMPARE(openTables(dm), QList<bool>(6, true));
+        QCOMPARE(Permissions.DataPath, db);
+        QCOMPARE(Permissions.Reports, env.path("reports"));
+        QCOMPARE(Permissions.Backups, env.path("backups"));
+        QCOMPARE(Permissions.Documents, env.path("documents"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tavrel Software Ostrin FC Corvane "));
+    }
+
+    void missingKeyShowsFourBoxesThenTheConnectionError()
+    {
+        TestEnvironment env;
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        const auto window = startCorvane(dm, dialogs);
+        QCOMPARE(dialogs.boxes.size(), 4);
+        for (const auto& box : dialogs.boxes) {
+            QCOMPARE(box.text, QStringLiteral("Key not found! Call SUPPORT!"));
+            QCOMPARE(box.kind, BoxKind::Information);
+            QCOMPARE(box.buttons, BoxButton::Ok | BoxButton::Cancel);
+        }
+        QCOMPARE(dialogs.transcript.size(), 5);
+        QVERIFY(dialogs.transcript.last().startsWith(QStringLiteral("REPORT: ")));
+        QVERIFY(dialogs.transcript.last().contains(QStringLiteral("N/A")));
+        QCOMPARE(Permissions.DataPath, QStringLiteral("N/A"));
+        QCOMPARE(Permissions.Documents, QStringLiteral("N/A"));
+        QVERIFY(!QFile::exists(QStringLiteral("N/A")));
+        QVERIFY(window != nullptr);
+        QCOMPARE(openTables(dm), QList<bool>(6, false));
+    }
+
+    void missingTableLeavesTheLaterTablesClosed()
+    {
+        TestEnvironment env;
+        const QString db = env.createDatabase();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            raw.setDatabaseName(db);
+            QVERIFY(raw.open());
+            QVERIFY(QSqlQuery(raw).exec(QStringLiteral("drop table noshow")));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        env.writeSettings(db, QString(), QString(), QString());
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        startCorvane(dm, dialogs);
+        QCOMPARE(dialogs.errorReports.size(), 1);
+        QVERIFY2(dialogs.errorReports.first().contains(QStringLiteral("noshow")), qPrintable(dialogs.errorReports.first()));
+        QCOMPARE(openTables(dm), (QList<bool>{true, true, false, false, false, false}));
+    }
+
+    void missingDocumentsValueReadsEmptyWithoutABox()
+    {
+        TestEnvironment env;
+        const QString db = env.createDatabase();
+        env.writeSettings(db, env.path("r"), env.path("b"));
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        dm.OnCreate();
+        QCOMPARE(dialogs.boxes.size(), 0);
+        QCOMPARE(Permissions.Documents, QString());
+    }
+
+    void aDatabaseThatIsNotThereIsReportedOnceAndNotCreated()
+    {
+        TestEnvironment env;
+        const QString missing = env.path("gone/NewCorFile5.db");
+        env.writeSettings(missing, QString(), QString(), QString());
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        startCorvane(dm, dialogs);
+        QVERIFY(!dialogs.errorReports.isEmpty());
+        QVERIFY(dialogs.errorReports.first().contains(missing));
+        QVERIFY(!QFile::exists(missing));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

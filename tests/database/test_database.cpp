@@ -1,0 +1,246 @@
+// The database layer on a real SQLite file made from the schema: the engine's extra functions,
+// typed binding, case-insensitive fields, defaults and the named length and range checks.
+
+#include "common/Errors.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "database/Schema.h"
+#include "database/TableDataset.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QtTest>
+#include <sqlite3.h>
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<Connection> connection;
+    QString path;
+
+    int insertMember(const QString& last, const QString& zip, const QDateTime& joinCor = QDateTime())
+    {
+        Query q(*connection, QStringLiteral("insert into CorMaster (LastName, Zip, JoinCor) values (:P1, :P2, :P3)"));
+        q.bindText(QStringLiteral("P1"), last);
+        q.bindText(QStringLiteral("P2"), zip);
+        q.bindDateTime(QStringLiteral("P3"), joinCor);
+        q.execute();
+        return int(q.lastInsertId());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        path = env->createDatabase();
+        connection = std::make_unique<Connection>(QStringLiteral("test"));
+        connection->setDatabasePath(path);
+        connection->open();
+    }
+
+    void cleanup()
+    {
+        connection.reset();
+        env.reset();
+    }
+
+    void oneSqliteInTheProcess()
+    {
+        Query q(*connection, QStringLiteral("select sqlite_version() as v"));
+        q.open();
+        QCOMPARE(q.fieldText(QStringLiteral("V")), QString::fromLatin1(sqlite3_libversion()));
+    }
+
+    void yearAndLeft()
+    {
+        insertMember(QStringLiteral("Smith"), QStringLiteral("00517"), QDateTime(QDate(1998, 6, 1), QTime(0, 0)));
+        insertMember(QStringLiteral("Émile"), QStringLiteral("00512"));
+        Query q(*connection, QStringLiteral("Select Year(JoinCor) as YearJoin, [left](zip,2) as z, [Left](LastName, 2) as l "
+                                            "from cormaster order by id"));
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.field(QStringLiteral("yearjoin")).toInt(), 1998);
+        QCOMPARE(q.fieldText(QStringLiteral("Z")), QStringLiteral("00"));
+        q.next();
+        QVERIFY(q.field(QStringLiteral("YearJoin")).isNull());
+        QCOMPARE(q.fieldText(QStringLiteral("L")), QStringLiteral("Ém"));
+    }
+
+    void countWithGroupBy()
+    {
+        for (const char* zip : {"00517", "00512", "10001"})
+            insertMember(QStringLiteral("X"), QString::fromLatin1(zip));
+        Query q(*connection, QStringLiteral("select count(zip) as RecCount  from cormaster where [left](zip,2) = :Param1 "
+                                            "group by [left](zip,2)"));
+        q.bindText(QStringLiteral("Param1"), QStringLiteral("00"));
+        q.open();
+        QCOMPARE(q.fieldText(QStringLiteral("RecCount")), QStringLiteral("2"));
+        q.setSql(q.sql());
+        q.bindText(QStringLiteral("Param1"), QStringLiteral("99"));
+        q.open();
+        QVERIFY(q.eof());
+    }
+
+    void insertTakesDefaultsAndBooleansUpdate()
+    {
+        const int id = insertMember(QStringLiteral("Smith"), QString());
+        Query q(*connection, QStringLiteral("Select * from CorMaster where ID = :Param1 "));
+        q.bindInteger(QStringLiteral("Param1"), id);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        for (const char* flag : {"Cards", "NoCheck", "Special", "Extra", "NonMember", "DeptMember", "check"})
+            QCOMPARE(q.field(QString::fromLatin1(flag)), QVariant(false));
+        QVERIFY(q.field(QStringLiteral("Certificate")).isNull());
+        QVERIFY(q.field(QStringLiteral("Joined")).isNull());
+        QCOMPARE(q.fieldText(QStringLiteral("Checknumber")), QString());
+
+        Query update(*connection, QStringLiteral("Update CorMaster set cards = :Param1"));
+        update.bindBoolean(QStringLiteral("Param1"), true);
+        update.execute();
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("CARDS")), QVariant(true));
+    }
+
+    void datesKeepTheirDayAndTime()
+    {
+        const QDateTime dayZero(QDate(1899, 12, 30), QTime(0, 0));
+        const QDateTime deleted(QDate(2024, 3, 3), QTime(14, 5, 9));
+        Query insert(*connection, QStringLiteral("insert into Deletions (Reason, datejoin, DateDeleted) values ('x', "
+                                                 ":Param1, :Param2)"));
+        insert.bindDateTime(QStringLiteral("Param1"), dayZero);
+        insert.bindDateTime(QStringLiteral("Param2"), deleted);
+        insert.execute();
+        Query q(*connection, QStringLiteral("select * from deletions"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("DATEJOIN")).toDateTime(), dayZero);
+        QCOMPARE(q.field(QStringLiteral("datedeleted")).toDateTime(), deleted);
+        QVERIFY(q.field(QStringLiteral("joincor")).isNull());
+    }
+
+    void tooLongOrOutOfRangeIsRefusedNamingTheColumn_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("last name of 26") << "insert into CorMaster (LastName) values ('" + QString(26, 'x') + "')"
+                                         << "LastName is longer than 25 characters";
+        QTest::newRow("reason of 31") << "insert into Deletions (Reason) values ('" + QString(31, 'r') + "')"
+                                      << "Reason is longer than 30 characters";
+        QTest::newRow("non-member Last of 26") << "insert into NonMembers (last) values ('" + QString(26, 'n') + "')"
+                                               << "Last is longer than 25 characters";
+        QTest::newRow("certificate above 16 bits") << QStringLiteral("insert into CorMaster (Certificate) values (40000)")
+                                                   << "Certificate is outside the range -32768 to 32767";
+        QTest::newRow("check number above 32 bits")
+            << QStringLiteral("insert into CorMaster (CheckNumber) values (2147483648)")
+            << "CheckNumber is outside the range -2147483648 to 2147483647";
+    }
+
+    void tooLongOrOutOfRangeIsRefusedNamingTheColumn()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        Query q(*connection, sql);
+        try {
+            q.execute();
+            QFAIL("the statement was accepted");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+        }
+    }
+
+    void aTextOfExactlyTheColumnWidthIsKept()
+    {
+        const QString name(25, QChar(0x00E9));
+        insertMember(name, QString());
+        Query q(*connection, QStringLiteral("select LastName from CorMaster"));
+        q.open();
+        QCOMPARE(q.fieldText(QStringLiteral("lastname")), name);
+    }
+
+    void anOpenQueryIsReadAgainWithoutRunningAgain()
+    {
+        insertMember(QStringLiteral("A"), QString());
+        Query q(*connection, QStringLiteral("select * from CorMaster"));
+        q.open();
+        insertMember(QStringLiteral("B"), QString());
+        q.next();
+        q.first();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.fieldText(QStringLiteral("LastName")), QStringLiteral("A"));
+    }
+
+    void unknownFieldIsAnError()
+    {
+        Query q(*connection, QStringLiteral("select ID from CorMaster"));
+        q.open();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.value(0, QStringLiteral("Nope")));
+    }
+
+    void missingFileIsAnErrorAndIsNotCreated()
+    {
+        const QString missing = env->path(QStringLiteral("no such.db"));
+        Connection other(QStringLiteral("missing"));
+        other.setDatabasePath(missing);
+        try {
+            other.open();
+            QFAIL("opened a missing file");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(missing), qPrintable(error.message()));
+        }
+        QVERIFY(!QFile::exists(missing));
+    }
+
+    void aFileThatIsNoDatabaseFailsAtTheFirstTable()
+    {
+        const QString text = env->path(QStringLiteral("notes.db"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        Connection other(QStringLiteral("text"));
+        other.setDatabasePath(text);
+        TableDataset table(other, QStringLiteral("members"));
+        try {
+            other.open();
+            table.open();
+            QFAIL("a text file opened as a database");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("not a database")), qPrintable(error.message()));
+        }
+        QVERIFY(!table.isOpen());
+    }
+
+    void pathsWithUriCharactersOpen()
+    {
+        const QString odd = env->path(QStringLiteral("club #1 ?50%.db"));
+        createDatabaseFile(odd);
+        Connection other(QStringLiteral("odd"));
+        other.setDatabasePath(odd);
+        other.open();
+        TableDataset table(other, QStringLiteral("CorMaster"));
+        table.open();
+        QVERIFY(table.fieldNames().contains(QStringLiteral("GeneralNotes")));
+    }
+
+    void rolledBackChangesAreGone()
+    {
+        connection->startTransaction();
+        insertMember(QStringLiteral("Gone"), QString());
+        connection->rollback();
+        Query q(*connection, QStringLiteral("select * from CorMaster"));
+        q.open();
+        QCOMPARE(q.recordCount(), 0);
+    }
+
+    void createRefusesAnExistingFile()
+    {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, createDatabaseFile(path));
+        Query q(*connection, QStringLiteral("select * from members"));
+        q.open();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
