@@ -2,6 +2,7 @@
 
 #include "common/ImageLists.h"
 #include "common/Look.h"
+#include "reports/Layouts.h"
 
 TPermissions Permissions;
 
@@ -19,6 +20,9 @@ TDM::TDM(Dialogs& dialogs)
       FDGetDocuments(FDConnection, QStringLiteral("Select * from Documents")),
       FDDeletedMembers(FDConnection, QStringLiteral("select * from deletions order by Lastname, firstname")),
       DSDocuments(FDGetDocuments),
+      frxDuplicates(frxDuplicatesLayout(), FDActionQuery),
+      frxNonMembers(frxNonMembersLayout(), FDNonMembers),
+      frxDeleted(frxDeletedLayout(), FDDeletedMembers),
       skin(Look::ActiveSkin),
       ImageList(ImageLists::makeLarge()),
       SmallImageLIst(ImageLists::makeSmall()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/uLib.h"
+#include "corvane/EmbeddedReport.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/QueryModel.h"
@@ -45,6 +46,12 @@ public:
     Query FDDeletedMembers;
 
     QueryModel DSDocuments;
+
+    // The built-in lists; their data sources are frxActionQuery (FDActionQuery), frxDBNonMembers
+    // (FDNonMembers) and frxDBDeletedMembers (FDDeletedMembers).
+    EmbeddedReport frxDuplicates;
+    EmbeddedReport frxNonMembers;
+    EmbeddedReport frxDeleted;
 
     QString skin;
     QList<QIcon> ImageList;
