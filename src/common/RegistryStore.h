@@ -18,10 +18,10 @@ struct RegistryValue
         Other,        // any other type (binary, multi-string, qword, ...)
     };
     Type type = Type::String;
-    QString text;     // String and ExpandString, without the terminating NUL
+    QString text; // String and ExpandString, without the terminating NUL
     quint32 dword = 0;
-    QByteArray raw;   // Other: the bytes as stored
-    int rawType = 0;  // Other: the regedit type number of hex(N)
+    QByteArray raw;  // Other: the bytes as stored
+    int rawType = 0; // Other: the regedit type number of hex(N)
 };
 
 // The HKEY_CURRENT_USER tree of the settings, kept off Windows in one file in the text format of a
