@@ -31,12 +31,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(BoxButtons)
 
 struct FileDialogRequest
 {
-    QString title;          // empty: the platform's own title
-    QString initialFolder;  // may name a file or be empty: the dialog then starts where it can
-    QString suggestedName;  // save dialogs: the file name filled in
-    QStringList filters;    // entries "Description|pattern1 pattern2"
-    int filterIndex = 1;    // 1-based; an index past the last entry selects the first
-    QString defaultSuffix;  // added to a name typed without an extension
+    QString title;         // empty: the platform's own title
+    QString initialFolder; // may name a file or be empty: the dialog then starts where it can
+    QString suggestedName; // save dialogs: the file name filled in
+    QStringList filters;   // entries "Description|pattern1 pattern2"
+    int filterIndex = 1;   // 1-based; an index past the last entry selects the first
+    QString defaultSuffix; // added to a name typed without an extension
     bool fileMustExist = false;
 };
 

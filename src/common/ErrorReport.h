@@ -7,8 +7,7 @@
 
 // Runs one piece of work the way the application runs a handler: an error that the work lets out
 // goes to the general error report, and the program goes on. Returns false when it reported one.
-template <typename Work>
-bool runReported(Dialogs& dialogs, Work&& work)
+template <typename Work> bool runReported(Dialogs& dialogs, Work&& work)
 {
     try {
         work();

@@ -34,7 +34,8 @@ void GlassButton::paintEvent(QPaintEvent*)
     const QColor silver(192, 192, 192);
     QColor face = isDown() ? silver.darker(115) : silver;
     if (m_hovered && isEnabled())
-        face = QColor::fromRgbF((silver.redF() + glowColor().redF()) / 2, (silver.greenF() + glowColor().greenF()) / 2,
+        face = QColor::fromRgbF((silver.redF() + glowColor().redF()) / 2,
+                                (silver.greenF() + glowColor().greenF()) / 2,
                                 (silver.blueF() + glowColor().blueF()) / 2);
     painter.fillRect(inner, face);
 
@@ -53,8 +54,8 @@ void GlassButton::paintEvent(QPaintEvent*)
     const QIcon buttonIcon = icon();
     if (!buttonIcon.isNull()) {
         const QSize size = iconSize().boundedTo(content.size());
-        const QRect iconRect(content.left(), content.top() + (content.height() - size.height()) / 2, size.width(),
-                             size.height());
+        const QRect iconRect(content.left(), content.top() + (content.height() - size.height()) / 2,
+                             size.width(), size.height());
         buttonIcon.paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
         content.setLeft(iconRect.right() + 4);
     }

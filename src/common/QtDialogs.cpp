@@ -14,7 +14,8 @@ namespace {
 
 QWidget* dialogParent()
 {
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                             : QApplication::activeWindow();
 }
 
 QMessageBox::Icon iconOf(BoxKind kind)
@@ -59,7 +60,7 @@ std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDial
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen && request.fileMustExist ? QFileDialog::ExistingFile
-                                                                                  : QFileDialog::AnyFile);
+                                                                                : QFileDialog::AnyFile);
     if (mode == QFileDialog::AcceptSave)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QFileInfo initial(request.initialFolder);
@@ -92,10 +93,11 @@ std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDial
 BoxButton QtDialogs::showMessage(BoxKind kind, const QString& text, BoxButtons buttons)
 {
     QMessageBox box(iconOf(kind), m_title, text, QMessageBox::NoButton, dialogParent());
-    const std::pair<BoxButton, QMessageBox::StandardButton> map[] = {{BoxButton::Yes, QMessageBox::Yes},
-                                                                     {BoxButton::No, QMessageBox::No},
-                                                                     {BoxButton::Ok, QMessageBox::Ok},
-                                                                     {BoxButton::Cancel, QMessageBox::Cancel}};
+    const std::pair<BoxButton, QMessageBox::StandardButton> map[] = {
+        {BoxButton::Yes, QMessageBox::Yes},
+        {BoxButton::No, QMessageBox::No},
+        {BoxButton::Ok, QMessageBox::Ok},
+        {BoxButton::Cancel, QMessageBox::Cancel}};
     for (const auto& [ours, qt] : map) {
         if (buttons.testFlag(ours))
             box.addButton(qt);
@@ -124,8 +126,8 @@ std::optional<QString> QtDialogs::getSaveFileName(const FileDialogRequest& reque
 
 std::optional<QString> QtDialogs::getExistingDirectory(const FolderDialogRequest& request)
 {
-    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), request.caption, request.rootFolder,
-                                                             QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), request.caption,
+                                                             request.rootFolder, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(folder);

@@ -12,7 +12,8 @@ inline const QString CorvaneKey = QStringLiteral("Software\\Tavrel Software\\Cor
 // "N/A"; a missing value gives an empty text; a value of another type raises
 // RegistryError "Invalid data type for '<name>'". Expandable strings come back unexpanded.
 QString ReadRegString(Dialogs& dialogs, const QString& keyPath, const QString& valueName);
-QString ReadRegString(Dialogs& dialogs, RegistryStore& store, const QString& keyPath, const QString& valueName);
+QString ReadRegString(Dialogs& dialogs, RegistryStore& store, const QString& keyPath,
+                      const QString& valueName);
 
 // Writes one plain string value of an existing key. A missing key shows the same box, writes nothing
 // and gives false; a failed write raises RegistryError "Failed to set data for '<name>'".

@@ -43,7 +43,8 @@ void Connection::open()
         return;
     const QFileInfo file(m_path);
     if (m_path.isEmpty() || !file.exists())
-        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": the file does not exist.").arg(m_path));
+        throw DatabaseError(
+            QStringLiteral("Cannot open the database \"%1\": the file does not exist.").arg(m_path));
     if (!file.isFile())
         throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": it is not a file.").arg(m_path));
 
@@ -92,7 +93,8 @@ void Connection::startTransaction()
         throw DatabaseError(QStringLiteral("The database is not open."));
     QSqlDatabase db = database();
     if (!db.transaction())
-        throw DatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(sqlErrorText(db.lastError())));
+        throw DatabaseError(
+            QStringLiteral("Cannot start a transaction: %1").arg(sqlErrorText(db.lastError())));
     m_inTransaction = true;
 }
 
@@ -100,7 +102,8 @@ void Connection::commit()
 {
     QSqlDatabase db = database();
     if (!db.commit())
-        throw DatabaseError(QStringLiteral("Cannot commit the changes: %1").arg(sqlErrorText(db.lastError())));
+        throw DatabaseError(
+            QStringLiteral("Cannot commit the changes: %1").arg(sqlErrorText(db.lastError())));
     m_inTransaction = false;
 }
 

@@ -20,7 +20,8 @@ QString schemaSql()
 void createDatabaseFile(const QString& path)
 {
     if (QFileInfo::exists(path))
-        throw DatabaseError(QStringLiteral("Cannot create the database \"%1\": the file exists already.").arg(path));
+        throw DatabaseError(
+            QStringLiteral("Cannot create the database \"%1\": the file exists already.").arg(path));
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     // Built under a temporary name and renamed when complete, so no half-made database is ever seen.
@@ -41,6 +42,7 @@ void createDatabaseFile(const QString& path)
     }
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
-        throw DatabaseError(QStringLiteral("Cannot create the database \"%1\": the file could not be written.").arg(path));
+        throw DatabaseError(
+            QStringLiteral("Cannot create the database \"%1\": the file could not be written.").arg(path));
     }
 }

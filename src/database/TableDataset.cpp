@@ -9,15 +9,15 @@
 
 TableDataset::TableDataset(Connection& connection, const QString& tableName)
     : m_connection(connection), m_table(tableName)
-{
-}
+{}
 
 void TableDataset::open()
 {
     if (m_open)
         return;
     if (!m_connection.isOpen())
-        throw DatabaseError(QStringLiteral("Cannot open the table %1: the database is not open.").arg(m_table));
+        throw DatabaseError(
+            QStringLiteral("Cannot open the table %1: the database is not open.").arg(m_table));
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     // The table name is one of the program's own constants, never outside text.

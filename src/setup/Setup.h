@@ -7,8 +7,8 @@
 // folders they name and a database made from the schema. Nothing that exists is ever overwritten.
 struct SetupResult
 {
-    QStringList actions;         // what was created, in plain words
-    QString databasePath;        // the configured database
+    QStringList actions;  // what was created, in plain words
+    QString databasePath; // the configured database
     bool databaseCreated = false;
 };
 

@@ -1,13 +1,13 @@
 // Start-up of the roll: the four paths, the connection, the tables in their order, and what the
 // user sees when the settings or the database are not as they should be.
 
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
 #include "common/RegistryStore.h"
 #include "common/uLib.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
-#include "ScriptedDialogs.h"
-#include "TestEnvironment.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -20,8 +20,8 @@ class TestStartup : public QObject
 private:
     static QList<bool> openTables(const TDM& dm)
     {
-        return {dm.FDTblMembers.isOpen(), dm.FDTblNonMembers.isOpen(), dm.FDTblNoshow.isOpen(),
-                dm.FDTblDeletions.isOpen(), dm.FDTblMaster.isOpen(), dm.FDtblDocuments.isOpen()};
+        return {dm.FDTblMembers.isOpen(),   dm.FDTblNonMembers.isOpen(), dm.FDTblNoshow.isOpen(),
+                dm.FDTblDeletions.isOpen(), dm.FDTblMaster.isOpen(),     dm.FDtblDocuments.isOpen()};
     }
 
 private Q_SLOTS:
@@ -82,7 +82,8 @@ private Q_SLOTS:
         TDM dm(dialogs);
         startCorvane(dm, dialogs);
         QCOMPARE(dialogs.errorReports.size(), 1);
-        QVERIFY2(dialogs.errorReports.first().contains(QStringLiteral("noshow")), qPrintable(dialogs.errorReports.first()));
+        QVERIFY2(dialogs.errorReports.first().contains(QStringLiteral("noshow")),
+                 qPrintable(dialogs.errorReports.first()));
         QCOMPARE(openTables(dm), (QList<bool>{true, true, false, false, false, false}));
     }
 

@@ -1,12 +1,12 @@
 // The database layer on a real SQLite file made from the schema: the engine's extra functions,
 // typed binding, case-insensitive fields, defaults and the named length and range checks.
 
+#include "TestEnvironment.h"
 #include "common/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
 #include "database/TableDataset.h"
-#include "TestEnvironment.h"
 
 #include <QFile>
 #include <QtTest>
@@ -23,7 +23,8 @@ private:
 
     int insertMember(const QString& last, const QString& zip, const QDateTime& joinCor = QDateTime())
     {
-        Query q(*connection, QStringLiteral("insert into CorMaster (LastName, Zip, JoinCor) values (:P1, :P2, :P3)"));
+        Query q(*connection,
+                QStringLiteral("insert into CorMaster (LastName, Zip, JoinCor) values (:P1, :P2, :P3)"));
         q.bindText(QStringLiteral("P1"), last);
         q.bindText(QStringLiteral("P2"), zip);
         q.bindDateTime(QStringLiteral("P3"), joinCor);
@@ -56,10 +57,13 @@ private Q_SLOTS:
 
     void yearAndLeft()
     {
-        insertMember(QStringLiteral("Smith"), QStringLiteral("00517"), QDateTime(QDate(1998, 6, 1), QTime(0, 0)));
+        insertMember(QStringLiteral("Smith"), QStringLiteral("00517"),
+                     QDateTime(QDate(1998, 6, 1), QTime(0, 0)));
         insertMember(QStringLiteral("Émile"), QStringLiteral("00512"));
-        Query q(*connection, QStringLiteral("Select Year(JoinCor) as YearJoin, [left](zip,2) as z, [Left](LastName, 2) as l "
-                                            "from cormaster order by id"));
+        Query q(
+            *connection,
+            QStringLiteral("Select Year(JoinCor) as YearJoin, [left](zip,2) as z, [Left](LastName, 2) as l "
+                           "from cormaster order by id"));
         q.open();
         QCOMPARE(q.recordCount(), 2);
         QCOMPARE(q.field(QStringLiteral("yearjoin")).toInt(), 1998);
@@ -73,8 +77,9 @@ private Q_SLOTS:
     {
         for (const char* zip : {"00517", "00512", "10001"})
             insertMember(QStringLiteral("X"), QString::fromLatin1(zip));
-        Query q(*connection, QStringLiteral("select count(zip) as RecCount  from cormaster where [left](zip,2) = :Param1 "
-                                            "group by [left](zip,2)"));
+        Query q(*connection,
+                QStringLiteral("select count(zip) as RecCount  from cormaster where [left](zip,2) = :Param1 "
+                               "group by [left](zip,2)"));
         q.bindText(QStringLiteral("Param1"), QStringLiteral("00"));
         q.open();
         QCOMPARE(q.fieldText(QStringLiteral("RecCount")), QStringLiteral("2"));
@@ -108,8 +113,9 @@ private Q_SLOTS:
     {
         const QDateTime dayZero(QDate(1899, 12, 30), QTime(0, 0));
         const QDateTime deleted(QDate(2024, 3, 3), QTime(14, 5, 9));
-        Query insert(*connection, QStringLiteral("insert into Deletions (Reason, datejoin, DateDeleted) values ('x', "
-                                                 ":Param1, :Param2)"));
+        Query insert(*connection,
+                     QStringLiteral("insert into Deletions (Reason, datejoin, DateDeleted) values ('x', "
+                                    ":Param1, :Param2)"));
         insert.bindDateTime(QStringLiteral("Param1"), dayZero);
         insert.bindDateTime(QStringLiteral("Param2"), deleted);
         insert.execute();
@@ -124,14 +130,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("last name of 26") << "insert into CorMaster (LastName) values ('" + QString(26, 'x') + "')"
-                                         << "LastName is longer than 25 characters";
+        QTest::newRow("last name of 26")
+            << "insert into CorMaster (LastName) values ('" + QString(26, 'x') + "')"
+            << "LastName is longer than 25 characters";
         QTest::newRow("reason of 31") << "insert into Deletions (Reason) values ('" + QString(31, 'r') + "')"
                                       << "Reason is longer than 30 characters";
-        QTest::newRow("non-member Last of 26") << "insert into NonMembers (last) values ('" + QString(26, 'n') + "')"
-                                               << "Last is longer than 25 characters";
-        QTest::newRow("certificate above 16 bits") << QStringLiteral("insert into CorMaster (Certificate) values (40000)")
-                                                   << "Certificate is outside the range -32768 to 32767";
+        QTest::newRow("non-member Last of 26")
+            << "insert into NonMembers (last) values ('" + QString(26, 'n') + "')"
+            << "Last is longer than 25 characters";
+        QTest::newRow("certificate above 16 bits")
+            << QStringLiteral("insert into CorMaster (Certificate) values (40000)")
+            << "Certificate is outside the range -32768 to 32767";
         QTest::newRow("check number above 32 bits")
             << QStringLiteral("insert into CorMaster (CheckNumber) values (2147483648)")
             << "CheckNumber is outside the range -2147483648 to 2147483647";

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+
+// What the secondary windows share: their frame (system menu, and the minimise and maximise boxes
+// only where asked), the pictures of their glass buttons, and reading the ID back from a list line.
+namespace SecondaryWindow {
+void setFrame(QDialog& window, bool withMinMaxBoxes);
+void setButtonImage(QPushButton* button, const QIcon& icon);
+// The ID standing before the first blank of the selected line; nullopt when no line is selected.
+// A line whose ID is not a number raises ConversionError.
+std::optional<int> selectedLineId(const QListWidget& list);
+} // namespace SecondaryWindow

@@ -1,0 +1,181 @@
+#include "corvane/uNonMembers.h"
+
+#include "ui_uNonMembers.h"
+
+#include "common/Dialogs.h"
+#include "common/Errors.h"
+#include "common/ImageLists.h"
+#include "corvane/SecondaryWindow.h"
+#include "corvane/uDataModule.h"
+
+namespace {
+const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
+}
+
+TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmNonMembers>()), DM(dm), m_dialogs(dialogs)
+{
+    ui->setupUi(this);
+    SecondaryWindow::setFrame(*this, false);
+    SecondaryWindow::setButtonImage(ui->BtnAdd, DM.ImageList.value(ImageLists::AddImage));
+    SecondaryWindow::setButtonImage(ui->BtnSave, DM.ImageList.value(ImageLists::SaveImage));
+    SecondaryWindow::setButtonImage(ui->BtnDelete, DM.ImageList.value(ImageLists::DeleteImage));
+    SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
+    SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
+    connect(ui->LBMembers, &QListWidget::itemClicked, this, &TfrmNonMembers::onNonMemberClick);
+    connect(ui->BtnAdd, &QPushButton::clicked, this, &TfrmNonMembers::BtnAddClick);
+    connect(ui->BtnSave, &QPushButton::clicked, this, &TfrmNonMembers::BtnSaveClick);
+    connect(ui->BtnDelete, &QPushButton::clicked, this, &TfrmNonMembers::BtnDeleteClick);
+    connect(ui->BtnPrint, &QPushButton::clicked, this, &TfrmNonMembers::BtnPrintClick);
+    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmNonMembers::BtnCloseClick);
+}
+
+TfrmNonMembers::~TfrmNonMembers() = default;
+
+void TfrmNonMembers::oncreate()
+{
+    CurrentNonMemberID = 0;
+    PrepareListBox();
+}
+
+void TfrmNonMembers::PrepareListBox()
+{
+    ui->LBMembers->clear();
+    Query& query = DM.FDGetMembers;
+    query.setSql(QStringLiteral("select * from nonmembers order by last,first"));
+    query.open();
+    QStringList lines;
+    lines.reserve(query.recordCount());
+    for (query.first(); !query.eof(); query.next()) {
+        lines.append(query.fieldText(QStringLiteral("ID")) + QLatin1Char(' ') +
+                     query.fieldText(QStringLiteral("Last")) + QLatin1Char(' ') +
+                     query.fieldText(QStringLiteral("First")));
+    }
+    ui->LBMembers->addItems(lines);
+}
+
+void TfrmNonMembers::GetRecord(int IDNumber)
+{
+    Query& query = DM.FDActionQuery;
+    query.setSql(QStringLiteral("Select * from nonmembers where ID = :Param1 "));
+    query.bindInteger(QStringLiteral("Param1"), IDNumber);
+    query.open();
+    if (query.recordCount() > 0) {
+        ui->sedtLastName->setText(query.fieldText(QStringLiteral("Last")));
+        ui->sedtFirstName->setText(query.fieldText(QStringLiteral("First")));
+        ui->sedtAddress->setText(query.fieldText(QStringLiteral("Address")));
+        ui->sEdtTown->setText(query.fieldText(QStringLiteral("Town")));
+        ui->sedtState->setText(query.fieldText(QStringLiteral("State")));
+        ui->sedtZipCode->setText(query.fieldText(QStringLiteral("Zip")));
+        ui->sEdtCompany->setText(query.fieldText(QStringLiteral("Company")));
+    }
+    SetButtons(true);
+}
+
+void TfrmNonMembers::SetButtons(bool Flag)
+{
+    ui->BtnSave->setEnabled(Flag);
+    ui->BtnDelete->setEnabled(Flag);
+    ui->BtnAdd->setEnabled(!Flag);
+}
+
+void TfrmNonMembers::ClearFields()
+{
+    for (QLineEdit* box : {ui->sedtLastName, ui->sedtFirstName, ui->sedtAddress, ui->sEdtTown, ui->sedtState,
+                           ui->sedtZipCode, ui->sEdtCompany})
+        box->clear();
+    CurrentNonMemberID = 0;
+    PrepareListBox();
+}
+
+void TfrmNonMembers::onNonMemberClick()
+{
+    const std::optional<int> id = SecondaryWindow::selectedLineId(*ui->LBMembers);
+    if (!id)
+        return;
+    CurrentNonMemberID = *id;
+    GetRecord(CurrentNonMemberID);
+    SetButtons(true);
+    ui->sedtLastName->setFocus();
+}
+
+void TfrmNonMembers::BtnAddClick()
+{
+    ClearFields();
+    CurrentNonMemberID = 0;
+    SetButtons(true);
+}
+
+void TfrmNonMembers::BtnSaveClick()
+{
+    Query& query = DM.FDActionQuery;
+    if (CurrentNonMemberID != 0)
+        query.setSql(
+            QStringLiteral("Update NonMembers set Last = :Param1, First = :Param2, Address = :Param3, "
+                           "Town = :Param4, State = :Param5, Zip = :Param6, Company = :Param7 where ID = "
+                           ":Param8 "));
+    else
+        query.setSql(
+            QStringLiteral("Insert into NonMembers (last, first, Address, Town, State, Zip, Company)  values "
+                           "(:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7)"));
+    query.bindText(QStringLiteral("Param1"), ui->sedtLastName->text());
+    query.bindText(QStringLiteral("Param2"), ui->sedtFirstName->text());
+    query.bindText(QStringLiteral("Param3"), ui->sedtAddress->text());
+    query.bindText(QStringLiteral("Param4"), ui->sEdtTown->text());
+    query.bindText(QStringLiteral("Param5"), ui->sedtState->text());
+    query.bindText(QStringLiteral("Param6"), ui->sedtZipCode->text());
+    query.bindText(QStringLiteral("Param7"), ui->sEdtCompany->text());
+    if (CurrentNonMemberID > 0)
+        query.bindInteger(QStringLiteral("Param8"), CurrentNonMemberID);
+    try {
+        query.execute();
+    } catch (const std::exception& error) {
+        // Nothing was stored: keep what the user typed so it can be corrected and saved again.
+        m_dialogs.plain(errorMessage(error));
+        return;
+    }
+    ClearFields();
+    SetButtons(false);
+}
+
+void TfrmNonMembers::BtnDeleteClick()
+{
+    if (CurrentNonMemberID == 0) {
+        m_dialogs.plain(QStringLiteral("Warning: You must select a NONMEMBER prior to deleting them!"));
+        ui->sedtLastName->setFocus();
+        return;
+    }
+    if (!m_dialogs.confirm(QStringLiteral("Do you want to DELETE the current NONMEMBER ?")))
+        return;
+    try {
+        DM.FDConnection.startTransaction();
+        Query& query = DM.FDActionQuery;
+        query.setSql(QStringLiteral("Delete from NonMembers where ID = :Param1"));
+        query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
+        query.execute();
+        DM.FDConnection.commit();
+    } catch (const std::exception& error) {
+        m_dialogs.plain(errorMessage(error));
+        DM.FDConnection.rollback();
+    }
+    PrepareListBox();
+    ClearFields();
+    SetButtons(false);
+}
+
+void TfrmNonMembers::BtnPrintClick()
+{
+    DM.FDNonMembers.close();
+    DM.FDNonMembers.open();
+    DM.frxNonMembers.ShowReport(m_dialogs);
+}
+
+void TfrmNonMembers::BtnCloseClick()
+{
+    close();
+}
+
+QString TfrmNonMembers::errorMessage(const std::exception& error) const
+{
+    return ErrorPrefix + errorText(error);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class Dialogs;
+class TDM;
+
+namespace Ui {
+class TfrmNonMembers;
+}
+
+// The non-members: people kept on file who belong to another association or are honorary.
+class TfrmNonMembers : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmNonMembers() override;
+
+    void oncreate();
+    void PrepareListBox();
+    void GetRecord(int IDNumber);
+    void SetButtons(bool Flag);
+    void ClearFields();
+
+    int CurrentNonMemberID = 0;
+
+public Q_SLOTS:
+    void onNonMemberClick();
+    void BtnAddClick();
+    void BtnSaveClick();
+    void BtnDeleteClick();
+    void BtnPrintClick();
+    void BtnCloseClick();
+
+private:
+    QString errorMessage(const std::exception& error) const;
+
+    std::unique_ptr<Ui::TfrmNonMembers> ui;
+    TDM& DM;
+    Dialogs& m_dialogs;
+};

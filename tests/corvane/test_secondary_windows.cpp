@@ -1,0 +1,366 @@
+// The windows the roll opens: non-members, deleted members and the print options, driven as a
+// volunteer would against a real database.
+
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "common/Clock.h"
+#include "corvane/SecondaryWindows.h"
+#include "corvane/uDataModule.h"
+#include "corvane/uDeletedMembers.h"
+#include "corvane/uNonMembers.h"
+#include "corvane/uPrintReports.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const char* const BoxNames[] = {"sedtLastName", "sedtFirstName", "sedtAddress", "sEdtTown",
+                                "sedtState",    "sedtZipCode",   "sEdtCompany"};
+
+QStringList listLines(const QWidget& window)
+{
+    QStringList lines;
+    const auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
+    for (int i = 0; i < list->count(); ++i)
+        lines.append(list->item(i)->text());
+    return lines;
+}
+
+// Selects the line that starts with the ID and clicks it, as the mouse would.
+void clickLine(QWidget& window, int id)
+{
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().startsWith(QString::number(id) + QLatin1Char(' '))) {
+            list->setCurrentRow(i);
+            Q_EMIT list->itemClicked(list->item(i));
+            return;
+        }
+    }
+    QFAIL("no line with that ID");
+}
+
+QLineEdit* box(QWidget& window, const char* name)
+{
+    return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QPushButton* button(QWidget& window, const char* name)
+{
+    return window.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QStringList boxTexts(QWidget& window)
+{
+    QStringList texts;
+    for (const char* name : BoxNames)
+        texts.append(box(window, name)->text());
+    return texts;
+}
+
+void fillBoxes(QWidget& window, const QStringList& texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        box(window, BoxNames[i])->setText(texts.at(i));
+}
+
+// Enabled state of Add, Save, Delete.
+QList<bool> editButtons(QWidget& window)
+{
+    return {button(window, "BtnAdd")->isEnabled(), button(window, "BtnSave")->isEnabled(),
+            button(window, "BtnDelete")->isEnabled()};
+}
+
+} // namespace
+
+class TestSecondaryWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TDM> dm;
+
+    QStringList rows(const QString& sql)
+    {
+        Query q(dm->FDConnection, sql);
+        q.open();
+        QStringList result;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList values;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                values.append(displayText(q.value(q.currentRow(), c)));
+            result.append(values.join(QLatin1Char('|')));
+        }
+        return result;
+    }
+
+    void run(const QString& sql)
+    {
+        Query q(dm->FDConnection, sql);
+        q.execute();
+    }
+
+    void addDeletion(const QString& first, const QString& last, const QString& reason)
+    {
+        Query q(dm->FDConnection,
+                QStringLiteral("insert into Deletions (firstname, Lastname, lastaddress, LastTown, "
+                               "laststate, lastzip, lastcomp, Reason, DateDeleted) values (:F, :L, "
+                               "'1 Main St', 'Ostrin', 'NY', '00517', 'Engine', :R, :D)"));
+        q.bindText(QStringLiteral("F"), first);
+        q.bindText(QStringLiteral("L"), last);
+        q.bindText(QStringLiteral("R"), reason);
+        q.bindDateTime(QStringLiteral("D"), QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)));
+        q.execute();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        env->writeSettings(env->createDatabase(), env->path("r"), env->path("b"), env->path("d"));
+        dialogs = std::make_unique<ScriptedDialogs>();
+        dm = std::make_unique<TDM>(*dialogs);
+        dm->OnCreate();
+        run(QStringLiteral(
+            "insert into NonMembers (last, first, Town) values ('Van der Berg', 'Anna Maria', 'Ostrin')"));
+        run(QStringLiteral(
+            "insert into NonMembers (last, first, Town) values ('Andersen', 'Karl', 'Kellsburg')"));
+    }
+
+    void cleanup()
+    {
+        setClockForTesting({});
+        dm.reset();
+        dialogs.reset();
+        env.reset();
+    }
+
+    void nonMembersListAndClickFindTheRowByItsId()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        QCOMPARE(listLines(window), (QStringList{"2 Andersen Karl", "1 Van der Berg Anna Maria"}));
+        QCOMPARE(editButtons(window), (QList<bool>{true, true, true}));
+        clickLine(window, 1);
+        QCOMPARE(window.CurrentNonMemberID, 1);
+        QCOMPARE(boxTexts(window), (QStringList{"Van der Berg", "Anna Maria", "", "Ostrin", "", "", ""}));
+        QCOMPARE(editButtons(window), (QList<bool>{false, true, true}));
+    }
+
+    void nonMemberSaveInsertsOrUpdatesOnlyTheChosenRow()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        fillBoxes(window, {" Quinn", "Daniel", "15 Spring Lane", "Ostrin", "NY", "00517", "Westmoor FD"});
+        button(window, "BtnSave")->click();
+        QCOMPARE(rows(QStringLiteral("select * from NonMembers where ID = 3")),
+                 QStringList{"3| Quinn|Daniel|15 Spring Lane|Ostrin|NY|00517|Westmoor FD"});
+        QCOMPARE(boxTexts(window), QStringList(7, QString()));
+        QCOMPARE(editButtons(window), (QList<bool>{true, false, false}));
+
+        clickLine(window, 2);
+        box(window, "sEdtTown")->setText(QStringLiteral("Westmoor"));
+        button(window, "BtnSave")->click();
+        QCOMPARE(rows(QStringLiteral("select ID, Town from NonMembers order by ID")),
+                 (QStringList{"1|Ostrin", "2|Westmoor", "3|Ostrin"}));
+        QCOMPARE(window.CurrentNonMemberID, 0);
+        QVERIFY(dialogs->boxes.isEmpty());
+    }
+
+    void aRefusedNonMemberSaveKeepsWhatWasTyped()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 2);
+        const QStringList typed{QString(26, 'x'), "Karl", "", "Kellsburg", "", "", ""};
+        fillBoxes(window, typed);
+        button(window, "BtnSave")->click();
+        QCOMPARE(dialogs->boxes.size(), 1);
+        QCOMPARE(dialogs->boxes.first().kind, BoxKind::Plain);
+        QCOMPARE(dialogs->boxes.first().text,
+                 QStringLiteral("SYSTEM Error: CHECK constraint failed: Last is longer than 25 characters"));
+        QCOMPARE(boxTexts(window), typed);
+        QCOMPARE(window.CurrentNonMemberID, 2);
+        QCOMPARE(editButtons(window), (QList<bool>{false, true, true}));
+        QCOMPARE(rows(QStringLiteral("select last from NonMembers where ID = 2")), QStringList{"Andersen"});
+    }
+
+    void nonMemberDelete()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        button(window, "BtnAdd")->click();
+        button(window, "BtnDelete")->click();
+        QCOMPARE(dialogs->boxTexts(),
+                 QStringList{"Warning: You must select a NONMEMBER prior to deleting them!"});
+
+        clickLine(window, 1);
+        dialogs->clear();
+        dialogs->setNextAnswer(BoxButton::Cancel);
+        button(window, "BtnDelete")->click();
+        QCOMPARE(dialogs->boxes.first().kind, BoxKind::Custom);
+        QCOMPARE(dialogs->boxes.first().text,
+                 QStringLiteral("Do you want to DELETE the current NONMEMBER ?"));
+        QCOMPARE(dialogs->boxes.first().buttons, BoxButton::Yes | BoxButton::Cancel);
+        QCOMPARE(rows(QStringLiteral("select ID from NonMembers")).size(), 2);
+        QCOMPARE(window.CurrentNonMemberID, 1);
+        QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Van der Berg"));
+
+        dialogs->setNextAnswer(BoxButton::Yes);
+        button(window, "BtnDelete")->click();
+        QCOMPARE(rows(QStringLiteral("select ID from NonMembers")), QStringList{"2"});
+        QCOMPARE(listLines(window), QStringList{"2 Andersen Karl"});
+        QCOMPARE(window.CurrentNonMemberID, 0);
+        QCOMPARE(editButtons(window), (QList<bool>{true, false, false}));
+    }
+
+    void printingAfterASaveShowsTheSavedPerson()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        button(window, "BtnPrint")->click();
+        fillBoxes(window, {"Moreau", "Claire", "", "", "", "", "Honorary"});
+        button(window, "BtnSave")->click();
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 2);
+        QVERIFY(!dialogs->reports.at(0).texts(0).contains(QStringLiteral("Moreau")));
+        QVERIFY(dialogs->reports.at(1).texts(0).contains(QStringLiteral("Moreau")));
+        QVERIFY(dialogs->reports.at(1).texts(0).contains(QStringLiteral("Honorary")));
+    }
+
+    void everyOpeningStartsAfresh()
+    {
+        // First opening: choose a non-member, then close. Second: save right away, which inserts.
+        QTimer::singleShot(0, this, [this] {
+            auto* window = qobject_cast<TfrmNonMembers*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            clickLine(*window, 1);
+            button(*window, "BtnClose")->click();
+        });
+        openNonMembersWindow(*dm, *dialogs, nullptr);
+        QTimer::singleShot(0, this, [this] {
+            auto* window = qobject_cast<TfrmNonMembers*>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            QCOMPARE(window->CurrentNonMemberID, 0);
+            box(*window, "sedtLastName")->setText(QStringLiteral("Quinn"));
+            button(*window, "BtnSave")->click();
+            button(*window, "BtnClose")->click();
+        });
+        openNonMembersWindow(*dm, *dialogs, nullptr);
+        QCOMPARE(rows(QStringLiteral("select ID, last from NonMembers order by ID")),
+                 (QStringList{"1|Van der Berg", "2|Andersen", "3|Quinn"}));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void aFailingCreationHandlerStillOpensTheWindow_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("non-members") << 0;
+        QTest::newRow("deleted members") << 1;
+        QTest::newRow("print options") << 2;
+    }
+
+    void aFailingCreationHandlerStillOpensTheWindow()
+    {
+        QFETCH(int, which);
+        dm->FDConnection.close();
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            shown = window != nullptr;
+            if (window)
+                window->close();
+        });
+        const decltype(&openNonMembersWindow) openers[] = {openNonMembersWindow, openDeletedMembersWindow,
+                                                           openPrintReportsWindow};
+        openers[which](*dm, *dialogs, nullptr);
+        QVERIFY(shown);
+        QCOMPARE(dialogs->errorReports.size(), 1);
+        QVERIFY(dialogs->errorReports.first().contains(QStringLiteral("not open")));
+    }
+
+    void deletedMembersListClickAndTypedTextIsNeverStored()
+    {
+        addDeletion(QStringLiteral("Harold"), QStringLiteral("Whitcomb"), QStringLiteral("Moved"));
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        addDeletion(QStringLiteral("Harold"), QStringLiteral("Whitcomb"), QStringLiteral("Resigned"));
+        TfrmDeletions window(*dm, *dialogs);
+        window.onCreate();
+        QCOMPARE(listLines(window),
+                 (QStringList{"2 Palmer Doris", "1 Whitcomb Harold", "3 Whitcomb Harold"}));
+        clickLine(window, 3);
+        QCOMPARE(boxTexts(window),
+                 (QStringList{"Whitcomb", "Harold", "1 Main St", "Ostrin", "NY", "00517", "Engine"}));
+        box(window, "sEdtTown")->setText(QStringLiteral("typed"));
+        clickLine(window, 2);
+        QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Ostrin"));
+        QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Palmer"));
+        QCOMPARE(rows(QStringLiteral("select count(*) from Deletions where LastTown = 'typed'")),
+                 QStringList{"0"});
+    }
+
+    void deletedMembersPrintTheRowsLoadedAtCreation()
+    {
+        TfrmDeletions window(*dm, *dialogs);
+        window.onCreate();
+        QVERIFY(listLines(window).isEmpty());
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 1);
+        const PreparedReport& report = dialogs->reports.first();
+        QCOMPARE(report.pageCount(), 1);
+        QVERIFY(report.texts(0).contains(QStringLiteral("TOTAL RECORDS: 0")));
+        QVERIFY(!report.texts(0).contains(QStringLiteral("Palmer")));
+
+        TfrmDeletions reopened(*dm, *dialogs);
+        reopened.onCreate();
+        button(reopened, "BtnPrint")->click();
+        const QStringList texts = dialogs->reports.last().texts(0);
+        QVERIFY(texts.contains(QStringLiteral("Palmer")));
+        QVERIFY(texts.contains(QStringLiteral("Deceased")));
+        QVERIFY(texts.contains(QStringLiteral("TOTAL RECORDS: 1")));
+    }
+
+    void printOptionsStartEmptyWithTodayAndTheMembersByName()
+    {
+        setClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); });
+        run(QStringLiteral("insert into CorMaster (LastName, Firstname, JoinCor) values "
+                           "('Smith', 'John', '1998-06-01T00:00:00.000')"));
+        run(QStringLiteral("insert into CorMaster (LastName, Firstname, Cards) values ('Adams', 'Ruth', 1)"));
+        dm->FDGetMembers.setSql(
+            QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards "
+                           "from cormaster order by zip ASC"));
+        dm->FDGetMembers.open();
+
+        TfrmPrintReports window(*dm, *dialogs);
+        window.OnCreate();
+        QCOMPARE(listLines(window), (QStringList{"2 Adams Ruth", "1 Smith John1998"}));
+        QCOMPARE(window.findChild<QDateEdit*>(QStringLiteral("PrintDate"))->date(), QDate(2026, 12, 16));
+        const auto radios = window.findChildren<QRadioButton*>();
+        QCOMPARE(radios.size(), 25);
+        for (const QRadioButton* radio : radios)
+            QVERIFY2(!radio->isChecked(), qPrintable(radio->text()));
+        const QStringList groups{"Main Print Options", "Print Options", "Select Company for Report",
+                                 "Additional Print Options"};
+        for (int i = 0; i < groups.size(); ++i)
+            QCOMPARE(window.findChild<QGroupBox*>(QStringLiteral("RadioGroup%1").arg(i + 1))->title(),
+                     groups.at(i));
+
+        radios.first()->setChecked(true);
+        button(window, "BtnPrint")->click();
+        QVERIFY(dialogs->boxes.isEmpty());
+        QVERIFY(dialogs->reports.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSecondaryWindows)
+#include "test_secondary_windows.moc"
