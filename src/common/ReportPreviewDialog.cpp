@@ -1,0 +1,493 @@
+#include "common/ReportPreviewDialog.h"
+
+#include "reports/ReportPainter.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kPageGap = 12;
+constexpr qreal kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+constexpr qreal kMinZoom = 0.1;
+constexpr qreal kMaxZoom = 8.0;
+
+} // namespace
+
+// The pages one below the other. Only the pages that intersect the viewport are painted, straight
+// from the prepared items; nothing is rendered ahead of time.
+class ReportPageView : public QAbstractScrollArea
+{
+public:
+    ReportPageView(const PreparedReport& report, QWidget* parent)
+        : QAbstractScrollArea(parent), m_report(report)
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setBackgroundRole(QPalette::Dark);
+        viewport()->setAutoFillBackground(true);
+        relayout();
+    }
+
+    std::function<void(int)> currentPageChanged;
+
+    qreal zoom() const { return m_zoom; }
+    void setZoom(qreal zoom)
+    {
+        zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+        if (qFuzzyCompare(zoom, m_zoom))
+            return;
+        const int page = m_currentPage;
+        m_zoom = zoom;
+        relayout();
+        goToPage(page);
+    }
+
+    // The zoom at which the widest page fills the viewport's width.
+    qreal fitWidthZoom() const
+    {
+        qreal widest = 0;
+        for (int i = 0; i < m_report.pageCount(); ++i)
+            widest = std::max(widest, m_report.page(i).size.width());
+        if (widest <= 0)
+            return 1.0;
+        const qreal available = viewport()->width() - 2 * kPageGap;
+        return available / (widest * millimetreToPixel());
+    }
+
+    int currentPage() const { return m_currentPage; }
+    void goToPage(int page)
+    {
+        if (m_report.pageCount() == 0)
+            return;
+        page = std::clamp(page, 0, m_report.pageCount() - 1);
+        m_settingPosition = true;
+        verticalScrollBar()->setValue(m_tops.at(page) - kPageGap);
+        m_settingPosition = false;
+        setCurrentPage(page);
+        viewport()->update();
+    }
+
+    void setHighlight(PreparedReport::Location location)
+    {
+        m_highlight = location;
+        viewport()->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(viewport());
+        const int top = verticalScrollBar()->value();
+        const int bottom = top + viewport()->height();
+        // The first page whose bottom is below the viewport's top.
+        auto it = std::upper_bound(m_tops.begin(), m_tops.end(), top);
+        int page = it == m_tops.begin() ? 0 : int(it - m_tops.begin()) - 1;
+        for (; page < m_report.pageCount() && m_tops.at(page) < bottom; ++page) {
+            const QSize size = pixelSize(page);
+            const QRect sheet(pageLeft(size.width()), m_tops.at(page) - top, size.width(), size.height());
+            if (sheet.bottom() < 0)
+                continue;
+            painter.fillRect(sheet.translated(3, 3), QColor(0, 0, 0, 90));
+            painter.fillRect(sheet, Qt::white);
+            painter.save();
+            painter.setClipRect(sheet);
+            painter.translate(sheet.topLeft());
+            paintReportPage(painter, m_report, page, m_zoom,
+                            m_highlight.page == page ? m_highlight.item : -1);
+            painter.restore();
+        }
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        updateScrollBars();
+    }
+
+    void scrollContentsBy(int, int) override
+    {
+        viewport()->update();
+        if (!m_settingPosition)
+            setCurrentPage(pageAtViewTop());
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (event->modifiers() & Qt::ControlModifier) {
+            setZoom(m_zoom * (event->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+            event->accept();
+            return;
+        }
+        QAbstractScrollArea::wheelEvent(event);
+    }
+
+private:
+    qreal millimetreToPixel() const { return logicalDpiX() / 25.4 * m_zoom; }
+
+    QSize pixelSize(int page) const
+    {
+        const QSizeF mm = m_report.page(page).size;
+        return QSize(qRound(mm.width() * logicalDpiX() / 25.4 * m_zoom),
+                     qRound(mm.height() * logicalDpiY() / 25.4 * m_zoom));
+    }
+
+    int pageLeft(int width) const
+    {
+        const int free = viewport()->width() - width;
+        const int centred = free / 2;
+        return (free > 2 * kPageGap ? centred : kPageGap) - horizontalScrollBar()->value();
+    }
+
+    void relayout()
+    {
+        m_tops.resize(m_report.pageCount());
+        int y = kPageGap;
+        m_contentWidth = 0;
+        for (int i = 0; i < m_report.pageCount(); ++i) {
+            const QSize size = pixelSize(i);
+            m_tops[i] = y;
+            y += size.height() + kPageGap;
+            m_contentWidth = std::max(m_contentWidth, size.width() + 2 * kPageGap);
+        }
+        m_contentHeight = y;
+        updateScrollBars();
+        viewport()->update();
+    }
+
+    void updateScrollBars()
+    {
+        m_settingPosition = true;
+        verticalScrollBar()->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setSingleStep(40);
+        horizontalScrollBar()->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
+        horizontalScrollBar()->setPageStep(viewport()->width());
+        horizontalScrollBar()->setSingleStep(40);
+        m_settingPosition = false;
+    }
+
+    // The page that fills the top of the view; at the very end, the last page that shows.
+    int pageAtViewTop() const
+    {
+        if (m_tops.empty())
+            return 0;
+        const QScrollBar* bar = verticalScrollBar();
+        if (bar->value() >= bar->maximum() && bar->maximum() > 0) {
+            const int bottom = bar->value() + viewport()->height();
+            auto it = std::lower_bound(m_tops.begin(), m_tops.end(), bottom);
+            return std::max(0, int(it - m_tops.begin()) - 1);
+        }
+        const int probe = bar->value() + std::min(viewport()->height() / 3, 200);
+        auto it = std::upper_bound(m_tops.begin(), m_tops.end(), probe);
+        return std::max(0, int(it - m_tops.begin()) - 1);
+    }
+
+    void setCurrentPage(int page)
+    {
+        if (page == m_currentPage)
+            return;
+        m_currentPage = page;
+        if (currentPageChanged)
+            currentPageChanged(page);
+    }
+
+    const PreparedReport& m_report;
+    qreal m_zoom = 1.0;
+    std::vector<int> m_tops;
+    int m_contentHeight = 0;
+    int m_contentWidth = 0;
+    int m_currentPage = 0;
+    bool m_settingPosition = false;
+    PreparedReport::Location m_highlight;
+};
+
+ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent)
+    : QDialog(parent), m_report(report)
+{
+    setObjectName(QStringLiteral("ReportPreviewDialog"));
+    setWindowTitle(tr("Preview"));
+    setModal(true);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("previewToolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto addTool = [&](const char* name, const QString& text, QStyle::StandardPixmap icon,
+                             const QKeySequence& shortcut, auto slot) {
+        QAction* action =
+            toolBar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), text);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    addTool("actionPrint", tr("Print..."), QStyle::SP_CustomBase, QKeySequence::Print,
+            &ReportPreviewDialog::print);
+    addTool("actionPageSetup", tr("Page Setup..."), QStyle::SP_CustomBase, QKeySequence(),
+            &ReportPreviewDialog::pageSetup);
+    addTool("actionExportPdf", tr("Export to PDF..."), QStyle::SP_DialogSaveButton, QKeySequence::Save,
+            &ReportPreviewDialog::exportPdf);
+    toolBar->addSeparator();
+    addTool("actionZoomIn", tr("Zoom In"), QStyle::SP_CustomBase, QKeySequence::ZoomIn,
+            &ReportPreviewDialog::zoomIn);
+    addTool("actionZoomOut", tr("Zoom Out"), QStyle::SP_CustomBase, QKeySequence::ZoomOut,
+            &ReportPreviewDialog::zoomOut);
+    addTool("actionFitWidth", tr("Page Width"), QStyle::SP_CustomBase, QKeySequence(),
+            &ReportPreviewDialog::fitWidth);
+    addTool("actionActualSize", tr("Actual Size"), QStyle::SP_CustomBase, QKeySequence(Qt::CTRL | Qt::Key_0),
+            [this] { setZoom(1.0); });
+    m_zoomLabel = new QLabel(toolBar);
+    m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    m_zoomLabel->setMinimumWidth(m_zoomLabel->fontMetrics().horizontalAdvance(QStringLiteral(" 8888 % ")));
+    toolBar->addWidget(m_zoomLabel);
+    toolBar->addSeparator();
+
+    addTool("actionFirstPage", tr("First"), QStyle::SP_MediaSkipBackward,
+            QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { goToPage(0); });
+    addTool("actionPreviousPage", tr("Previous"), QStyle::SP_MediaSeekBackward, QKeySequence(),
+            [this] { goToPage(currentPage() - 1); });
+    m_pageBox = new QSpinBox(toolBar);
+    m_pageBox->setObjectName(QStringLiteral("pageNumberBox"));
+    m_pageBox->setRange(1, std::max(1, m_report.pageCount()));
+    m_pageBox->setKeyboardTracking(false);
+    toolBar->addWidget(m_pageBox);
+    auto* pageCountLabel = new QLabel(tr(" of %1 ").arg(m_report.pageCount()), toolBar);
+    pageCountLabel->setObjectName(QStringLiteral("pageCountLabel"));
+    toolBar->addWidget(pageCountLabel);
+    addTool("actionNextPage", tr("Next"), QStyle::SP_MediaSeekForward, QKeySequence(),
+            [this] { goToPage(currentPage() + 1); });
+    addTool("actionLastPage", tr("Last"), QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End),
+            [this] { goToPage(pageCount() - 1); });
+    toolBar->addSeparator();
+
+    m_findBox = new QLineEdit(toolBar);
+    m_findBox->setObjectName(QStringLiteral("findBox"));
+    m_findBox->setPlaceholderText(tr("Find text"));
+    m_findBox->setClearButtonEnabled(true);
+    m_findBox->setMaximumWidth(240);
+    toolBar->addWidget(m_findBox);
+    addTool("actionFind", tr("Find"), QStyle::SP_FileDialogContentsView, QKeySequence::FindNext,
+            &ReportPreviewDialog::findFromBox);
+    auto* focusFind = new QAction(this);
+    focusFind->setShortcut(QKeySequence::Find);
+    connect(focusFind, &QAction::triggered, this, [this] { m_findBox->setFocus(Qt::ShortcutFocusReason); });
+    addAction(focusFind);
+    connect(m_findBox, &QLineEdit::returnPressed, this, &ReportPreviewDialog::findFromBox);
+    m_status = new QLabel(toolBar);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    toolBar->addWidget(m_status);
+
+    m_view = new ReportPageView(m_report, this);
+    m_view->setObjectName(QStringLiteral("pageView"));
+    m_view->currentPageChanged = [this](int page) { showCurrentPage(page); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(m_view, 1);
+
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int number) {
+        if (number - 1 != currentPage())
+            goToPage(number - 1);
+    });
+    showCurrentPage(0);
+    m_zoomLabel->setText(QStringLiteral("100 %"));
+    m_view->setFocus();
+}
+
+ReportPreviewDialog::~ReportPreviewDialog() = default;
+
+int ReportPreviewDialog::currentPage() const
+{
+    return m_view->currentPage();
+}
+
+void ReportPreviewDialog::goToPage(int page)
+{
+    m_view->goToPage(page);
+    showCurrentPage(m_view->currentPage());
+}
+
+qreal ReportPreviewDialog::zoom() const
+{
+    return m_view->zoom();
+}
+
+void ReportPreviewDialog::setZoom(qreal zoom)
+{
+    m_view->setZoom(zoom);
+    m_zoomLabel->setText(QStringLiteral("%1 %").arg(qRound(m_view->zoom() * 100)));
+}
+
+void ReportPreviewDialog::zoomIn()
+{
+    for (qreal step : kZoomSteps)
+        if (step > zoom() + 1e-3) {
+            setZoom(step);
+            return;
+        }
+}
+
+void ReportPreviewDialog::zoomOut()
+{
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+        if (*it < zoom() - 1e-3) {
+            setZoom(*it);
+            return;
+        }
+}
+
+void ReportPreviewDialog::fitWidth()
+{
+    setZoom(m_view->fitWidthZoom());
+}
+
+void ReportPreviewDialog::showCurrentPage(int page)
+{
+    const QSignalBlocker blocker(m_pageBox);
+    m_pageBox->setValue(page + 1);
+}
+
+bool ReportPreviewDialog::findNext(const QString& text)
+{
+    // A new search text starts again from the page on show.
+    if (text != m_foundText || m_found.page != currentPage())
+        m_found = {currentPage(), -1};
+    m_foundText = text;
+    const PreparedReport::Location found = m_report.findNext(text, m_found);
+    if (!found.isValid()) {
+        showStatus(tr("\"%1\" not found").arg(text));
+        m_view->setHighlight({});
+        return false;
+    }
+    m_found = found;
+    showStatus(QString());
+    m_view->setHighlight(found);
+    goToPage(found.page);
+    return true;
+}
+
+void ReportPreviewDialog::findFromBox()
+{
+    const QString text = m_findBox->text();
+    if (!text.isEmpty())
+        findNext(text);
+}
+
+QPrinter& ReportPreviewDialog::printer()
+{
+    // Created on first use: looking up the printers can take a moment.
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setFullPage(true);
+        if (m_report.pageCount() > 0)
+            m_printer->setPageLayout(m_report.pageLayout(0));
+        m_printer->setDocName(m_report.name());
+    }
+    return *m_printer;
+}
+
+bool ReportPreviewDialog::printTo(QPrinter& printer) const
+{
+    int first = 0;
+    int last = m_report.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(0, printer.fromPage() - 1);
+        last = std::min(last, std::max(first, printer.toPage() - 1));
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        first = last = currentPage();
+    }
+    if (first > last)
+        return false;
+
+    // Item positions already hold the page margins: print on the whole sheet. Each page goes on its
+    // own paper in its own orientation, unless the user chose paper in page setup.
+    printer.setFullPage(true);
+    // (A printer at work refuses a change of paper; only PDF output takes one between pages.)
+    const auto usePaperOf = [&](int page) {
+        const QPageLayout wanted = m_report.pageLayout(page);
+        if (!m_paperChosen && !printer.pageLayout().isEquivalentTo(wanted))
+            printer.setPageLayout(wanted);
+    };
+    usePaperOf(first);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int page = first; page <= last; ++page) {
+        if (page > first) {
+            usePaperOf(page);
+            if (!printer.newPage())
+                return false;
+        }
+        paintReportPage(painter, m_report, page);
+    }
+    return painter.end();
+}
+
+void ReportPreviewDialog::print()
+{
+    QPrinter& target = printer();
+    QPrintDialog dialog(&target, this);
+    dialog.setMinMax(1, std::max(1, pageCount()));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool printed = printTo(target);
+    QApplication::restoreOverrideCursor();
+    showStatus(printed ? QString() : tr("Printing failed"), !printed);
+}
+
+void ReportPreviewDialog::pageSetup()
+{
+    QPageSetupDialog dialog(&printer(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_paperChosen = true;
+}
+
+void ReportPreviewDialog::exportPdf()
+{
+    const QString suggested =
+        (m_report.name().isEmpty() ? QStringLiteral("report") : m_report.name()) + QStringLiteral(".pdf");
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Export to PDF"), suggested, tr("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writePdf(m_report, path);
+    QApplication::restoreOverrideCursor();
+    showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
+}
+
+void ReportPreviewDialog::showStatus(const QString& text, bool error)
+{
+    m_status->setText(text);
+    m_status->setStyleSheet(error ? QStringLiteral("color: #b00000;") : QString());
+}

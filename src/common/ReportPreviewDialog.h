@@ -1,0 +1,61 @@
+#pragma once
+
+#include "reports/PreparedReport.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QSpinBox;
+class ReportPageView;
+
+// The modal preview of a prepared report: paging, zoom, find, print, page setup and PDF export.
+// Pages are painted as they come into view, so a report of thousands of pages opens at once.
+class ReportPreviewDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr);
+    ~ReportPreviewDialog() override;
+
+    int pageCount() const { return m_report.pageCount(); }
+    // Counted from 0.
+    int currentPage() const;
+    void goToPage(int page);
+    qreal zoom() const;
+    void setZoom(qreal zoom);
+
+    // Looks for the next text item containing `text` after the last one found, going round from the
+    // last page to the first, and shows its page. Returns whether one was found.
+    bool findNext(const QString& text);
+    // Paints the pages chosen on the printer (every page unless it asks for a range or the current
+    // page), on the report's paper unless the user has chosen paper in page setup.
+    bool printTo(QPrinter& printer) const;
+
+private:
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+    void showCurrentPage(int page);
+    void findFromBox();
+    void print();
+    void pageSetup();
+    void exportPdf();
+    QPrinter& printer();
+    void showStatus(const QString& text, bool error = false);
+
+    PreparedReport m_report;
+    ReportPageView* m_view = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_zoomLabel = nullptr;
+    QLineEdit* m_findBox = nullptr;
+    QLabel* m_status = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_paperChosen = false;
+    PreparedReport::Location m_found;
+    QString m_foundText;
+};

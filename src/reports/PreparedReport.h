@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QPageLayout>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// A font as a layout names it; items refer to an entry of the report's font table.
+struct ReportFont
+{
+    QString family;
+    int pixelSize = 13; // pixels at 96 dpi, i.e. layout units
+    bool bold = false;
+
+    friend bool operator==(const ReportFont&, const ReportFont&) = default;
+    // The font to draw or measure with in layout units (pixel size, no hinting, so that widths do not
+    // depend on the device).
+    QFont toQFont() const;
+};
+
+// One thing printed on a page, positioned in millimetres from the paper's top-left corner.
+struct PreparedItem
+{
+    enum class Kind : quint8
+    {
+        Text,
+        Line,
+    };
+
+    Kind kind = Kind::Text;
+    quint16 font = 0;      // index into the report's font table (text only)
+    quint16 object = 0;    // index into the report's object names
+    quint16 alignment = 0; // Qt::Alignment (text only)
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0; // a line's thickness
+    // The text as printed: the lines that fit the cell, separated by '\n'.
+    QString text;
+
+    QRectF rect() const { return QRectF(x, y, width, height); }
+    Qt::Alignment textAlignment() const { return Qt::Alignment(alignment); }
+};
+
+struct PreparedPage
+{
+    QSizeF size; // millimetres, as the paper lies
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QList<PreparedItem> items;
+};
+
+// An item of a prepared report: its page and its index among that page's items.
+struct ReportItemLocation
+{
+    int page = -1;
+    int item = -1;
+    bool isValid() const { return page >= 0; }
+    friend bool operator==(const ReportItemLocation&, const ReportItemLocation&) = default;
+};
+
+// The pages of one showing of a report. A value: copies are cheap and share their data.
+class PreparedReport
+{
+public:
+    using Location = ReportItemLocation;
+
+    QString name() const { return m_name; }
+    int pageCount() const { return int(m_pages.size()); }
+    const PreparedPage& page(int index) const { return m_pages.at(index); }
+    // The paper, orientation and zero margins of a page, for printers and PDF writers.
+    QPageLayout pageLayout(int index) const;
+
+    const QList<ReportFont>& fonts() const { return m_fonts; }
+    const ReportFont& font(const PreparedItem& item) const { return m_fonts.at(item.font); }
+    // The layout object (cell or line) an item was printed from.
+    QString objectName(const PreparedItem& item) const { return m_objectNames.at(item.object); }
+
+    // Test-friendly readers.
+    QStringList texts(int page) const;
+    // The first text item on the page whose text equals the given one, or nullptr.
+    const PreparedItem* findItem(int page, const QString& text) const;
+    // The items on the page printed from the named object, in order.
+    QList<const PreparedItem*> itemsOf(int page, const QString& objectName) const;
+    // The next text item after `from` (in page order, wrapping round) that contains the needle.
+    Location findNext(const QString& needle, Location from = {},
+                      Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+
+    // Building, for the engine.
+    void setName(const QString& name) { m_name = name; }
+    quint16 addFont(const ReportFont& font);
+    quint16 addObjectName(const QString& name);
+    PreparedPage& addPage(const QSizeF& size, QPageLayout::Orientation orientation);
+    PreparedPage& lastPage() { return m_pages.last(); }
+
+private:
+    QString m_name;
+    QList<PreparedPage> m_pages;
+    QList<ReportFont> m_fonts;
+    QStringList m_objectNames;
+};

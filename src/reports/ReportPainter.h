@@ -1,0 +1,18 @@
+#pragma once
+
+#include "reports/PreparedReport.h"
+
+#include <QString>
+
+class QPainter;
+
+// Paints one prepared page with the painter's origin at the paper's top-left corner. Millimetres
+// become device units through the device's logical DPI, times `zoom`. The paper itself is not
+// filled; callers that show a page on screen draw the sheet first.
+// `highlight`, if valid, is an item of this page drawn with a marker behind it (the preview's find).
+void paintReportPage(QPainter& painter, const PreparedReport& report, int page, qreal zoom = 1.0,
+                     int highlight = -1);
+
+// Writes every page to a PDF file: US Letter in each page's own orientation, no extra margins.
+// Returns false when the file cannot be written.
+bool writePdf(const PreparedReport& report, const QString& path);

@@ -1,0 +1,121 @@
+#include "reports/TextFitter.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal kEpsilon = 1e-6;
+// Kerning and shaping move a text's width away from the sum of its characters' widths by far less
+// than this; within it, the text is measured exactly.
+constexpr qreal kRelativeSlack = 0.1;
+constexpr qreal kAbsoluteSlack = 2.0;
+
+} // namespace
+
+TextFitter::TextFitter(const QFont& font) : m_metrics(font)
+{
+    for (int i = 0; i < 256; ++i)
+        m_latin1[i] = m_metrics.horizontalAdvance(QChar(i));
+}
+
+qreal TextFitter::characterWidth(QChar ch)
+{
+    if (ch.unicode() < 256)
+        return m_latin1[ch.unicode()];
+    auto it = m_other.constFind(ch.unicode());
+    if (it == m_other.constEnd())
+        it = m_other.insert(ch.unicode(), m_metrics.horizontalAdvance(ch));
+    return *it;
+}
+
+bool TextFitter::fits(const QString& text, qsizetype from, qsizetype length, qreal width)
+{
+    qreal estimate = 0;
+    for (qsizetype i = from; i < from + length; ++i) {
+        const QChar ch = text.at(i);
+        // Combining marks and surrogate pairs do not add up character by character.
+        if (ch.isSurrogate() || ch.isMark())
+            return m_metrics.horizontalAdvance(text.mid(from, length)) <= width + kEpsilon;
+        estimate += characterWidth(ch);
+    }
+    const qreal slack = estimate * kRelativeSlack + kAbsoluteSlack;
+    if (estimate + slack <= width)
+        return true;
+    if (estimate - slack > width)
+        return false;
+    return m_metrics.horizontalAdvance(text.mid(from, length)) <= width + kEpsilon;
+}
+
+int TextFitter::linesFitting(qreal height) const
+{
+    const qreal lineHeight = m_metrics.height();
+    if (height < lineHeight)
+        return 1;
+    return 1 + int(std::floor((height - lineHeight) / m_metrics.lineSpacing() + kEpsilon));
+}
+
+QString TextFitter::fit(const QString& text, qreal width, int maxLines)
+{
+    if (text.isEmpty())
+        return text;
+    const bool multiline = text.contains(u'\n') || text.contains(u'\r');
+    if (!multiline && fits(text, 0, text.size(), width))
+        return text;
+
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines;
+    for (const QString& paragraph : text.split(lineBreak)) {
+        if (lines.size() >= maxLines)
+            break;
+        wrapParagraph(paragraph, width, maxLines, lines);
+    }
+    return lines.join(u'\n');
+}
+
+void TextFitter::wrapParagraph(const QString& paragraph, qreal width, int maxLines, QStringList& lines)
+{
+    const qsizetype size = paragraph.size();
+    if (size == 0) {
+        lines.append(QString());
+        return;
+    }
+    qsizetype pos = 0;
+    while (pos < size && lines.size() < maxLines) {
+        if (fits(paragraph, pos, size - pos, width)) {
+            lines.append(paragraph.mid(pos));
+            return;
+        }
+        // The longest run of whole words that fits, blanks at its end not counted.
+        qsizetype end = -1;
+        for (qsizetype space = paragraph.indexOf(u' ', pos); space >= 0;
+             space = paragraph.indexOf(u' ', space + 1)) {
+            qsizetype wordEnd = space;
+            while (wordEnd > pos && paragraph.at(wordEnd - 1) == u' ')
+                --wordEnd;
+            if (wordEnd == pos || wordEnd <= end)
+                continue;
+            if (!fits(paragraph, pos, wordEnd - pos, width))
+                break;
+            end = wordEnd;
+        }
+        if (end < 0) {
+            // The first word alone is too wide: as many of its characters as fit, at least one.
+            qsizetype low = 1;
+            qsizetype high = size - pos;
+            while (low < high) {
+                const qsizetype mid = (low + high + 1) / 2;
+                if (fits(paragraph, pos, mid, width))
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
+            end = pos + low;
+        }
+        lines.append(paragraph.mid(pos, end - pos));
+        pos = end;
+        while (pos < size && paragraph.at(pos) == u' ')
+            ++pos;
+    }
+}

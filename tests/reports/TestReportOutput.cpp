@@ -1,0 +1,159 @@
+#include "ReportFixtures.h"
+
+#include "reports/ReportEngine.h"
+#include "reports/ReportPainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixtures;
+
+namespace {
+
+// Runs a poppler tool; an empty result means it failed.
+QString runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 128;
+}
+
+// Whether any pixel of the image inside the rectangle (in millimetres) is dark.
+bool anyDark(const QImage& image, const QRectF& mm, qreal dpi)
+{
+    const qreal scale = dpi / 25.4;
+    const QRect pixels = QRectF(mm.topLeft() * scale, mm.size() * scale).toAlignedRect() & image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (isDark(image.pixel(x, y)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestReportOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pdfHoldsThePagesAndTheirText_data();
+    void pdfHoldsThePagesAndTheirText();
+    void pdfToAnUnwritablePathFails();
+    void paintingPlacesItemsByTheDeviceResolution_data();
+    void paintingPlacesItemsByTheDeviceResolution();
+};
+
+void TestReportOutput::pdfHoldsThePagesAndTheirText_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("pageSize");
+    QTest::addColumn<QString>("lastPageText");
+    // The last row of each list, 2 pages long.
+    QTest::newRow("duplicates") << "duplicates" << 30 << "612 x 792" << lastNameOfRow(29);
+    QTest::newRow("nonmembers") << "nonmembers" << 17 << "792 x 612"
+                                << "Page 2";
+    QTest::newRow("deleted") << "deleted" << 20 << "792 x 612"
+                             << "TOTAL RECORDS: 20";
+}
+
+void TestReportOutput::pdfHoldsThePagesAndTheirText()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, rows);
+    QFETCH(QString, pageSize);
+    QFETCH(QString, lastPageText);
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        QSKIP("poppler-utils (pdftotext, pdfinfo) not installed");
+
+    MemoryDataSource source = sourceFor(layout, rows);
+    const PreparedReport report = prepareReport(layoutNamed(layout), source, Started, UnitedStates);
+    QCOMPARE(report.pageCount(), 2);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QVERIFY(writePdf(report, path));
+
+    const QString info = runTool(pdfinfo, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("2"), path});
+    QVERIFY2(info.contains(QStringLiteral("Pages:           2")), qPrintable(info));
+    for (const char* page : {"Page    1 size:  ", "Page    2 size:  "})
+        QVERIFY2(info.contains(QLatin1String(page) + pageSize), qPrintable(info));
+
+    const QString first = runTool(pdftotext, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), path, QStringLiteral("-")});
+    const QString second =
+        runTool(pdftotext, {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                            QStringLiteral("2"), path, QStringLiteral("-")});
+    const QString title = layoutNamed(layout).bands.first().cells.first().text;
+    QVERIFY2(first.contains(title) && first.contains(lastNameOfRow(0)) &&
+                 first.contains(QStringLiteral("3/5/24")),
+             qPrintable(first));
+    QVERIFY2(second.contains(title) && second.contains(lastPageText), qPrintable(second));
+    QVERIFY2(!second.contains(lastNameOfRow(0)), qPrintable(second));
+}
+
+void TestReportOutput::pdfToAnUnwritablePathFails()
+{
+    MemoryDataSource source = sourceFor(QStringLiteral("duplicates"), 1);
+    const PreparedReport report = prepareReport(frxDuplicatesLayout(), source, Started, UnitedStates);
+    QTemporaryDir dir;
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    QVERIFY(!writePdf(report, dir.filePath(QStringLiteral("no such folder/list.pdf"))));
+}
+
+// The deleted list without rows: its rule at 30 mm from the top, header cells ending at 26 mm.
+void TestReportOutput::paintingPlacesItemsByTheDeviceResolution_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("300 dpi") << 300;
+}
+
+void TestReportOutput::paintingPlacesItemsByTheDeviceResolution()
+{
+    QFETCH(int, dpi);
+    MemoryDataSource source(columnsFor(QStringLiteral("deleted")));
+    const PreparedReport report = prepareReport(frxDeletedLayout(), source, Started, UnitedStates);
+
+    const QSizeF size = report.page(0).size;
+    QImage image(qRound(size.width() / 25.4 * dpi), qRound(size.height() / 25.4 * dpi), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintReportPage(painter, report, 0);
+    }
+
+    // The rule: 252 mm long from 14 mm, at 30 mm.
+    QVERIFY(anyDark(image, QRectF(100, 29.9, 1, 0.4), dpi));
+    QVERIFY(anyDark(image, QRectF(262, 29.9, 1, 0.4), dpi));
+    QVERIFY(!anyDark(image, QRectF(268, 29, 5, 2), dpi));
+    // Nothing between the header and the rule, nor between the rule and the total.
+    QVERIFY(!anyDark(image, QRectF(10, 27, 259, 2.5), dpi));
+    QVERIFY(!anyDark(image, QRectF(10, 30.6, 259, 1.2), dpi));
+    // Text inside its cells: the title, the total, the page number.
+    QVERIFY(anyDark(image, QRectF(15, 11, 253, 5), dpi));
+    QVERIFY(anyDark(image, QRectF(107, 32, 53, 5), dpi));
+    QVERIFY(anyDark(image, QRectF(125, 199.9, 21, 5), dpi));
+    QVERIFY(!anyDark(image, QRectF(10, 50, 259, 140), dpi));
+}
+
+QTEST_MAIN(TestReportOutput)
+#include "TestReportOutput.moc"

@@ -1,0 +1,201 @@
+#include "ReportFixtures.h"
+
+#include "common/ReportPreviewDialog.h"
+#include "reports/ReportEngine.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixtures;
+
+namespace {
+
+// Non-members, 16 rows to a page; the rows named in `needles` get that last name instead.
+PreparedReport nonMembers(int pages, const QMap<int, QString>& needles = {})
+{
+    MemoryDataSource source(columnsFor(QStringLiteral("nonmembers")));
+    for (int row = 0; row < pages * 16; ++row) {
+        QVariantList values = rowFor(QStringLiteral("nonmembers"), row);
+        if (needles.contains(row))
+            values[1] = needles.value(row);
+        source.addRow(values);
+    }
+    return prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
+}
+
+void trigger(QDialog& dialog, const char* action)
+{
+    QAction* a = dialog.findChild<QAction*>(QLatin1String(action));
+    QVERIFY2(a, action);
+    a->trigger();
+}
+
+} // namespace
+
+class TestReportPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void opensALongReportAtOnce();
+    void pagingUpdatesThePageNumber();
+    void findShowsThePageOfTheText();
+    void zoomSteps();
+    void printingPaintsTheChosenPages_data();
+    void printingPaintsTheChosenPages();
+
+private:
+    PreparedReport m_long;
+};
+
+void TestReportPreview::initTestCase()
+{
+    m_long = nonMembers(2000, {{16 * 77 + 5, "Needlewood"}, {16 * 1234 + 3, "Needleman"}});
+    QCOMPARE(m_long.pageCount(), 2000);
+}
+
+void TestReportPreview::opensALongReportAtOnce()
+{
+    QElapsedTimer timer;
+    timer.start();
+    ReportPreviewDialog dialog(m_long, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+
+    QVERIFY(dialog.isModal());
+    QVERIFY(dialog.windowState() & Qt::WindowMaximized);
+    QCOMPARE(dialog.zoom(), 1.0);
+    QCOMPARE(dialog.currentPage(), 0);
+    QCOMPARE(dialog.findChild<QSpinBox*>("pageNumberBox")->value(), 1);
+    QCOMPARE(dialog.findChild<QSpinBox*>("pageNumberBox")->maximum(), 2000);
+}
+
+void TestReportPreview::pagingUpdatesThePageNumber()
+{
+    ReportPreviewDialog dialog(m_long, nullptr);
+    dialog.resize(1200, 900);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* pageBox = dialog.findChild<QSpinBox*>("pageNumberBox");
+
+    struct Step
+    {
+        const char* action;
+        int page; // counted from 1, as the box shows it
+    };
+    for (const Step& step :
+         {Step{"actionLastPage", 2000}, Step{"actionPreviousPage", 1999}, Step{"actionFirstPage", 1},
+          Step{"actionPreviousPage", 1}, Step{"actionNextPage", 2}}) {
+        trigger(dialog, step.action);
+        QCOMPARE(dialog.currentPage(), step.page - 1);
+        QCOMPARE(pageBox->value(), step.page);
+    }
+
+    pageBox->setValue(1500);
+    QCOMPARE(dialog.currentPage(), 1499);
+    // The last page stays current when the view cannot scroll it to the top.
+    trigger(dialog, "actionLastPage");
+    QCoreApplication::processEvents();
+    QCOMPARE(pageBox->value(), 2000);
+}
+
+void TestReportPreview::findShowsThePageOfTheText()
+{
+    ReportPreviewDialog dialog(m_long, nullptr);
+    dialog.resize(1200, 900);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* findBox = dialog.findChild<QLineEdit*>("findBox");
+    auto* pageBox = dialog.findChild<QSpinBox*>("pageNumberBox");
+    findBox->setText(QStringLiteral("needle"));
+
+    // Forward from the page on show, going round after the last page.
+    for (int expected : {77, 1234, 77}) {
+        trigger(dialog, "actionFind");
+        QCOMPARE(dialog.currentPage(), expected);
+        QCOMPARE(pageBox->value(), expected + 1);
+    }
+
+    findBox->setText(QStringLiteral("Nobody of that name"));
+    trigger(dialog, "actionFind");
+    QCOMPARE(dialog.currentPage(), 77);
+    QVERIFY(!dialog.findChild<QLabel*>("statusLabel")->text().isEmpty());
+}
+
+void TestReportPreview::zoomSteps()
+{
+    ReportPreviewDialog dialog(m_long, nullptr);
+    dialog.resize(1200, 900);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.goToPage(10);
+
+    trigger(dialog, "actionZoomIn");
+    QCOMPARE(dialog.zoom(), 1.25);
+    trigger(dialog, "actionZoomOut");
+    trigger(dialog, "actionZoomOut");
+    QCOMPARE(dialog.zoom(), 0.75);
+    // Zooming keeps the page on show.
+    QCOMPARE(dialog.currentPage(), 10);
+    trigger(dialog, "actionActualSize");
+    QCOMPARE(dialog.zoom(), 1.0);
+    QCOMPARE(dialog.findChild<QLabel*>("zoomLabel")->text(), QStringLiteral("100 %"));
+
+    // At page width a landscape Letter page (279.4 mm) fills the view but for its margins.
+    trigger(dialog, "actionFitWidth");
+    QWidget* view = dialog.findChild<QWidget*>("pageView");
+    const qreal pageWidth = 279.4 / 25.4 * view->logicalDpiX() * dialog.zoom();
+    QVERIFY2(pageWidth <= view->width() && pageWidth > view->width() - 40,
+             qPrintable(QString::number(pageWidth)));
+}
+
+void TestReportPreview::printingPaintsTheChosenPages_data()
+{
+    QTest::addColumn<int>("fromPage");
+    QTest::addColumn<int>("toPage");
+    QTest::addColumn<int>("printed");
+    QTest::newRow("every page") << 0 << 0 << 3;
+    QTest::newRow("pages 2 to 3") << 2 << 3 << 2;
+}
+
+void TestReportPreview::printingPaintsTheChosenPages()
+{
+    QFETCH(int, fromPage);
+    QFETCH(int, toPage);
+    QFETCH(int, printed);
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty())
+        QSKIP("pdfinfo not installed");
+
+    ReportPreviewDialog dialog(nonMembers(3), nullptr);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    if (fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(fromPage, toPage);
+    }
+    QVERIFY(dialog.printTo(printer));
+
+    QProcess info;
+    info.start(pdfinfo, {printer.outputFileName()});
+    QVERIFY(info.waitForFinished());
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Pages:           %1").arg(printed)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("792 x 612 pts (letter)")), qPrintable(text));
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "TestReportPreview.moc"
