@@ -1,13 +1,284 @@
 #include "setwarden/uMainForm.h"
 
+#include "common/Dialogs.h"
+#include "common/Errors.h"
+#include "common/ImageLists.h"
+#include "common/uLib.h"
+#include "setwarden/DatabaseBackup.h"
+#include "setwarden/DatabaseMaintenance.h"
+#include "setwarden/Pictures.h"
 #include "ui_uMainForm.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QScreen>
+
+namespace {
+
+// The first entry is the pattern the window has always offered; the second lists the files the
+// programs really open (the default database is a .db file) and is the one the index selects.
+QStringList databaseFilters(const QString& entry)
+{
+    const QString description = entry.left(entry.indexOf(QLatin1Char('|')));
+    return {entry, description + QStringLiteral("|*.db *.accdb *.mdb")};
+}
+
+// The folder part of a path: the text up to its last separator (or drive colon on Windows), without
+// that separator unless it ends a root such as "C:\" or "/".
+QString folderPart(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString delimiters = QStringLiteral("\\/:");
+#else
+    const QString delimiters = QStringLiteral("/");
+#endif
+    qsizetype last = path.size() - 1;
+    while (last >= 0 && !delimiters.contains(path[last]))
+        --last;
+    if (last < 0)
+        return QString();
+    if (last > 0 && path[last] != QLatin1Char(':') && !delimiters.contains(path[last - 1]))
+        return path.left(last);
+    return path.left(last + 1);
+}
+
+QString folderBrowserRoot()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\");
+#else
+    // No drive letters here: the root of the file system stands in for drive C.
+    return QDir::rootPath();
+#endif
+}
+
+// The name the backup suggests: the source's file name with its extension written once more.
+QString doubledExtensionName(const QString& sourcePath)
+{
+    const QString name = QFileInfo(sourcePath).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name + name.mid(dot);
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const QString PleaseSendDatabase =
+    QStringLiteral("Registry: Please zip your database and send it over to Tavrel Software!");
+
+} // namespace
+
 TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_dialogs(dialogs)
+    : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_dialogs(dialogs),
+      m_maintenance(std::make_unique<SqliteMaintenance>())
 {
     ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setBackgroundRole(QPalette::Button);
+    setWindowIcon(SetwardenPictures::windowIcon());
+
+    const QList<QIcon> shared = ImageLists::makeLarge();
+    ImageList = {QIcon(), shared[ImageLists::SaveImage], shared[ImageLists::CloseImage]};
+    ui->BtnUpdate->setIcon(ImageList[1]);
+    ui->btnClose->setIcon(ImageList[2]);
+    ui->BtnBackupDatabase->setIcon(SetwardenPictures::backupPicture());
+    ui->BtnCompactRepair->setIcon(SetwardenPictures::compactPicture());
+    for (QPushButton* button : {ui->BtnBackupDatabase, ui->BtnCompactRepair})
+        button->setIconSize(QSize(24, 24));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(ui->BtnUpdate, &QPushButton::clicked, this, &TfrmMain::BtnUpdateClick);
+    connect(ui->btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
+    connect(ui->BtnDataDirectory, &QPushButton::clicked, this, &TfrmMain::BtnDataDirectoryClick);
+    connect(ui->BtnReportsPath, &QPushButton::clicked, this, &TfrmMain::BtnReportsPathClick);
+    connect(ui->BTNBackups, &QPushButton::clicked, this, &TfrmMain::BTNBackupsClick);
+    connect(ui->BtnBackupDatabase, &QPushButton::clicked, this, &TfrmMain::BtnBackupDatabaseClick);
+    connect(ui->BtnCompactRepair, &QPushButton::clicked, this, &TfrmMain::BtnCompactRepairClick);
 }
 
 TfrmMain::~TfrmMain() = default;
 
-void TfrmMain::OnCreate() {}
+void TfrmMain::setMaintenance(std::unique_ptr<DatabaseMaintenance> maintenance)
+{
+    m_maintenance = std::move(maintenance);
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        OnActivate();
+    return QWidget::event(event);
+}
+
+void TfrmMain::OnActivate()
+{
+    ui->btnClose->setFocus();
+}
+
+void TfrmMain::OnCreate()
+{
+    ui->edtDataPath->setText(GetDBPath());
+    ui->edtReportPath->setText(GetReports());
+    ui->edtBackups->setText(GetBackups());
+}
+
+QString TfrmMain::readPath(const QString& valueName, const QString& missingKeyMessage)
+{
+    const QString text = ReadRegString(m_dialogs, CorvaneKey, valueName);
+    if (text != QLatin1String("N/A"))
+        return text;
+    m_dialogs.information(missingKeyMessage);
+    return QString();
+}
+
+QString TfrmMain::GetDBPath()
+{
+    return readPath(QStringLiteral("DataPath"),
+                    QStringLiteral("Registry Utility:  Cannot Find DataPath Key in Registry"));
+}
+
+QString TfrmMain::GetReports()
+{
+    return readPath(QStringLiteral("Reports"),
+                    QStringLiteral("Registry Utility:  Cannot Find Reports key in Registry"));
+}
+
+QString TfrmMain::GetBackups()
+{
+    return readPath(QStringLiteral("Backups"),
+                    QStringLiteral("Registry Utility:  Cannot Find Backups key in Registry"));
+}
+
+bool TfrmMain::WritePath(const QString& RegKey, const QString& StringKey, const QString& NewValue)
+{
+    if (WriteRegString(m_dialogs, RegKey, StringKey, NewValue))
+        return true;
+    m_dialogs.information(QStringLiteral("Registry Utility:  Cannot Find ") + NewValue);
+    return false;
+}
+
+void TfrmMain::BtnUpdateClick()
+{
+    WritePath(CorvaneKey, QStringLiteral("DataPath"), ui->edtDataPath->text());
+    WritePath(CorvaneKey, QStringLiteral("Reports"), ui->edtReportPath->text());
+    WritePath(CorvaneKey, QStringLiteral("Backups"), ui->edtBackups->text());
+}
+
+void TfrmMain::btnCloseClick()
+{
+    close();
+}
+
+void TfrmMain::BtnDataDirectoryClick()
+{
+    FileDialogRequest request;
+    request.initialFolder = folderPart(ui->edtDataPath->text());
+    request.filters = databaseFilters(QStringLiteral("Corvane Database |*.mdb"));
+    request.filterIndex = 2;
+    request.fileMustExist = true;
+    if (const std::optional<QString> file = m_dialogs.getOpenFileName(request))
+        ui->edtDataPath->setText(*file);
+}
+
+void TfrmMain::browseFolderInto(QLineEdit* box)
+{
+    const std::optional<QString> folder = m_dialogs.getExistingDirectory(
+        FolderDialogRequest{QStringLiteral("Select a directory"), folderBrowserRoot()});
+    if (folder)
+        box->setText(*folder);
+}
+
+void TfrmMain::BtnReportsPathClick()
+{
+    browseFolderInto(ui->edtReportPath);
+}
+
+void TfrmMain::BTNBackupsClick()
+{
+    browseFolderInto(ui->edtBackups);
+}
+
+void TfrmMain::BtnBackupDatabaseClick()
+{
+    const QStringList filters = databaseFilters(QStringLiteral("Corvane Databases |*.mdb"));
+    FileDialogRequest sourceRequest;
+    sourceRequest.initialFolder = ui->edtDataPath->text();
+    sourceRequest.filters = filters;
+    sourceRequest.filterIndex = 2;
+    sourceRequest.fileMustExist = true;
+    const std::optional<QString> source = m_dialogs.getOpenFileName(sourceRequest);
+    if (!source)
+        return;
+    m_dialogs.information(QStringLiteral("You wish to copy this database : ") + *source);
+
+    FileDialogRequest targetRequest;
+    targetRequest.title = QStringLiteral("Save Database");
+    targetRequest.initialFolder = ui->edtBackups->text();
+    targetRequest.suggestedName = doubledExtensionName(*source);
+    targetRequest.filters = filters;
+    targetRequest.filterIndex = 1;
+    targetRequest.defaultSuffix = QStringLiteral("mdb");
+    const std::optional<QString> target = m_dialogs.getSaveFileName(targetRequest);
+    if (!target)
+        return;
+    try {
+        {
+            WaitCursor busy;
+            backupDatabaseFile(*source, *target);
+        }
+        m_dialogs.information(QStringLiteral("Database was copied to : ") + *target);
+    } catch (const std::exception& error) {
+        m_dialogs.information(QStringLiteral("Corvane Exception message = ") + errorText(error));
+    }
+}
+
+void TfrmMain::BtnCompactRepairClick()
+{
+    FileDialogRequest request;
+    request.initialFolder = ui->edtDataPath->text();
+    request.filters = databaseFilters(QStringLiteral("Corvane Database | *.mdb"));
+    request.filterIndex = 2;
+    request.fileMustExist = true;
+    const std::optional<QString> file = m_dialogs.getOpenFileName(request);
+    if (!file)
+        return;
+    if (CompactAndRepair(*file))
+        m_dialogs.information(QStringLiteral("Compact & Repair Success!"));
+    else
+        m_dialogs.information(QStringLiteral("Compact and Repair failed!"));
+}
+
+bool TfrmMain::CompactAndRepair(const QString& DB)
+{
+    try {
+        WaitCursor busy;
+        m_maintenance->compact(DB);
+    } catch (const MaintenanceError& error) {
+        m_dialogs.information(
+            QStringLiteral("Registry Fatal Error: Compact Service did not work Message = ") +
+            error.message());
+        m_dialogs.information(PleaseSendDatabase);
+        return false;
+    }
+    try {
+        WaitCursor busy;
+        m_maintenance->repair(DB);
+    } catch (const MaintenanceError& error) {
+        m_dialogs.information(QStringLiteral("Registry Fatal Error: Repair Service did not work message = ") +
+                              error.message());
+        m_dialogs.information(PleaseSendDatabase);
+        return false;
+    }
+    return true;
+}
