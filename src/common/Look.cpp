@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QFile>
 
+// The resource initialiser has to be named outside any namespace.
+static void initLookResources()
+{
+    Q_INIT_RESOURCE(look);
+}
+
 QStringList Look::builtInSkins()
 {
     return {QStringLiteral("Windows 8 (internal)"), QStringLiteral("Windows 10 (internal)")};
@@ -10,7 +16,7 @@ QStringList Look::builtInSkins()
 
 bool Look::applySkin(QApplication& application, const QString& skinName)
 {
-    Q_INIT_RESOURCE(look);
+    initLookResources();
     if (!builtInSkins().contains(skinName))
         return false;
     QFile sheet(QStringLiteral(":/skins/%1.qss").arg(skinName));

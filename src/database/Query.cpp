@@ -3,11 +3,6 @@
 #include "common/Errors.h"
 #include "database/Connection.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
-
 #include <sqlite3.h>
 
 namespace {
@@ -31,14 +26,6 @@ ColumnKind kindOfDeclaredType(const char* declaredType)
     return ColumnKind::AsStored;
 }
 
-sqlite3_stmt* statementHandle(const QSqlQuery& query)
-{
-    const QVariant h = query.result() ? query.result()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        return *static_cast<sqlite3_stmt* const*>(h.constData());
-    return nullptr;
-}
-
 QDateTime parseStoredDate(const QString& text)
 {
     QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -47,35 +34,69 @@ QDateTime parseStoredDate(const QString& text)
     return value;
 }
 
-QVariant convert(const QVariant& stored, ColumnKind kind)
+QVariant columnValue(sqlite3_stmt* statement, int column, ColumnKind kind)
 {
-    if (stored.isNull())
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
         return QVariant();
-    switch (kind) {
-    case ColumnKind::DateTime:
-        if (stored.typeId() == QMetaType::QString) {
-            const QDateTime date = parseStoredDate(stored.toString());
-            return date.isValid() ? QVariant(date) : stored;
-        }
-        return stored;
-    case ColumnKind::Boolean:
-        return QVariant(stored.toBool());
-    case ColumnKind::AsStored:
-        if (stored.typeId() == QMetaType::LongLong) {
-            const qlonglong number = stored.toLongLong();
-            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-                return QVariant(int(number));
-        }
-        return stored;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 number = sqlite3_column_int64(statement, column);
+        if (kind == ColumnKind::Boolean)
+            return QVariant(number != 0);
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return QVariant(int(number));
+        return QVariant(qlonglong(number));
     }
-    return stored;
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const QString value = QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        if (kind == ColumnKind::DateTime) {
+            const QDateTime date = parseStoredDate(value);
+            if (date.isValid())
+                return QVariant(date);
+        }
+        return QVariant(value);
+    }
+    }
 }
 
-QString errorText(const QSqlError& error)
+// Binds as Qt's SQLite driver does, so rows written through either read back the same:
+// dates as ISO text with milliseconds, Booleans as 0 and 1.
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
 {
-    const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.driverText().trimmed() : database;
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return sqlite3_bind_int(statement, index, value.toInt());
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid())
+            return sqlite3_bind_null(statement, index);
+        const QByteArray text = date.toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
 }
+
+// Finalizes the statement however the run ends.
+struct StatementGuard
+{
+    sqlite3_stmt* statement = nullptr;
+    ~StatementGuard() { sqlite3_finalize(statement); }
+};
 
 } // namespace
 
@@ -124,7 +145,6 @@ void Query::close()
     m_open = false;
     m_values.clear();
     m_fieldNames.clear();
-    m_fieldByLowerName.clear();
     m_columnCount = 0;
     m_row = 0;
 }
@@ -134,48 +154,65 @@ void Query::run(bool keepRows)
     close();
     if (!m_connection.isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."));
+    sqlite3* db = m_connection.handle();
+    const auto engineError = [db] { return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db))); };
 
-    QSqlQuery query(m_connection.database());
-    query.setForwardOnly(true);
-    if (!query.prepare(m_sql))
-        throw DatabaseError(errorText(query.lastError()));
-    for (const auto& [name, value] : m_bindings)
-        query.bindValue(QLatin1Char(':') + name, value);
-    if (!query.exec())
-        throw DatabaseError(errorText(query.lastError()));
+    StatementGuard guard;
+    const QByteArray sql = m_sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &guard.statement, nullptr) != SQLITE_OK)
+        throw engineError();
+    sqlite3_stmt* statement = guard.statement;
+    if (!statement)
+        throw DatabaseError(QStringLiteral("The statement is empty."));
 
-    m_rowsAffected = query.numRowsAffected();
-    m_lastInsertId = query.lastInsertId().toLongLong();
-    if (!keepRows) {
-        query.finish();
-        return;
+    QList<bool> bound(sqlite3_bind_parameter_count(statement) + 1, false);
+    for (const auto& [name, value] : m_bindings) {
+        const int index =
+            sqlite3_bind_parameter_index(statement, (QLatin1Char(':') + name).toUtf8().constData());
+        if (index == 0)
+            continue;
+        if (bindValue(statement, index, value) != SQLITE_OK)
+            throw engineError();
+        bound[index] = true;
+    }
+    for (int index = 1; index < bound.size(); ++index) {
+        if (!bound.at(index))
+            throw DatabaseError(QStringLiteral("No value was given for the parameter %1.")
+                                    .arg(QString::fromUtf8(sqlite3_bind_parameter_name(statement, index))));
     }
 
-    const QSqlRecord record = query.record();
-    m_columnCount = record.count();
-    QList<ColumnKind> kinds(m_columnCount, ColumnKind::AsStored);
-    sqlite3_stmt* statement = statementHandle(query);
-    for (int column = 0; column < m_columnCount; ++column) {
-        const QString name = record.fieldName(column);
+    const int columns = keepRows ? sqlite3_column_count(statement) : 0;
+    QList<ColumnKind> kinds(columns, ColumnKind::AsStored);
+    for (int column = 0; column < columns; ++column) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
         m_fieldNames.append(name);
-        m_fieldByLowerName.insert(name.toLower(), column);
-        if (statement)
-            kinds[column] = kindOfDeclaredType(sqlite3_column_decltype(statement, column));
+        kinds[column] = kindOfDeclaredType(sqlite3_column_decltype(statement, column));
     }
-    while (query.next()) {
-        for (int column = 0; column < m_columnCount; ++column)
-            m_values.append(convert(query.value(column), kinds[column]));
+    m_columnCount = columns;
+
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int column = 0; column < columns; ++column)
+            m_values.append(columnValue(statement, column, kinds[column]));
     }
-    if (query.lastError().isValid())
-        throw DatabaseError(errorText(query.lastError()));
-    query.finish();
-    m_open = true;
+    if (rc != SQLITE_DONE) {
+        const DatabaseError error = engineError();
+        close();
+        throw error;
+    }
+    m_rowsAffected = sqlite3_changes(db);
+    m_lastInsertId = sqlite3_last_insert_rowid(db);
+    m_open = keepRows;
     m_row = 0;
 }
 
 int Query::fieldIndex(const QString& name) const
 {
-    return m_fieldByLowerName.value(name.toLower(), -1);
+    for (int column = 0; column < m_fieldNames.size(); ++column) {
+        if (m_fieldNames.at(column).compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
 }
 
 QVariant Query::value(int row, const QString& name) const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,7 +11,8 @@ class Connection;
 // A statement object of the data module: its text is replaced before each use, its parameters are
 // bound by name with a typed value, then it is opened (rows) or executed (a change).
 // An open query holds its rows, so it can be read again from the first row without running the
-// statement again; it holds no lock on the database file while it is open.
+// statement again; it holds no lock on the database file while it is open. Statements run on the
+// connection's own SQLite handle, which keeps reading a large roll close to the engine's own speed.
 // Field names are matched without regard to case. Date columns read as QDateTime, yes/no columns as
 // bool, NULL as a null QVariant.
 class Query
@@ -65,7 +65,6 @@ private:
     QList<std::pair<QString, QVariant>> m_bindings;
     bool m_open = false;
     QStringList m_fieldNames;
-    QHash<QString, int> m_fieldByLowerName;
     QList<QVariant> m_values;
     qsizetype m_columnCount = 0;
     int m_row = 0;

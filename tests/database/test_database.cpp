@@ -187,6 +187,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, q.value(0, QStringLiteral("Nope")));
     }
 
+    void aParameterLeftUnboundIsAnErrorNotANull()
+    {
+        Query q(*connection,
+                QStringLiteral("insert into CorMaster (LastName, Zip) values (:Param1, :Param2)"));
+        q.bindText(QStringLiteral("Param1"), QStringLiteral("Smith"));
+        q.bindText(QStringLiteral("Param9"), QStringLiteral("ignored: not in the statement"));
+        try {
+            q.execute();
+            QFAIL("ran with a parameter left out");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral(":Param2")), qPrintable(error.message()));
+        }
+        Query count(*connection, QStringLiteral("select count(*) as n from CorMaster"));
+        count.open();
+        QCOMPARE(count.field(QStringLiteral("n")).toInt(), 0);
+    }
+
     void missingFileIsAnErrorAndIsNotCreated()
     {
         const QString missing = env->path(QStringLiteral("no such.db"));
