@@ -2,6 +2,7 @@
 #include "common/ErrorReport.h"
 #include "common/Look.h"
 #include "common/QtDialogs.h"
+#include "setwarden/Pictures.h"
 #include "setwarden/uMainForm.h"
 
 int main(int argc, char* argv[])
@@ -9,11 +10,13 @@ int main(int argc, char* argv[])
     CorvaneApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Tavrel Software"));
     application.setApplicationName(QStringLiteral("Setwarden"));
+    application.setWindowIcon(SetwardenPictures::windowIcon());
     QtDialogs dialogs(QStringLiteral("Tavrel Software Registry Update Utility"));
     application.setDialogs(&dialogs);
     Look::applySkin(application, Look::ActiveSkin);
 
     TfrmMain frmMain(dialogs);
+    // Boxes raised while the paths are read come before the window.
     runReported(dialogs, [&] { frmMain.OnCreate(); });
     frmMain.show();
     return application.exec();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QScreen>
 
 namespace {
@@ -85,6 +86,12 @@ TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     setBackgroundRole(QPalette::Button);
     setWindowIcon(SetwardenPictures::windowIcon());
+    // The labels fit their text from their design position, as the designed widths fit Tahoma; the
+    // fallback font may be wider.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
+        label->ensurePolished();
+        label->adjustSize();
+    }
 
     const QList<QIcon> shared = ImageLists::makeLarge();
     ImageList = {QIcon(), shared[ImageLists::SaveImage], shared[ImageLists::CloseImage]};
