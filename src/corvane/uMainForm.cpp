@@ -2,15 +2,738 @@
 
 #include "ui_uMainForm.h"
 
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "common/ErrorReport.h"
+#include "common/Errors.h"
+#include "common/ImageLists.h"
+#include "common/uLib.h"
+#include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStringBuilder>
+#include <QStringListModel>
+
+namespace {
+
+const QString NameOrder = QStringLiteral("order by lastname,firstname");
+
+// By position of the "Index By" items. Items 1 and 2 are captioned "Date Joined" and "Company" but
+// list by company and by the date joined: the users know the buttons that way.
+const QString IndexByOrders[] = {
+    NameOrder,
+    QStringLiteral("order by company ASC"),
+    QStringLiteral("order by joincor ASC"),
+    QStringLiteral("order by zip ASC"),
+    QStringLiteral("order by certificate ASC"),
+};
+
+const QString ListStatement =
+    QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+const QString FlaggedPrefix = QStringLiteral("True - ");
+
+const QString LoadMember = QStringLiteral("Select * from CorMaster where ID = :Param1 ");
+const QString LoadDocuments = QStringLiteral("Select * from Documents where ID = :Param1");
+
+const QString UpdateMember = QStringLiteral(
+    "Update CorMaster set LastName = :Param1, FirstName = :Param2, Address = :Param3, Town = :Param4, "
+    "State = :Param5, Zip = :Param6, Company = :Param7, Status = :Param8, DOB = :Param9, Joined = :Param10, "
+    "JoinCor = :Param11, MemberNumber = :Param12, Relation = :Param13, CheckNumber = :Param14, "
+    "BenLast = :Param15, BenFirst = :Param16, BenAddress = :Param17, BenTown = :Param18, BenState = "
+    ":Param19, "
+    "BenZip = :Param20, Phone = :Param21, EMailAddress = :Param23, GeneralNotes = :Param24 "
+    "where CorMaster.ID = :Param22 ");
+const QString InsertMember = QStringLiteral(
+    "Insert into CorMaster (LastName, FirstName, Address, Town, State,Zip, Company, Status, DOB, Joined, "
+    "JoinCor, "
+    "MemberNumber, Relation, CheckNumber, BenLast, BenFirst, BenAddress, BenTown, BenState, BenZip, Phone, "
+    "EMailAddress, GeneralNotes) values (:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7, "
+    ":Param8, :Param9, :Param10, :Param11, :Param12, :Param13, :Param14, :Param15, :Param16, :Param17, "
+    ":Param18, :Param19, :Param20, :Param21, :Param23, :Param24)");
+
+const QString DeleteMember = QStringLiteral("Delete from CorMaster where ID = :Param1");
+const QString InsertDeletion = QStringLiteral(
+    "Insert into Deletions (firstname, lastname, lastaddress, lasttown, laststate, lastzip,  datejoin, "
+    "lastcomp, joincor, reason, dateDeleted)  values (:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, "
+    ":Param7, :Param8, :Param9, :Param10, :Param11 )");
+
+const QString InsertDocument =
+    QStringLiteral("Insert into Documents (ID, Document_Name) values (:Param1, :Param2)");
+const QString DeleteDocument = QStringLiteral("Delete from Documents where DocumentID = :Param1");
+
+const QString CountZip00 = QStringLiteral(
+    "select count(zip) as RecCount  from cormaster where [left](zip,2) = :Param1 group by [left](zip,2)");
+const QString SetAllCards = QStringLiteral("Update CorMaster set cards = :Param1");
+const QString ClearStarredCards =
+    QStringLiteral("Update CorMaster set cards = :Param1 where Relation = :Param2");
+const QString DuplicateCertificates =
+    QStringLiteral("Select firstname, lastname, certificate from CorMaster order by Certificate");
+
+const QString EditorErrorPrefix = QStringLiteral("Corvane Error: ");
+const QString NameCheckErrorPrefix = QStringLiteral("CORVANE Error: ");
+
+// Documents grid columns, as the documents query gives them.
+constexpr int DocumentIdColumn = 0;
+constexpr int DocumentNameColumn = 2;
+
+QFont tahoma(int pixelSize, bool bold)
+{
+    QFont font;
+    // Tahoma is rarely installed off Windows; Liberation Sans is the nearest in width, so the labels
+    // keep to the room the layout gives them.
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+int requiredColumn(const Query& query, const QString& name)
+{
+    const int column = query.fieldIndex(name);
+    if (column < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return column;
+}
+
+// The check number as saved: a whole number as IsWholeNumber accepts it, anything else 0. A whole
+// number beyond 32 bits cannot be saved and raises an error before anything is written.
+qint32 checkNumberValue(const QString& text)
+{
+    if (!IsWholeNumber(text))
+        return 0;
+    bool ok = false;
+    const qint32 value = text.toInt(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
 
 TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfrmMainForm>()), DM(dm), m_dialogs(dialogs)
 {
     ui->setupUi(this);
     setFixedSize(size());
+
+    m_memberLines = new QStringListModel(this);
+    ui->LBMembers->setModel(m_memberLines);
+
+    applyFonts();
+    setIcons();
+    setUpStatusBar();
+    setUpDocumentGrid();
+
+    const QList<QAbstractButton*> indexBy = {ui->RGItemName, ui->RGItemDateJoined, ui->RGItemCompany,
+                                             ui->RGItemZipCode, ui->RGItemCertificate};
+    for (int position = 0; position < indexBy.size(); ++position)
+        ui->RGButtons->setId(indexBy[position], position);
+    connect(ui->RGButtons, &QButtonGroup::idClicked, this, [this] { runHandler(&TfrmMainForm::OnRGClick); });
+    connect(ui->LBMembers, &MemberListView::lineChosen, this,
+            [this] { runHandler(&TfrmMainForm::OnMembersClick); });
+
+    connectClick(ui->BtnAdd, &TfrmMainForm::BtnAddClick);
+    connectClick(ui->BtnSave, &TfrmMainForm::BtnSaveClick);
+    connectClick(ui->BtnCancel, &TfrmMainForm::BtnCancelClick);
+    connectClick(ui->BtnDelete, &TfrmMainForm::BtnDeleteClick);
+    connectClick(ui->BtnAddDocument, &TfrmMainForm::BtnAddDocumentClick);
+    connectClick(ui->BtnRemoveDocument, &TfrmMainForm::BtnRemoveDocumentClick);
+    connectClick(ui->Btn00517, &TfrmMainForm::Btn00517Click);
+    connectClick(ui->BtnAllNames, &TfrmMainForm::BtnAllNamesClick);
+    connectClick(ui->BtnCancelNames, &TfrmMainForm::BtnCancelNamesClick);
+    connectClick(ui->BtnDuplicates, &TfrmMainForm::BtnDuplicatesClick);
+    connectClick(ui->BtnClose, &TfrmMainForm::BtnCloseClick);
+    connect(ui->BtnNonMembers, &QAbstractButton::clicked, this,
+            [this] { runReported(m_dialogs, [this] { openNonMembersWindow(DM, m_dialogs, this); }); });
+    connect(ui->ViewDeleteButton, &QAbstractButton::clicked, this,
+            [this] { runReported(m_dialogs, [this] { openDeletedMembersWindow(DM, m_dialogs, this); }); });
+    connect(ui->BtnPrint, &QAbstractButton::clicked, this,
+            [this] { runReported(m_dialogs, [this] { openPrintReportsWindow(DM, m_dialogs, this); }); });
+    connect(ui->rDBDocumentGrid, &QAbstractItemView::doubleClicked, this,
+            [this] { runHandler(&TfrmMainForm::OnDblClick); });
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { runHandler(&TfrmMainForm::OnTimer); });
+    Timer1.start();
+
+    centreOnScreen();
 }
 
 TfrmMainForm::~TfrmMainForm() = default;
 
-void TfrmMainForm::OnCreate() {}
+void TfrmMainForm::connectClick(QAbstractButton* button, void (TfrmMainForm::*handler)())
+{
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler(handler); });
+}
+
+// An error that a handler lets out goes to the general error report, as for any event.
+void TfrmMainForm::runHandler(void (TfrmMainForm::*handler)())
+{
+    runReported(m_dialogs, [this, handler] { (this->*handler)(); });
+}
+
+void TfrmMainForm::applyFonts()
+{
+    setFont(tahoma(11, false));
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setFont(tahoma(13, true));
+    for (QWidget* large : {ui->BtnAdd, ui->BtnSave, ui->BtnCancel, ui->BtnDelete, ui->BtnPrint, ui->BtnClose})
+        large->setFont(tahoma(13, true));
+    for (QWidget* small : std::initializer_list<QWidget*>{
+             ui->BtnDuplicates, ui->Btn00517, ui->BtnNonMembers, ui->BtnAllNames, ui->BtnCancelNames,
+             ui->ViewDeleteButton, ui->BtnAddDocument, ui->BtnRemoveDocument, ui->RGNames})
+        small->setFont(tahoma(11, true));
+}
+
+void TfrmMainForm::setIcons()
+{
+    const std::pair<GlassButton*, int> large[] = {
+        {ui->BtnAdd, ImageLists::AddImage},       {ui->BtnSave, ImageLists::SaveImage},
+        {ui->BtnCancel, ImageLists::CancelImage}, {ui->BtnDelete, ImageLists::DeleteImage},
+        {ui->BtnPrint, ImageLists::PrintImage},   {ui->BtnClose, ImageLists::CloseImage},
+    };
+    for (const auto& [button, index] : large)
+        button->setIcon(DM.ImageList.value(index));
+
+    const std::pair<GlassButton*, int> small[] = {
+        {ui->BtnDuplicates, ImageLists::ToolImage},
+        {ui->Btn00517, ImageLists::ToolImage},
+        {ui->BtnNonMembers, ImageLists::ToolImage},
+        {ui->BtnAllNames, ImageLists::ToolImage},
+        {ui->BtnCancelNames, ImageLists::ToolImage},
+        {ui->ViewDeleteButton, ImageLists::ToolImage},
+        {ui->BtnAddDocument, ImageLists::AddDocumentImage},
+        {ui->BtnRemoveDocument, ImageLists::RemoveDocumentImage},
+    };
+    for (const auto& [button, index] : small) {
+        button->setIconSize(QSize(16, 16));
+        button->setIcon(DM.SmallImageLIst.value(index));
+    }
+}
+
+void TfrmMainForm::setUpStatusBar()
+{
+    constexpr int panelWidths[] = {700, 250};
+    ui->StatusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (int panel = 0; panel < 2; ++panel) {
+        auto* label = new QLabel(ui->StatusBar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        label->setFont(tahoma(11, false));
+        label->setFixedWidth(panelWidths[panel]);
+        label->setAlignment((panel == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        ui->StatusBar->addWidget(label);
+        m_statusPanels[panel] = label;
+    }
+}
+
+void TfrmMainForm::setUpDocumentGrid()
+{
+    QTableView* grid = ui->rDBDocumentGrid;
+    grid->setModel(&DM.DSDocuments);
+    QHeaderView* titles = grid->horizontalHeader();
+    titles->setFont(tahoma(11, false));
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(true);
+    grid->verticalHeader()->setVisible(true);
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->installEventFilter(this);
+}
+
+void TfrmMainForm::centreOnScreen()
+{
+    if (parentWidget())
+        return;
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+}
+
+bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->rDBDocumentGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            runHandler(&TfrmMainForm::deleteCurrentDocumentRow);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMainForm::setPanelsEnabled(bool enabled)
+{
+    ui->MemberPanel->setEnabled(enabled);
+    ui->BenPanel->setEnabled(enabled);
+}
+
+bool TfrmMainForm::executeInTransaction(Query& query, const QString& errorPrefix)
+{
+    try {
+        DM.FDConnection.startTransaction();
+        query.execute();
+        DM.FDConnection.commit();
+        return true;
+    } catch (const std::exception& error) {
+        m_dialogs.plain(errorPrefix + errorText(error));
+        DM.FDConnection.rollback();
+        return false;
+    }
+}
+
+// ---- Member list and display
+
+void TfrmMainForm::OnCreate()
+{
+    CurrentMemberID = 0;
+    m_statusPanels[0]->setText(QStringLiteral("Version ") + GetAppVersion());
+    PrepareListBox(NameOrder);
+    PrepareDocuments();
+    setPanelsEnabled(false);
+    SetButtons(false);
+}
+
+// The whole list is built first and handed to the view in one go: a roll of a hundred thousand
+// members must not cost more than the statement itself.
+void TfrmMainForm::PrepareListBox(const QString& OrderStr)
+{
+    m_memberLines->setStringList({});
+    Query& members = DM.FDGetMembers;
+    members.setSql(ListStatement + OrderStr);
+    members.open();
+
+    const int idColumn = requiredColumn(members, QStringLiteral("ID"));
+    const int lastNameColumn = requiredColumn(members, QStringLiteral("LastName"));
+    const int firstNameColumn = requiredColumn(members, QStringLiteral("FirstName"));
+    const int yearColumn = requiredColumn(members, QStringLiteral("YearJoin"));
+    const int cardsColumn = requiredColumn(members, QStringLiteral("cards"));
+
+    const int rows = members.recordCount();
+    QStringList lines;
+    lines.reserve(rows);
+    int count = 0;
+    for (int row = 0; row < rows; ++row) {
+        const bool flagged = members.value(row, cardsColumn).toBool();
+        if (flagged)
+            ++count;
+        lines.append((flagged ? FlaggedPrefix : QString()) % displayText(members.value(row, idColumn)) %
+                     QLatin1Char(' ') % displayText(members.value(row, lastNameColumn)) % QLatin1Char(' ') %
+                     displayText(members.value(row, firstNameColumn)) %
+                     displayText(members.value(row, yearColumn)));
+    }
+    m_memberLines->setStringList(lines);
+    ui->edtCardCount->setText(QString::number(count));
+}
+
+void TfrmMainForm::OnRGClick()
+{
+    const int position = ui->RGButtons->checkedId();
+    if (position < 0 || position >= int(std::size(IndexByOrders)))
+        return;
+    PrepareListBox(IndexByOrders[position]);
+}
+
+void TfrmMainForm::OnMembersClick()
+{
+    const QModelIndexList selected = ui->LBMembers->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    // A flagged line reads "True - <ID> ...": the ID is then the third token.
+    const QStringList tokens = selected.first().data().toString().split(QLatin1Char(' '));
+    const QString idText = tokens.first() == QLatin1String("True") ? tokens.value(2) : tokens.first();
+    bool ok = false;
+    const qint32 id = idText.toInt(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(idText));
+
+    CurrentMemberID = id;
+    setPanelsEnabled(true);
+    GetRecord(CurrentMemberID);
+    PrepareDocuments();
+    SetButtons(true);
+    ui->sedtLastName->setFocus();
+}
+
+void TfrmMainForm::GetRecord(qint32 IDNumber)
+{
+    Query& member = DM.FDActionQuery;
+    member.setSql(LoadMember);
+    member.bindInteger(QStringLiteral("Param1"), IDNumber);
+    member.open();
+    if (member.recordCount() > 0) {
+        const auto text = [&member](const char* column) { return member.fieldText(QLatin1String(column)); };
+        ui->sedtLastName->setText(text("LastName"));
+        ui->sedtFirstName->setText(text("Firstname"));
+        ui->sedtAddress->setText(text("Address"));
+        ui->sEdtTown->setText(text("Town"));
+        ui->sedtState->setText(text("State"));
+        ui->sedtZipCode->setText(text("Zip"));
+        ui->sEdtCompany->setText(text("Company"));
+        ui->sEdtStatus->setText(text("Status"));
+        ui->sedtDOB->setValue(member.field(QStringLiteral("DOB")));
+        ui->sEdtJoinedOFD->setValue(member.field(QStringLiteral("Joined")));
+        ui->sEdtJoinCor->setValue(member.field(QStringLiteral("JoinCor")));
+        ui->sEdtMemberNumber->setText(text("MemberNumber"));
+        ui->sEdtRelation->setText(text("Relation"));
+        ui->sEdtCheckNumber->setText(text("Checknumber"));
+        ui->sedtBenLastName->setText(text("Benlast"));
+        ui->sedtBenFIrstName->setText(text("Benfirst"));
+        ui->sedtBenAddress->setText(text("BenAddress"));
+        ui->sEdtBenTown->setText(text("BenTown"));
+        ui->sEdtBenState->setText(text("BenState"));
+        ui->sEdtBenZipCode->setText(text("BenZip"));
+        ui->sedtBenTelephone->setText(text("Phone"));
+        ui->sedtEmail->setText(text("EmailAddress"));
+        ui->sEdtNotes->setText(text("GeneralNotes"));
+    }
+    SetButtons(true);
+}
+
+void TfrmMainForm::SetButtons(bool Flag)
+{
+    ui->BtnSave->setEnabled(Flag);
+    ui->BtnCancel->setEnabled(Flag);
+    ui->BtnDelete->setEnabled(Flag);
+    ui->BtnAdd->setEnabled(!Flag);
+    ui->BtnAddDocument->setEnabled(Flag);
+    ui->BtnRemoveDocument->setEnabled(Flag);
+}
+
+void TfrmMainForm::PrepareDocuments()
+{
+    if (CurrentMemberID <= 0) {
+        ui->sLabelDocuments->setText(QStringLiteral("Documents Located: 0"));
+        return;
+    }
+    Query& documents = DM.FDGetDocuments;
+    QString failure;
+    try {
+        documents.setSql(LoadDocuments);
+        documents.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
+        documents.open();
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    // The grid must learn of the new rows before anything can repaint it.
+    DM.DSDocuments.refresh();
+    if (!failure.isNull())
+        m_dialogs.plain(EditorErrorPrefix + failure);
+    ui->sLabelDocuments->setText(QStringLiteral("Documents Located: ") +
+                                 QString::number(documents.isOpen() ? documents.recordCount() : 0));
+    ui->rDBDocumentGrid->setEnabled(true);
+}
+
+// ---- Editor
+
+void TfrmMainForm::ClearFields()
+{
+    for (QLineEdit* box : {ui->sedtLastName, ui->sedtFirstName, ui->sedtAddress, ui->sEdtTown, ui->sedtState,
+                           ui->sedtZipCode, ui->sEdtCompany, ui->sEdtStatus})
+        box->clear();
+    const QDateTime now = currentDateTime();
+    ui->sedtDOB->setDateTime(now);
+    ui->sEdtJoinedOFD->setDateTime(now);
+    ui->sEdtJoinCor->setDateTime(now);
+    ui->sDeleteReason->clear();
+    ui->sEdtMemberNumber->clear();
+    ui->sEdtRelation->clear();
+    ui->sEdtCheckNumber->setText(QStringLiteral("0"));
+    for (QLineEdit* box :
+         {ui->sedtBenLastName, ui->sedtBenFIrstName, ui->sedtBenAddress, ui->sEdtBenTown, ui->sEdtBenState,
+          ui->sEdtBenZipCode, ui->sedtBenTelephone, ui->sedtEmail, ui->sEdtNotes})
+        box->clear();
+    CurrentMemberID = 0;
+    PrepareListBox(NameOrder);
+    PrepareDocuments();
+    ui->rDBDocumentGrid->setEnabled(false);
+    setPanelsEnabled(false);
+}
+
+void TfrmMainForm::BtnAddClick()
+{
+    ClearFields();
+    CurrentMemberID = 0;
+    SetButtons(true);
+    setPanelsEnabled(true);
+}
+
+void TfrmMainForm::BtnCancelClick()
+{
+    ClearFields();
+    SetButtons(false);
+}
+
+// A save the database refuses keeps the editor as it is, so nothing that was typed is lost.
+void TfrmMainForm::BtnSaveClick()
+{
+    Query& save = DM.FDActionQuery;
+    save.setSql(CurrentMemberID != 0 ? UpdateMember : InsertMember);
+    const auto bindText = [&save](const char* name, const QLineEdit* box) {
+        save.bindText(QLatin1String(name), box->text());
+    };
+    bindText("Param1", ui->sedtLastName);
+    bindText("Param2", ui->sedtFirstName);
+    bindText("Param3", ui->sedtAddress);
+    bindText("Param4", ui->sEdtTown);
+    bindText("Param5", ui->sedtState);
+    bindText("Param6", ui->sedtZipCode);
+    bindText("Param7", ui->sEdtCompany);
+    bindText("Param8", ui->sEdtStatus);
+    save.bindDateTime(QStringLiteral("Param9"), ui->sedtDOB->dateTime());
+    save.bindDateTime(QStringLiteral("Param10"), ui->sEdtJoinedOFD->dateTime());
+    save.bindDateTime(QStringLiteral("Param11"), ui->sEdtJoinCor->dateTime());
+    bindText("Param12", ui->sEdtMemberNumber);
+    bindText("Param13", ui->sEdtRelation);
+    save.bindInteger(QStringLiteral("Param14"), checkNumberValue(ui->sEdtCheckNumber->text()));
+    bindText("Param15", ui->sedtBenLastName);
+    bindText("Param16", ui->sedtBenFIrstName);
+    bindText("Param17", ui->sedtBenAddress);
+    bindText("Param18", ui->sEdtBenTown);
+    bindText("Param19", ui->sEdtBenState);
+    bindText("Param20", ui->sEdtBenZipCode);
+    bindText("Param21", ui->sedtBenTelephone);
+    bindText("Param23", ui->sedtEmail);
+    bindText("Param24", ui->sEdtNotes);
+    if (CurrentMemberID > 0)
+        save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
+
+    if (!executeInTransaction(save, EditorErrorPrefix))
+        return;
+    ClearFields();
+    SetButtons(false);
+}
+
+// ---- Deletion
+
+void TfrmMainForm::BtnDeleteClick()
+{
+    if (CurrentMemberID == 0) {
+        m_dialogs.plain(QStringLiteral("Warning: You must select a MEMBER prior to deleting them!"));
+        ui->sedtLastName->setFocus();
+        return;
+    }
+    if (!m_dialogs.confirm(QStringLiteral("Do you want to DELETE the current MEMBER ?")))
+        return;
+
+    ui->sDateDeleted->setDateTime(currentDateTime());
+    if (ui->sDeleteReason->text().isEmpty()) {
+        m_dialogs.plain(QStringLiteral("Corvane Error: Reason for Deletion must be filled!"));
+        ui->sDeleteReason->setFocus();
+        return;
+    }
+    // Without its deletion record a member is never removed; the editor stays for another try.
+    if (!SetMemberDelete())
+        return;
+
+    Query& remove = DM.FDActionQuery;
+    remove.setSql(DeleteMember);
+    remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
+    executeInTransaction(remove, EditorErrorPrefix);
+
+    PrepareListBox(NameOrder);
+    ClearFields();
+    SetButtons(false);
+}
+
+bool TfrmMainForm::SetMemberDelete()
+{
+    if (CurrentMemberID <= 0)
+        return false;
+    Query& record = DM.FDActionQuery;
+    record.setSql(InsertDeletion);
+    record.bindText(QStringLiteral("Param2"), ui->sedtLastName->text());
+    record.bindText(QStringLiteral("Param1"), ui->sedtFirstName->text());
+    record.bindText(QStringLiteral("Param3"), ui->sedtAddress->text());
+    record.bindText(QStringLiteral("Param4"), ui->sEdtTown->text());
+    record.bindText(QStringLiteral("Param5"), ui->sedtState->text());
+    record.bindText(QStringLiteral("Param6"), ui->sedtZipCode->text());
+    record.bindDateTime(QStringLiteral("Param7"), ui->sEdtJoinedOFD->dateTime());
+    record.bindText(QStringLiteral("Param8"), ui->sEdtCompany->text());
+    record.bindDateTime(QStringLiteral("Param9"), ui->sEdtJoinCor->dateTime());
+    record.bindText(QStringLiteral("Param10"), ui->sDeleteReason->text());
+    record.bindDateTime(QStringLiteral("Param11"), currentDateTime());
+    return executeInTransaction(record, EditorErrorPrefix);
+}
+
+// ---- Documents
+
+int TfrmMainForm::currentDocumentRow() const
+{
+    const QModelIndex current = ui->rDBDocumentGrid->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+bool TfrmMainForm::InsertDocuments(const QString& FileName)
+{
+    if (CurrentMemberID <= 0)
+        return false;
+    Query& insert = DM.FDActionQuery;
+    insert.setSql(InsertDocument);
+    insert.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
+    insert.bindText(QStringLiteral("Param2"), FileName);
+    const bool recorded = executeInTransaction(insert, EditorErrorPrefix);
+    PrepareDocuments();
+    return recorded;
+}
+
+// The copy comes first and the row only after it: a row never names a copy that is not there.
+void TfrmMainForm::BtnAddDocumentClick()
+{
+    if (CurrentMemberID <= 0) {
+        m_dialogs.plain(QStringLiteral("Please save the new member before attaching documents."));
+        return;
+    }
+    const QString documentsFolder = QDir::toNativeSeparators(Permissions.Documents);
+    FileDialogRequest request;
+    const qsizetype lastSeparator = documentsFolder.lastIndexOf(QDir::separator());
+    request.initialFolder = lastSeparator >= 0 ? documentsFolder.left(lastSeparator) : QString();
+    request.filters = {QStringLiteral("Files | *.*")};
+    request.filterIndex = 2;
+    request.fileMustExist = true;
+    const std::optional<QString> chosen = m_dialogs.getOpenFileName(request);
+    if (!chosen)
+        return;
+
+    const QString target = documentsFolder + QDir::separator() + QFileInfo(*chosen).fileName();
+    if (QFileInfo::exists(target)) {
+        m_dialogs.plain(QStringLiteral("Corvane: File already exists!"));
+        return;
+    }
+    if (!QFile::copy(*chosen, target)) {
+        m_dialogs.showMessage(BoxKind::Error, QStringLiteral("Corvane: Incorrect path"), BoxButton::Ok);
+        return;
+    }
+    // An unrecorded copy would block the next attempt with "File already exists!".
+    if (!InsertDocuments(target))
+        QFile::remove(target);
+}
+
+void TfrmMainForm::BtnRemoveDocumentClick()
+{
+    const Query& documents = DM.FDGetDocuments;
+    if (CurrentMemberID <= 0 || !documents.isOpen() || documents.recordCount() == 0)
+        return;
+    const int row = currentDocumentRow();
+    const qint32 documentId = documents.value(row, DocumentIdColumn).toInt();
+    const QString path = displayText(documents.value(row, DocumentNameColumn));
+    if (!m_dialogs.confirm(QStringLiteral("Do you want to REMOVE the current document ") + path +
+                           QLatin1Char('?')))
+        return;
+
+    Query& remove = DM.FDActionQuery;
+    remove.setSql(DeleteDocument);
+    remove.bindInteger(QStringLiteral("Param1"), documentId);
+    if (executeInTransaction(remove, EditorErrorPrefix))
+        PrepareDocuments();
+}
+
+void TfrmMainForm::OnDblClick()
+{
+    const Query& documents = DM.FDGetDocuments;
+    if (!documents.isOpen() || documents.recordCount() == 0)
+        return;
+    const QString path = displayText(documents.value(currentDocumentRow(), DocumentNameColumn));
+    if (QFileInfo::exists(path))
+        m_dialogs.openWithShell(path);
+}
+
+void TfrmMainForm::deleteCurrentDocumentRow()
+{
+    const Query& documents = DM.FDGetDocuments;
+    if (!documents.isOpen() || documents.recordCount() == 0)
+        return;
+    const int row = currentDocumentRow();
+    if (m_dialogs.showMessage(BoxKind::Question, QStringLiteral("Delete record?"),
+                              BoxButton::Ok | BoxButton::Cancel) != BoxButton::Ok)
+        return;
+    Query remove(DM.FDConnection, QStringLiteral("Delete from Documents where DocumentID = :DocumentID"));
+    remove.bindInteger(QStringLiteral("DocumentID"), documents.value(row, DocumentIdColumn).toInt());
+    remove.execute();
+    PrepareDocuments();
+}
+
+// ---- Tools
+
+void TfrmMainForm::Btn00517Click()
+{
+    Query& count = DM.FDActionQuery;
+    count.setSql(CountZip00);
+    count.bindText(QStringLiteral("Param1"), QStringLiteral("00"));
+    count.open();
+    m_dialogs.plain(count.recordCount() > 0 ? count.fieldText(QStringLiteral("RecCount")) : QString());
+}
+
+void TfrmMainForm::BtnAllNamesClick()
+{
+    Query& update = DM.FDActionQuery;
+    try {
+        update.setSql(SetAllCards);
+        update.bindBoolean(QStringLiteral("Param1"), true);
+        update.execute();
+    } catch (const std::exception& error) {
+        m_dialogs.plain(NameCheckErrorPrefix + errorText(error));
+    }
+    try {
+        update.setSql(ClearStarredCards);
+        update.bindBoolean(QStringLiteral("Param1"), false);
+        update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
+        update.execute();
+    } catch (const std::exception& error) {
+        m_dialogs.plain(NameCheckErrorPrefix + errorText(error));
+    }
+    PrepareListBox(NameOrder);
+}
+
+void TfrmMainForm::BtnCancelNamesClick()
+{
+    Query& update = DM.FDActionQuery;
+    try {
+        update.setSql(SetAllCards);
+        update.bindBoolean(QStringLiteral("Param1"), false);
+        update.execute();
+    } catch (const std::exception& error) {
+        m_dialogs.plain(NameCheckErrorPrefix + errorText(error));
+    }
+    PrepareListBox(NameOrder);
+}
+
+void TfrmMainForm::BtnDuplicatesClick()
+{
+    Query& certificates = DM.FDActionQuery;
+    certificates.setSql(DuplicateCertificates);
+    certificates.open();
+    DM.frxDuplicates.ShowReport(m_dialogs);
+}
+
+void TfrmMainForm::BtnCloseClick()
+{
+    close();
+}
+
+void TfrmMainForm::OnTimer()
+{
+    m_statusPanels[1]->setText(clockText(currentDateTime()));
+}
+
+QString TfrmMainForm::clockText(const QDateTime& moment)
+{
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    const QChar zero(u'0');
+    return QStringLiteral("Date/Time: %1/%2/%3 - %4:%5:%6 %7")
+        .arg(date.month(), 2, 10, zero)
+        .arg(date.day(), 2, 10, zero)
+        .arg(date.year(), 4, 10, zero)
+        .arg(hour, 2, 10, zero)
+        .arg(time.minute(), 2, 10, zero)
+        .arg(time.second(), 2, 10, zero)
+        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}

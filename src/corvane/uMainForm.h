@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QDateTime>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 class Dialogs;
+class QAbstractButton;
+class QLabel;
+class QStringListModel;
+class Query;
 class TDM;
 
 namespace Ui {
@@ -11,6 +17,9 @@ class TfrmMainForm;
 }
 
 // The member roll: the list of members, the editor of one member, its documents and the tools.
+// The editor is in one of three states: no member (CurrentMemberID 0, panels disabled, only "Add"
+// enabled), member shown (CurrentMemberID set, panels and editing buttons enabled) and new member
+// (CurrentMemberID 0, panels and editing buttons enabled).
 class TfrmMainForm : public QWidget
 {
     Q_OBJECT
@@ -18,11 +27,71 @@ public:
     TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TfrmMainForm() override;
 
+    // The ID of the member in the editor; 0 for none or for a new member being entered.
+    qint32 CurrentMemberID = 0;
+
     // The creation handler; runs after the widgets exist.
     void OnCreate();
 
+    // Member list and display.
+    void PrepareListBox(const QString& OrderStr);
+    void OnRGClick();
+    void OnMembersClick();
+    void GetRecord(qint32 IDNumber);
+    void SetButtons(bool Flag);
+    void PrepareDocuments();
+
+    // Editor.
+    void ClearFields();
+    void BtnAddClick();
+    void BtnSaveClick();
+    void BtnCancelClick();
+
+    // Deletion. SetMemberDelete writes the deletion record and tells whether it did.
+    void BtnDeleteClick();
+    bool SetMemberDelete();
+
+    // Documents. InsertDocuments tells whether the row was recorded.
+    bool InsertDocuments(const QString& FileName);
+    void BtnAddDocumentClick();
+    void BtnRemoveDocumentClick();
+    void OnDblClick();
+
+    // Tools.
+    void Btn00517Click();
+    void BtnAllNamesClick();
+    void BtnCancelNamesClick();
+    void BtnDuplicatesClick();
+    void BtnCloseClick();
+    void OnTimer();
+
+    QTimer Timer1;
+
+    // The clock text of the status bar for a moment, "Date/Time: mm/dd/yyyy - hh:mm:ss am/pm".
+    static QString clockText(const QDateTime& moment);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void connectClick(QAbstractButton* button, void (TfrmMainForm::*handler)());
+    void runHandler(void (TfrmMainForm::*handler)());
+    void applyFonts();
+    void setIcons();
+    void setUpStatusBar();
+    void setUpDocumentGrid();
+    void centreOnScreen();
+    void setPanelsEnabled(bool enabled);
+    // Runs a change in a transaction of its own; a failure is shown as prefix and message, then rolled
+    // back. Gives false when it failed.
+    bool executeInTransaction(Query& query, const QString& errorPrefix);
+    // The grid's own Ctrl+Delete: asks, then deletes the current row of Documents.
+    void deleteCurrentDocumentRow();
+    int currentDocumentRow() const;
+
     std::unique_ptr<Ui::TfrmMainForm> ui;
     TDM& DM;
     Dialogs& m_dialogs;
+    QStringListModel* m_memberLines = nullptr;
+    QLabel* m_statusPanels[2] = {nullptr, nullptr};
 };

@@ -1,0 +1,225 @@
+#pragma once
+
+// A roll on a real database file: members and documents written straight into the file, then the
+// main window started the way the program starts it, shown offscreen and driven like a user would.
+
+#include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
+#include "common/Clock.h"
+#include "common/DateBox.h"
+#include "corvane/Startup.h"
+#include "corvane/uDataModule.h"
+#include "corvane/uMainForm.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+// 3 March 2024, 14:05:09: "today" of every roll test.
+inline QDateTime fixedNow()
+{
+    return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9));
+}
+
+inline QString dateText(const QDate& date)
+{
+    return QLocale().toString(date, DateBox::displayFormat());
+}
+
+class Roll
+{
+public:
+    Roll()
+    {
+        setClockForTesting([] { return fixedNow(); });
+        databasePath = env.createDatabase();
+        documentsPath = QDir::toNativeSeparators(env.path(QStringLiteral("data/Documents")));
+        QDir().mkpath(documentsPath);
+        env.writeSettings(databasePath, env.path(QStringLiteral("reports")),
+                          env.path(QStringLiteral("backups")), documentsPath);
+        QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DirectConnection);
+        direct.setDatabaseName(databasePath);
+        if (!direct.open())
+            qFatal("cannot open the test database");
+    }
+
+    ~Roll()
+    {
+        window.reset();
+        dm.reset();
+        QSqlDatabase::database(DirectConnection).close();
+        QSqlDatabase::removeDatabase(DirectConnection);
+        setClockForTesting({});
+    }
+
+    // Starts the program's data module and main window, and shows the window.
+    void start()
+    {
+        dm = std::make_unique<TDM>(dialogs);
+        window = startCorvane(*dm, dialogs);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the main window was not shown");
+    }
+
+    // Inserts a member with the given columns; gives its ID.
+    int addMember(const QVariantMap& columns) { return insert(QStringLiteral("CorMaster"), columns); }
+
+    int addDocument(int memberId, const QString& path)
+    {
+        return insert(QStringLiteral("Documents"),
+                      {{QStringLiteral("ID"), memberId}, {QStringLiteral("Document_Name"), path}});
+    }
+
+    int insert(const QString& table, const QVariantMap& columns)
+    {
+        QStringList names;
+        QStringList params;
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            names.append(QLatin1Char('"') + it.key() + QLatin1Char('"'));
+            params.append(QLatin1Char(':') + it.key());
+        }
+        QSqlQuery query(QSqlDatabase::database(DirectConnection));
+        query.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                          .arg(table, names.join(u','), params.join(u',')));
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            query.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!query.exec())
+            qFatal("insert failed: %s", qPrintable(query.lastError().text()));
+        return query.lastInsertId().toInt();
+    }
+
+    // All rows of a statement, each as column name -> value.
+    QList<QVariantMap> rows(const QString& sql, const QVariantMap& binds = {})
+    {
+        QSqlQuery query(QSqlDatabase::database(DirectConnection));
+        query.prepare(sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            query.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!query.exec())
+            qFatal("query failed: %s", qPrintable(query.lastError().text()));
+        QList<QVariantMap> result;
+        while (query.next()) {
+            QVariantMap row;
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                row.insert(record.fieldName(i), record.value(i));
+            result.append(row);
+        }
+        return result;
+    }
+
+    QVariantMap member(int id)
+    {
+        const auto found =
+            rows(QStringLiteral("select * from CorMaster where ID = :id"), {{QStringLiteral("id"), id}});
+        return found.value(0);
+    }
+
+    int count(const QString& table)
+    {
+        return rows(QStringLiteral("select count(*) as n from ") + table)
+            .value(0)
+            .value(QStringLiteral("n"))
+            .toInt();
+    }
+
+    template <typename T = QWidget> T* widget(const char* name) const
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no widget %s", name);
+        return found;
+    }
+
+    QLineEdit* box(const char* name) const { return widget<QLineEdit>(name); }
+    QAbstractButton* button(const char* name) const { return widget<QAbstractButton>(name); }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    // Replaces a box's text by typing, so validators apply as they would to a user.
+    void type(const char* name, const QString& text) const
+    {
+        QLineEdit* edit = box(name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    QListView* list() const { return widget<QListView>("LBMembers"); }
+
+    QStringList lines() const
+    {
+        QStringList texts;
+        const QAbstractItemModel* model = list()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.append(model->index(row, 0).data().toString());
+        return texts;
+    }
+
+    // Clicks the list line that carries the member's ID.
+    void pick(int id) const
+    {
+        const QStringList texts = lines();
+        for (int row = 0; row < texts.size(); ++row) {
+            QStringList tokens = texts[row].split(u' ');
+            if (tokens.first() == QLatin1String("True"))
+                tokens = tokens.mid(2);
+            if (tokens.first() == QString::number(id)) {
+                clickRow(row);
+                return;
+            }
+        }
+        qFatal("no line for member %d", id);
+    }
+
+    void clickRow(int row) const
+    {
+        const QModelIndex index = list()->model()->index(row, 0);
+        list()->scrollTo(index);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(index).center());
+    }
+
+    bool hasSelectedLine() const { return list()->selectionModel()->hasSelection(); }
+
+    QTableView* grid() const { return widget<QTableView>("rDBDocumentGrid"); }
+
+    // Enabled state of Add, Save, Cancel, Delete, Add Document, Remove Document.
+    QList<bool> editorButtons() const
+    {
+        QList<bool> enabled;
+        for (const char* name :
+             {"BtnAdd", "BtnSave", "BtnCancel", "BtnDelete", "BtnAddDocument", "BtnRemoveDocument"})
+            enabled.append(button(name)->isEnabled());
+        return enabled;
+    }
+
+    TestEnvironment env;
+    ScriptedDialogs dialogs;
+    QString databasePath;
+    QString documentsPath;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfrmMainForm> window;
+
+private:
+    static inline const QString DirectConnection = QStringLiteral("roll-fixture");
+};
+
+// The stored form of a date as the program binds it.
+inline QVariant storedDate(const QDate& date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+inline QDateTime storedMoment(const QVariant& stored)
+{
+    return QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+}
