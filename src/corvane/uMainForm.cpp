@@ -156,8 +156,6 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
             [this] { runReported(m_dialogs, [this] { openDeletedMembersWindow(DM, m_dialogs, this); }); });
     connect(ui->BtnPrint, &QAbstractButton::clicked, this,
             [this] { runReported(m_dialogs, [this] { openPrintReportsWindow(DM, m_dialogs, this); }); });
-    connect(ui->rDBDocumentGrid, &QAbstractItemView::doubleClicked, this,
-            [this] { runHandler(&TfrmMainForm::OnDblClick); });
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { runHandler(&TfrmMainForm::OnTimer); });
@@ -246,6 +244,7 @@ void TfrmMainForm::setUpDocumentGrid()
     grid->verticalHeader()->setVisible(true);
     grid->verticalHeader()->setDefaultSectionSize(18);
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
 }
 
 void TfrmMainForm::centreOnScreen()
@@ -265,6 +264,9 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // A double-click anywhere in the grid opens the document of the current row.
+    if (watched == ui->rDBDocumentGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        runHandler(&TfrmMainForm::OnDblClick);
     return QWidget::eventFilter(watched, event);
 }
 
