@@ -19,3 +19,9 @@ void setClockForTesting(std::function<QDateTime()> clock)
 {
     clockOverride() = std::move(clock);
 }
+
+void pinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}

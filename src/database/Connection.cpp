@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "database/SqlFunctions.h"
 
+#include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -22,6 +23,9 @@ QString sqlErrorText(const QSqlError& error)
 
 Connection::Connection(const QString& connectionName) : m_name(connectionName)
 {
+    static QAtomicInt counter;
+    if (m_name.isEmpty())
+        m_name = QStringLiteral("corvane-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
 }
 
@@ -59,6 +63,9 @@ void Connection::open()
         throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
     }
     registerSqlFunctions(handle());
+    // A page cache big enough for a large roll keeps re-listing it from going back to the file for
+    // every row that the list's index points at.
+    sqlite3_exec(handle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
 void Connection::close()

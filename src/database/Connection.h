@@ -10,7 +10,8 @@ struct sqlite3;
 class Connection
 {
 public:
-    explicit Connection(const QString& connectionName = QStringLiteral("corvane"));
+    // Each connection gets a name of its own unless one is given.
+    explicit Connection(const QString& connectionName = QString());
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -26,12 +26,31 @@ ColumnKind kindOfDeclaredType(const char* declaredType)
     return ColumnKind::AsStored;
 }
 
-QDateTime parseStoredDate(const QString& text)
+// Stored dates are ISO text as Qt binds them ("2024-03-03T14:05:09.000"); that form is read
+// directly, anything else through Qt's own ISO parser.
+QDateTime parseStoredDate(const char* text, int length)
 {
-    QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!value.isValid())
-        value = QDateTime::fromString(text, Qt::ISODate);
-    return value;
+    const auto digits = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if ((length == 19 || length == 23) && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
+        text[13] == ':' && text[16] == ':' && (length == 19 || text[19] == '.')) {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        const QTime time(digits(11, 2), digits(14, 2), digits(17, 2), length == 23 ? digits(20, 3) : 0);
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    const QString value = QString::fromUtf8(text, length);
+    QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(value, Qt::ISODate);
+    return parsed;
 }
 
 QVariant columnValue(sqlite3_stmt* statement, int column, ColumnKind kind)
@@ -55,13 +74,13 @@ QVariant columnValue(sqlite3_stmt* statement, int column, ColumnKind kind)
     }
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        const QString value = QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+        const int length = sqlite3_column_bytes(statement, column);
         if (kind == ColumnKind::DateTime) {
-            const QDateTime date = parseStoredDate(value);
+            const QDateTime date = parseStoredDate(text, length);
             if (date.isValid())
                 return QVariant(date);
         }
-        return QVariant(value);
+        return QVariant(QString::fromUtf8(text, length));
     }
     }
 }

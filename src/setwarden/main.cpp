@@ -1,3 +1,4 @@
+#include "common/Clock.h"
 #include "common/CorvaneApplication.h"
 #include "common/ErrorReport.h"
 #include "common/Look.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone();
     CorvaneApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Tavrel Software"));
     application.setApplicationName(QStringLiteral("Setwarden"));

@@ -1,0 +1,415 @@
+// Benchmarks of the roll on a generated database, in-process with the real data module and windows
+// (offscreen). Each operation is shown beside its floor: the same statements prepared and stepped to
+// the end through the SQLite C API alone, on the program's own connection, in the same run.
+//
+// corvane-bench DATABASE [google-benchmark flags]; the database is copied, the original is left alone.
+
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "common/RegistryStore.h"
+#include "common/ReportPreviewDialog.h"
+#include "common/uLib.h"
+#include "corvane/SecondaryWindows.h"
+#include "corvane/Startup.h"
+#include "corvane/uDataModule.h"
+#include "corvane/uDeletedMembers.h"
+#include "corvane/uMainForm.h"
+#include "corvane/uNonMembers.h"
+#include "corvane/uPrintReports.h"
+#include "reports/PreparedReport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <random>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Answers every box with its first choice and shows nothing; a report "shown" is kept until the next.
+class BenchDialogs : public Dialogs
+{
+public:
+    BoxButton showMessage(BoxKind, const QString&, BoxButtons buttons) override
+    {
+        return buttons.testFlag(BoxButton::Yes) ? BoxButton::Yes : BoxButton::Ok;
+    }
+    std::optional<QString> getOpenFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> getSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> getExistingDirectory(const FolderDialogRequest&) override { return std::nullopt; }
+    void openWithShell(const QString&) override {}
+    void showReportPreview(const PreparedReport& report) override { lastReport = report; }
+    void showErrorReport(const QString& text) override { qFatal("unexpected error: %s", qPrintable(text)); }
+
+    PreparedReport lastReport;
+};
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct Statement
+{
+    const char* sql;
+    std::vector<std::variant<int, const char*>> parameters = {};
+};
+
+class Roll
+{
+public:
+    explicit Roll(const QString& source)
+    {
+        const QString config = m_dir.filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        m_database = m_dir.filePath(QStringLiteral("roll.db"));
+        if (!QFile::copy(source, m_database))
+            qFatal("cannot copy %s", qPrintable(source));
+        RegistryStore& store = RegistryStore::user();
+        store.createKey(CorvaneKey);
+        store.setString(CorvaneKey, QStringLiteral("DataPath"), m_database);
+        store.setString(CorvaneKey, QStringLiteral("Reports"), m_dir.filePath(QStringLiteral("reports")));
+        store.setString(CorvaneKey, QStringLiteral("Backups"), m_dir.filePath(QStringLiteral("backups")));
+        store.setString(CorvaneKey, QStringLiteral("Documents"), m_dir.filePath(QStringLiteral("documents")));
+        start();
+    }
+
+    void start()
+    {
+        window.reset();
+        dm.reset();
+        dm = std::make_unique<TDM>(dialogs);
+        window = startCorvane(*dm, dialogs);
+    }
+
+    // The floor: every statement prepared, bound and stepped to its end on the program's connection.
+    double floorMs(const std::vector<Statement>& statements, bool inTransaction = false) const
+    {
+        sqlite3* db = dm->FDConnection.handle();
+        QElapsedTimer timer;
+        timer.start();
+        for (const Statement& statement : statements) {
+            if (inTransaction)
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt* prepared = nullptr;
+            if (sqlite3_prepare_v2(db, statement.sql, -1, &prepared, nullptr) != SQLITE_OK)
+                qFatal("floor statement: %s", sqlite3_errmsg(db));
+            int index = 0;
+            for (const auto& parameter : statement.parameters) {
+                ++index;
+                if (std::holds_alternative<int>(parameter))
+                    sqlite3_bind_int(prepared, index, std::get<int>(parameter));
+                else
+                    sqlite3_bind_text(prepared, index, std::get<const char*>(parameter), -1, SQLITE_STATIC);
+            }
+            while (sqlite3_step(prepared) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(prepared);
+            if (inTransaction)
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    int memberCount() const
+    {
+        Query count(dm->FDConnection, QStringLiteral("select max(ID) as n from CorMaster"));
+        count.open();
+        return count.field(QStringLiteral("n")).toInt();
+    }
+
+    BenchDialogs dialogs;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TfrmMainForm> window;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+};
+
+Roll* roll = nullptr;
+
+// Times `operation` once per iteration (with `prepare` run untimed before it), and reports its floor,
+// the ratio of the two medians and the peak memory of the process so far.
+void measure(benchmark::State& state, const std::function<void()>& prepare,
+             const std::function<void()>& operation, const std::function<double()>& floor)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        operation();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+        if (floor)
+            floors.push_back(floor());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["ms"] = median(times);
+    if (!floors.empty()) {
+        state.counters["floor_ms"] = median(floors);
+        state.counters["ratio"] = median(times) / std::max(1e-6, median(floors));
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+const char* const ListStatement =
+    "Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ";
+
+struct Order
+{
+    const char* caption;
+    const char* clause;
+};
+const Order Orders[] = {{"Name", "order by lastname,firstname"},
+                        {"Date Joined", "order by company ASC"},
+                        {"Company", "order by joincor ASC"},
+                        {"Zip Code", "order by zip ASC"},
+                        {"Certificate #", "order by certificate ASC"}};
+
+std::string listSql(const char* clause)
+{
+    return std::string(ListStatement) + clause;
+}
+
+void registerAll(int iterations)
+{
+    using benchmark::RegisterBenchmark;
+    const auto configure = [iterations](benchmark::internal::Benchmark* b, int times = 0) {
+        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(times ? times : iterations);
+    };
+    static std::mt19937 random(7);
+    const auto anyMember = [] { return std::uniform_int_distribution<int>(1, roll->memberCount())(random); };
+
+    configure(RegisterBenchmark("start-up (data module, main window, list)",
+                                [](benchmark::State& state) {
+                                    static const std::string sql = listSql(Orders[0].clause);
+                                    measure(
+                                        state, nullptr, [] { roll->start(); },
+                                        [] { return roll->floorMs({{sql.c_str()}}); });
+                                }),
+              3);
+
+    for (const Order& order : Orders) {
+        const std::string name = std::string("PrepareListBox (") + order.caption + ")";
+        configure(RegisterBenchmark(name.c_str(), [order](benchmark::State& state) {
+            const std::string sql = listSql(order.clause);
+            measure(
+                state, nullptr, [&] { roll->window->PrepareListBox(QString::fromLatin1(order.clause)); },
+                [&] { return roll->floorMs({{sql.c_str()}}); });
+        }));
+    }
+
+    configure(RegisterBenchmark("member pick (GetRecord, PrepareDocuments)",
+                                [anyMember](benchmark::State& state) {
+                                    int id = 0;
+                                    measure(
+                                        state, [&] { id = anyMember(); },
+                                        [&] {
+                                            roll->window->CurrentMemberID = id;
+                                            roll->window->GetRecord(id);
+                                            roll->window->PrepareDocuments();
+                                        },
+                                        [&] {
+                                            return roll->floorMs(
+                                                {{"Select * from CorMaster where ID = ?1", {id}},
+                                                 {"Select * from Documents where ID = ?1", {id}}});
+                                        });
+                                }),
+              50);
+
+    configure(RegisterBenchmark("save (update, then the list by name)", [anyMember](benchmark::State& state) {
+        int id = 0;
+        measure(
+            state,
+            [&] {
+                id = anyMember();
+                roll->window->CurrentMemberID = id;
+                roll->window->GetRecord(id);
+                roll->window->findChild<QLineEdit*>(QStringLiteral("sEdtTown"))
+                    ->setText(QStringLiteral("Harlow"));
+            },
+            [&] { roll->window->BtnSaveClick(); },
+            [&] {
+                static const std::string list = listSql(Orders[0].clause);
+                return roll->floorMs({{"Update CorMaster set Town = ?1 where ID = ?2", {"Harlow", id}}},
+                                     true) +
+                       roll->floorMs({{list.c_str()}});
+            });
+    }));
+
+    configure(RegisterBenchmark(
+        "deletion (record, removal, the list by name)", [anyMember](benchmark::State& state) {
+            int id = 0;
+            measure(
+                state,
+                [&] {
+                    id = anyMember();
+                    roll->window->CurrentMemberID = id;
+                    roll->window->GetRecord(id);
+                    roll->window->findChild<QLineEdit*>(QStringLiteral("sDeleteReason"))
+                        ->setText(QStringLiteral("Moved"));
+                },
+                [&] { roll->window->BtnDeleteClick(); },
+                [&] {
+                    static const std::string list = listSql(Orders[0].clause);
+                    const int other = anyMember();
+                    return roll->floorMs(
+                               {{"Insert into Deletions (firstname, lastname, reason) values ('a', 'b', ?1)",
+                                 {"Moved"}}},
+                               true) +
+                           roll->floorMs({{"Delete from CorMaster where ID = ?1", {other}}}, true) +
+                           roll->floorMs({{list.c_str()}}) * 2;
+                });
+        }));
+
+    configure(RegisterBenchmark("Check All Names",
+                                [](benchmark::State& state) {
+                                    static const std::string list = listSql(Orders[0].clause);
+                                    measure(
+                                        state, nullptr, [] { roll->window->BtnAllNamesClick(); },
+                                        [] {
+                                            return roll->floorMs(
+                                                {{"Update CorMaster set cards = 1"},
+                                                 {"Update CorMaster set cards = 0 where Relation = '****'"},
+                                                 {list.c_str()}});
+                                        });
+                                }),
+              3);
+
+    struct ReportCase
+    {
+        const char* name;
+        EmbeddedReport TDM::*report;
+        Query TDM::*query;
+        const char* sql;
+    };
+    static const ReportCase reports[] = {
+        {"report frxDuplicates", &TDM::frxDuplicates, &TDM::FDActionQuery,
+         "Select firstname, lastname, certificate from CorMaster order by Certificate"},
+        {"report frxNonMembers", &TDM::frxNonMembers, &TDM::FDNonMembers,
+         "select * from nonMembers order by last,first"},
+        {"report frxDeleted", &TDM::frxDeleted, &TDM::FDDeletedMembers,
+         "select * from deletions order by lastname,firstname"},
+    };
+    for (const ReportCase& report : reports) {
+        configure(RegisterBenchmark(
+                      report.name,
+                      [&report](benchmark::State& state) {
+                          Query& query = (*roll->dm).*report.query;
+                          measure(
+                              state,
+                              [&] {
+                                  query.setSql(QString::fromLatin1(report.sql));
+                                  query.close();
+                              },
+                              [&] { roll->dialogs.lastReport = ((*roll->dm).*report.report).prepare(); },
+                              [&] { return roll->floorMs({{report.sql}}); });
+                      }),
+                  3);
+    }
+
+    configure(RegisterBenchmark(
+                  "preview's first page (frxDuplicates)",
+                  [](benchmark::State& state) {
+                      roll->dm->FDActionQuery.setSql(QStringLiteral(
+                          "Select firstname, lastname, certificate from CorMaster order by Certificate"));
+                      const PreparedReport report = roll->dm->frxDuplicates.prepare();
+                      measure(
+                          state, nullptr,
+                          [&] {
+                              ReportPreviewDialog preview(report);
+                              preview.resize(1280, 1000);
+                              const QPixmap page = preview.grab();
+                              benchmark::DoNotOptimize(page.isNull());
+                          },
+                          nullptr);
+                  }),
+              5);
+
+    configure(RegisterBenchmark(
+                  "open Non Members",
+                  [](benchmark::State& state) {
+                      measure(
+                          state, nullptr,
+                          [] {
+                              TfrmNonMembers window(*roll->dm, roll->dialogs);
+                              window.oncreate();
+                          },
+                          [] { return roll->floorMs({{"select * from nonmembers order by last,first"}}); });
+                  }),
+              5);
+    configure(RegisterBenchmark("open View Deleted Names",
+                                [](benchmark::State& state) {
+                                    measure(
+                                        state, nullptr,
+                                        [] {
+                                            TfrmDeletions window(*roll->dm, roll->dialogs);
+                                            window.onCreate();
+                                        },
+                                        [] {
+                                            return roll->floorMs(
+                                                {{"select * from deletions order by lastname,firstname"}});
+                                        });
+                                }),
+              5);
+    configure(RegisterBenchmark("open Print Report",
+                                [](benchmark::State& state) {
+                                    static const std::string sql =
+                                        std::string("Select ID, Lastname, Firstname, Year(JoinCor) as "
+                                                    "YearJoin, cards from cormaster ") +
+                                        Orders[0].clause;
+                                    measure(
+                                        state, nullptr,
+                                        [] {
+                                            TfrmPrintReports window(*roll->dm, roll->dialogs);
+                                            window.OnCreate();
+                                        },
+                                        [] { return roll->floorMs({{sql.c_str()}}); });
+                                }),
+              5);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    pinLocalTimeZone();
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        fprintf(stderr, "Usage: corvane-bench DATABASE [benchmark flags]\n");
+        return 2;
+    }
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    Roll theRoll(source);
+    roll = &theRoll;
+    registerAll(7);
+    int benchArgc = argc - 1;
+    benchmark::Initialize(&benchArgc, argv + 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    roll = nullptr;
+    return 0;
+}
