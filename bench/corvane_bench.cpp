@@ -143,6 +143,70 @@ private:
 
 Roll* roll = nullptr;
 
+struct Result
+{
+    std::string operation;
+    double ms = 0;
+    double floorMs = -1;
+    double peakMb = 0;
+};
+std::vector<Result> results;
+std::string currentOperation;
+
+// Registers a benchmark under its operation's name, which the results table shows.
+benchmark::internal::Benchmark* registerOperation(const std::string& name,
+                                                  std::function<void(benchmark::State&)> body)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), [name, body](benchmark::State& state) {
+        currentOperation = name;
+        body(state);
+    });
+}
+
+// Prints nothing: the program prints its own table when every benchmark has run.
+class QuietReporter : public benchmark::BenchmarkReporter
+{
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>&) override {}
+};
+
+// The targets at 100,000 members, and whether a result meets its target.
+std::string judge(const Result& r)
+{
+    const auto verdict = [](bool met, const char* text) {
+        return std::string(text) + (met ? ": met" : ": MISSED");
+    };
+    const double ratio = r.floorMs > 0 ? r.ms / r.floorMs : 0;
+    if (r.operation.rfind("start-up", 0) == 0)
+        return verdict(r.ms < 1500 && r.peakMb < 200, "under 1500 ms and 200 MB");
+    if (r.operation.rfind("PrepareListBox", 0) == 0)
+        return verdict(ratio <= 2, "ratio at most 2");
+    if (r.operation.rfind("member pick", 0) == 0)
+        return verdict(r.ms < 10, "under 10 ms");
+    if (r.operation.rfind("save", 0) == 0 || r.operation.rfind("deletion", 0) == 0)
+        return verdict(r.ms < 50, "under 50 ms");
+    if (r.operation.rfind("report", 0) == 0)
+        return verdict(r.ms < 3000 && r.peakMb < 500, "under 3000 ms and 500 MB");
+    if (r.operation.rfind("preview", 0) == 0)
+        return verdict(r.ms < 1000, "under 1000 ms");
+    return "-";
+}
+
+void printTable()
+{
+    printf("| operation | time (ms) | floor (ms) | ratio | peak memory (MB) | target |\n");
+    printf("|---|---:|---:|---:|---:|---|\n");
+    for (const Result& r : results) {
+        if (r.floorMs >= 0)
+            printf("| %s | %.1f | %.1f | %.2f | %.0f | %s |\n", r.operation.c_str(), r.ms, r.floorMs,
+                   r.ms / std::max(1e-6, r.floorMs), r.peakMb, judge(r).c_str());
+        else
+            printf("| %s | %.1f | - | - | %.0f | %s |\n", r.operation.c_str(), r.ms, r.peakMb,
+                   judge(r).c_str());
+    }
+}
+
 // Times `operation` once per iteration (with `prepare` run untimed before it), and reports its floor,
 // the ratio of the two medians and the peak memory of the process so far.
 void measure(benchmark::State& state, const std::function<void()>& prepare,
@@ -172,6 +236,8 @@ void measure(benchmark::State& state, const std::function<void()>& prepare,
         state.counters["ratio"] = median(times) / std::max(1e-6, median(floors));
     }
     state.counters["peak_MB"] = peakMegabytes();
+    results.push_back(
+        {currentOperation, median(times), floors.empty() ? -1.0 : median(floors), peakMegabytes()});
 }
 
 const char* const ListStatement =
@@ -195,14 +261,13 @@ std::string listSql(const char* clause)
 
 void registerAll(int iterations)
 {
-    using benchmark::RegisterBenchmark;
     const auto configure = [iterations](benchmark::internal::Benchmark* b, int times = 0) {
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(times ? times : iterations);
     };
     static std::mt19937 random(7);
     const auto anyMember = [] { return std::uniform_int_distribution<int>(1, roll->memberCount())(random); };
 
-    configure(RegisterBenchmark("start-up (data module, main window, list)",
+    configure(registerOperation("start-up (data module, main window, list)",
                                 [](benchmark::State& state) {
                                     static const std::string sql = listSql(Orders[0].clause);
                                     measure(
@@ -213,7 +278,7 @@ void registerAll(int iterations)
 
     for (const Order& order : Orders) {
         const std::string name = std::string("PrepareListBox (") + order.caption + ")";
-        configure(RegisterBenchmark(name.c_str(), [order](benchmark::State& state) {
+        configure(registerOperation(name, [order](benchmark::State& state) {
             const std::string sql = listSql(order.clause);
             measure(
                 state, nullptr, [&] { roll->window->PrepareListBox(QString::fromLatin1(order.clause)); },
@@ -221,7 +286,7 @@ void registerAll(int iterations)
         }));
     }
 
-    configure(RegisterBenchmark("member pick (GetRecord, PrepareDocuments)",
+    configure(registerOperation("member pick (GetRecord, PrepareDocuments)",
                                 [anyMember](benchmark::State& state) {
                                     int id = 0;
                                     measure(
@@ -239,7 +304,7 @@ void registerAll(int iterations)
                                 }),
               50);
 
-    configure(RegisterBenchmark("save (update, then the list by name)", [anyMember](benchmark::State& state) {
+    configure(registerOperation("save (update, then the list by name)", [anyMember](benchmark::State& state) {
         int id = 0;
         measure(
             state,
@@ -259,7 +324,7 @@ void registerAll(int iterations)
             });
     }));
 
-    configure(RegisterBenchmark(
+    configure(registerOperation(
         "deletion (record, removal, the list by name)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
@@ -284,7 +349,7 @@ void registerAll(int iterations)
                 });
         }));
 
-    configure(RegisterBenchmark("Check All Names",
+    configure(registerOperation("Check All Names",
                                 [](benchmark::State& state) {
                                     static const std::string list = listSql(Orders[0].clause);
                                     measure(
@@ -314,7 +379,7 @@ void registerAll(int iterations)
          "select * from deletions order by lastname,firstname"},
     };
     for (const ReportCase& report : reports) {
-        configure(RegisterBenchmark(
+        configure(registerOperation(
                       report.name,
                       [&report](benchmark::State& state) {
                           Query& query = (*roll->dm).*report.query;
@@ -330,7 +395,7 @@ void registerAll(int iterations)
                   3);
     }
 
-    configure(RegisterBenchmark(
+    configure(registerOperation(
                   "preview's first page (frxDuplicates)",
                   [](benchmark::State& state) {
                       roll->dm->FDActionQuery.setSql(QStringLiteral(
@@ -348,7 +413,7 @@ void registerAll(int iterations)
                   }),
               5);
 
-    configure(RegisterBenchmark(
+    configure(registerOperation(
                   "open Non Members",
                   [](benchmark::State& state) {
                       measure(
@@ -360,7 +425,7 @@ void registerAll(int iterations)
                           [] { return roll->floorMs({{"select * from nonmembers order by last,first"}}); });
                   }),
               5);
-    configure(RegisterBenchmark("open View Deleted Names",
+    configure(registerOperation("open View Deleted Names",
                                 [](benchmark::State& state) {
                                     measure(
                                         state, nullptr,
@@ -374,7 +439,7 @@ void registerAll(int iterations)
                                         });
                                 }),
               5);
-    configure(RegisterBenchmark("open Print Report",
+    configure(registerOperation("open Print Report",
                                 [](benchmark::State& state) {
                                     static const std::string sql =
                                         std::string("Select ID, Lastname, Firstname, Year(JoinCor) as "
@@ -408,7 +473,9 @@ int main(int argc, char* argv[])
     registerAll(7);
     int benchArgc = argc - 1;
     benchmark::Initialize(&benchArgc, argv + 1);
-    benchmark::RunSpecifiedBenchmarks();
+    QuietReporter quiet;
+    benchmark::RunSpecifiedBenchmarks(&quiet);
+    printTable();
     benchmark::Shutdown();
     roll = nullptr;
     return 0;
