@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,10 +86,7 @@ constexpr int DocumentNameColumn = 2;
 
 QFont tahoma(int pixelSize, bool bold)
 {
-    QFont font;
-    // Tahoma is rarely installed off Windows; Liberation Sans is the nearest in width, so the labels
-    // keep to the room the layout gives them.
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
@@ -179,6 +177,10 @@ void TfrmMainForm::runHandler(void (TfrmMainForm::*handler)())
 
 void TfrmMainForm::applyFonts()
 {
+    // Off Windows Tahoma is rarely installed, and the system's sans that stands in for it is too wide
+    // for the room the labels have beside their boxes; Liberation Sans keeps to it.
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+        setStyleSheet(QStringLiteral("QWidget { font-family: \"Liberation Sans\"; }"));
     setFont(tahoma(11, false));
     for (QLabel* label : findChildren<QLabel*>())
         label->setFont(tahoma(13, true));
