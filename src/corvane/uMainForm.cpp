@@ -541,7 +541,7 @@ void TfrmMainForm::BtnDeleteClick()
     remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
     executeInTransaction(remove, EditorErrorPrefix);
 
-    PrepareListBox(NameOrder);
+    // ClearFields lists the roll by name itself; listing it just before would only be replaced at once.
     ClearFields();
     SetButtons(false);
 }
