@@ -345,8 +345,16 @@ void registerAll(int iterations)
                                  {"Moved"}}},
                                true) +
                            roll->floorMs({{"Delete from CorMaster where ID = ?1", {other}}}, true) +
-                           roll->floorMs({{list.c_str()}}) * 2;
+                           roll->floorMs({{list.c_str()}});
                 });
+        }));
+
+    configure(
+        registerOperation("ClearFields (the editor emptied, the list by name)", [](benchmark::State& state) {
+            static const std::string list = listSql(Orders[0].clause);
+            measure(
+                state, nullptr, [] { roll->window->ClearFields(); },
+                [] { return roll->floorMs({{list.c_str()}}); });
         }));
 
     configure(registerOperation("Check All Names",
