@@ -2,11 +2,23 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 
 // The resource initialiser has to be named outside any namespace.
 static void initLookResources()
 {
     Q_INIT_RESOURCE(look);
+}
+
+// Tahoma is seldom installed off Windows. The system's sans that would stand in for it is wider than
+// the room the windows give their labels; Liberation Sans keeps to it.
+static void substituteMissingFonts()
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    const QString liberation = QStringLiteral("Liberation Sans");
+    if (!QFontDatabase::hasFamily(tahoma) && QFontDatabase::hasFamily(liberation))
+        QFont::insertSubstitution(tahoma, liberation);
 }
 
 QStringList Look::builtInSkins()
@@ -17,6 +29,7 @@ QStringList Look::builtInSkins()
 bool Look::applySkin(QApplication& application, const QString& skinName)
 {
     initLookResources();
+    substituteMissingFonts();
     if (!builtInSkins().contains(skinName))
         return false;
     QFile sheet(QStringLiteral(":/skins/%1.qss").arg(skinName));

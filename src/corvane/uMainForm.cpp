@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -177,10 +176,6 @@ void TfrmMainForm::runHandler(void (TfrmMainForm::*handler)())
 
 void TfrmMainForm::applyFonts()
 {
-    // Off Windows Tahoma is rarely installed, and the system's sans that stands in for it is too wide
-    // for the room the labels have beside their boxes; Liberation Sans keeps to it.
-    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
-        setStyleSheet(QStringLiteral("QWidget { font-family: \"Liberation Sans\"; }"));
     setFont(tahoma(11, false));
     for (QLabel* label : findChildren<QLabel*>())
         label->setFont(tahoma(13, true));
