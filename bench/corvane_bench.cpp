@@ -254,6 +254,15 @@ const Order Orders[] = {{"Name", "order by lastname,firstname"},
                         {"Zip Code", "order by zip ASC"},
                         {"Certificate #", "order by certificate ASC"}};
 
+// Shows a member in the editor as a click on its line would, then types into one box.
+int showMemberWithEdit(int id, const char* box, const char* text)
+{
+    roll->window->CurrentMemberID = id;
+    roll->window->GetRecord(id);
+    roll->window->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QString::fromLatin1(text));
+    return id;
+}
+
 std::string listSql(const char* clause)
 {
     return std::string(ListStatement) + clause;
@@ -307,14 +316,7 @@ void registerAll(int iterations)
     configure(registerOperation("save (update, then the list by name)", [anyMember](benchmark::State& state) {
         int id = 0;
         measure(
-            state,
-            [&] {
-                id = anyMember();
-                roll->window->CurrentMemberID = id;
-                roll->window->GetRecord(id);
-                roll->window->findChild<QLineEdit*>(QStringLiteral("sEdtTown"))
-                    ->setText(QStringLiteral("Harlow"));
-            },
+            state, [&] { id = showMemberWithEdit(anyMember(), "sEdtTown", "Harlow"); },
             [&] { roll->window->BtnSaveClick(); },
             [&] {
                 static const std::string list = listSql(Orders[0].clause);
@@ -328,14 +330,7 @@ void registerAll(int iterations)
         "deletion (record, removal, the list by name)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
-                state,
-                [&] {
-                    id = anyMember();
-                    roll->window->CurrentMemberID = id;
-                    roll->window->GetRecord(id);
-                    roll->window->findChild<QLineEdit*>(QStringLiteral("sDeleteReason"))
-                        ->setText(QStringLiteral("Moved"));
-                },
+                state, [&] { id = showMemberWithEdit(anyMember(), "sDeleteReason", "Moved"); },
                 [&] { roll->window->BtnDeleteClick(); },
                 [&] {
                     static const std::string list = listSql(Orders[0].clause);

@@ -8,6 +8,7 @@
 #include "common/Errors.h"
 #include "common/ImageLists.h"
 #include "common/uLib.h"
+#include "corvane/Changes.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
 
@@ -273,20 +274,6 @@ void TfrmMainForm::setPanelsEnabled(bool enabled)
     ui->BenPanel->setEnabled(enabled);
 }
 
-bool TfrmMainForm::executeInTransaction(Query& query, const QString& errorPrefix)
-{
-    try {
-        DM.FDConnection.startTransaction();
-        query.execute();
-        DM.FDConnection.commit();
-        return true;
-    } catch (const std::exception& error) {
-        m_dialogs.plain(errorPrefix + errorText(error));
-        DM.FDConnection.rollback();
-        return false;
-    }
-}
-
 // ---- Member list and display
 
 void TfrmMainForm::OnCreate()
@@ -503,7 +490,7 @@ void TfrmMainForm::BtnSaveClick()
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
-    if (!executeInTransaction(save, EditorErrorPrefix))
+    if (!executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix))
         return;
     ClearFields();
     SetButtons(false);
@@ -534,7 +521,7 @@ void TfrmMainForm::BtnDeleteClick()
     Query& remove = DM.FDActionQuery;
     remove.setSql(DeleteMember);
     remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
-    executeInTransaction(remove, EditorErrorPrefix);
+    executeInTransaction(DM.FDConnection, remove, m_dialogs, EditorErrorPrefix);
 
     // ClearFields lists the roll by name itself; listing it just before would only be replaced at once.
     ClearFields();
@@ -558,7 +545,7 @@ bool TfrmMainForm::SetMemberDelete()
     record.bindDateTime(QStringLiteral("Param9"), ui->sEdtJoinCor->dateTime());
     record.bindText(QStringLiteral("Param10"), ui->sDeleteReason->text());
     record.bindDateTime(QStringLiteral("Param11"), currentDateTime());
-    return executeInTransaction(record, EditorErrorPrefix);
+    return executeInTransaction(DM.FDConnection, record, m_dialogs, EditorErrorPrefix);
 }
 
 // ---- Documents
@@ -577,7 +564,7 @@ bool TfrmMainForm::InsertDocuments(const QString& FileName)
     insert.setSql(InsertDocument);
     insert.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
     insert.bindText(QStringLiteral("Param2"), FileName);
-    const bool recorded = executeInTransaction(insert, EditorErrorPrefix);
+    const bool recorded = executeInTransaction(DM.FDConnection, insert, m_dialogs, EditorErrorPrefix);
     PrepareDocuments();
     return recorded;
 }
@@ -629,7 +616,7 @@ void TfrmMainForm::BtnRemoveDocumentClick()
     Query& remove = DM.FDActionQuery;
     remove.setSql(DeleteDocument);
     remove.bindInteger(QStringLiteral("Param1"), documentId);
-    if (executeInTransaction(remove, EditorErrorPrefix))
+    if (executeInTransaction(DM.FDConnection, remove, m_dialogs, EditorErrorPrefix))
         PrepareDocuments();
 }
 
@@ -672,34 +659,22 @@ void TfrmMainForm::Btn00517Click()
 void TfrmMainForm::BtnAllNamesClick()
 {
     Query& update = DM.FDActionQuery;
-    try {
-        update.setSql(SetAllCards);
-        update.bindBoolean(QStringLiteral("Param1"), true);
-        update.execute();
-    } catch (const std::exception& error) {
-        m_dialogs.plain(NameCheckErrorPrefix + errorText(error));
-    }
-    try {
-        update.setSql(ClearStarredCards);
-        update.bindBoolean(QStringLiteral("Param1"), false);
-        update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
-        update.execute();
-    } catch (const std::exception& error) {
-        m_dialogs.plain(NameCheckErrorPrefix + errorText(error));
-    }
+    update.setSql(SetAllCards);
+    update.bindBoolean(QStringLiteral("Param1"), true);
+    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    update.setSql(ClearStarredCards);
+    update.bindBoolean(QStringLiteral("Param1"), false);
+    update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
+    executeReported(update, m_dialogs, NameCheckErrorPrefix);
     PrepareListBox(NameOrder);
 }
 
 void TfrmMainForm::BtnCancelNamesClick()
 {
     Query& update = DM.FDActionQuery;
-    try {
-        update.setSql(SetAllCards);
-        update.bindBoolean(QStringLiteral("Param1"), false);
-        update.execute();
-    } catch (const std::exception& error) {
-        m_dialogs.plain(NameCheckErrorPrefix + errorText(error));
-    }
+    update.setSql(SetAllCards);
+    update.bindBoolean(QStringLiteral("Param1"), false);
+    executeReported(update, m_dialogs, NameCheckErrorPrefix);
     PrepareListBox(NameOrder);
 }
 

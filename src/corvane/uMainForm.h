@@ -84,7 +84,6 @@ private:
     void setPanelsEnabled(bool enabled);
     // Runs a change in a transaction of its own; a failure is shown as prefix and message, then rolled
     // back. Gives false when it failed.
-    bool executeInTransaction(Query& query, const QString& errorPrefix);
     // The grid's own Ctrl+Delete: asks, then deletes the current row of Documents.
     void deleteCurrentDocumentRow();
     int currentDocumentRow() const;

@@ -5,6 +5,7 @@
 #include "common/Dialogs.h"
 #include "common/Errors.h"
 #include "common/ImageLists.h"
+#include "corvane/Changes.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
 
@@ -127,13 +128,9 @@ void TfrmNonMembers::BtnSaveClick()
     query.bindText(QStringLiteral("Param7"), ui->sEdtCompany->text());
     if (CurrentNonMemberID > 0)
         query.bindInteger(QStringLiteral("Param8"), CurrentNonMemberID);
-    try {
-        query.execute();
-    } catch (const std::exception& error) {
-        // Nothing was stored: keep what the user typed so it can be corrected and saved again.
-        m_dialogs.plain(errorMessage(error));
+    // When nothing was stored, what the user typed stays so it can be corrected and saved again.
+    if (!executeReported(query, m_dialogs, ErrorPrefix))
         return;
-    }
     ClearFields();
     SetButtons(false);
 }
@@ -147,17 +144,10 @@ void TfrmNonMembers::BtnDeleteClick()
     }
     if (!m_dialogs.confirm(QStringLiteral("Do you want to DELETE the current NONMEMBER ?")))
         return;
-    try {
-        DM.FDConnection.startTransaction();
-        Query& query = DM.FDActionQuery;
-        query.setSql(QStringLiteral("Delete from NonMembers where ID = :Param1"));
-        query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
-        query.execute();
-        DM.FDConnection.commit();
-    } catch (const std::exception& error) {
-        m_dialogs.plain(errorMessage(error));
-        DM.FDConnection.rollback();
-    }
+    Query& query = DM.FDActionQuery;
+    query.setSql(QStringLiteral("Delete from NonMembers where ID = :Param1"));
+    query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
+    executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix);
     PrepareListBox();
     ClearFields();
     SetButtons(false);
@@ -173,9 +163,4 @@ void TfrmNonMembers::BtnPrintClick()
 void TfrmNonMembers::BtnCloseClick()
 {
     close();
-}
-
-QString TfrmNonMembers::errorMessage(const std::exception& error) const
-{
-    return ErrorPrefix + errorText(error);
 }

@@ -35,8 +35,6 @@ public Q_SLOTS:
     void BtnCloseClick();
 
 private:
-    QString errorMessage(const std::exception& error) const;
-
     std::unique_ptr<Ui::TfrmNonMembers> ui;
     TDM& DM;
     Dialogs& m_dialogs;

@@ -1,0 +1,31 @@
+#include "corvane/Changes.h"
+
+#include "common/Dialogs.h"
+#include "common/Errors.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+
+bool executeInTransaction(Connection& connection, Query& query, Dialogs& dialogs, const QString& errorPrefix)
+{
+    try {
+        connection.startTransaction();
+        query.execute();
+        connection.commit();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs.plain(errorPrefix + errorText(error));
+        connection.rollback();
+        return false;
+    }
+}
+
+bool executeReported(Query& query, Dialogs& dialogs, const QString& errorPrefix)
+{
+    try {
+        query.execute();
+        return true;
+    } catch (const std::exception& error) {
+        dialogs.plain(errorPrefix + errorText(error));
+        return false;
+    }
+}
