@@ -98,3 +98,25 @@ QList<QIcon> ImageLists::makeSmall()
     return {paintGlyph(Glyph::Arrow, 16, QColor(0, 70, 160)), paintGlyph(Glyph::Minus, 16, QColor(180, 0, 0)),
             paintGlyph(Glyph::Plus, 16, QColor(0, 120, 0))};
 }
+
+QIcon ImageLists::programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(QPen(QColor(120, 0, 0), s / 24));
+        p.setBrush(QColor(200, 20, 20));
+        p.drawEllipse(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.42, s * 0.2, s * 0.16, s * 0.6));
+        p.drawRect(QRectF(s * 0.2, s * 0.42, s * 0.6, s * 0.16));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

@@ -25,4 +25,6 @@ enum Small
 };
 QList<QIcon> makeLarge();
 QList<QIcon> makeSmall();
+// The picture of the roll program itself: a red badge with a white cross.
+QIcon programIcon();
 } // namespace ImageLists

@@ -1,5 +1,6 @@
 #include "common/Clock.h"
 #include "common/CorvaneApplication.h"
+#include "common/ImageLists.h"
 #include "common/Look.h"
 #include "common/QtDialogs.h"
 #include "corvane/Startup.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     CorvaneApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Tavrel Software"));
     application.setApplicationName(QStringLiteral("Corvane"));
+    application.setWindowIcon(ImageLists::programIcon());
     QtDialogs dialogs(QStringLiteral("Tavrel Software Corvane"));
     application.setDialogs(&dialogs);
 

@@ -66,6 +66,16 @@ void Connection::open()
     // A page cache big enough for a large roll keeps re-listing it from going back to the file for
     // every row that the list's index points at.
     sqlite3_exec(handle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    // Every commit reaches the disk before it is reported, and with no transaction open the file alone
+    // is the whole database (a copy of it needs no journal beside it).
+    char* message = nullptr;
+    if (sqlite3_exec(handle(), "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE", nullptr, nullptr,
+                     &message) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(message);
+        sqlite3_free(message);
+        close();
+        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
+    }
 }
 
 void Connection::close()

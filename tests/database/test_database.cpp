@@ -55,6 +55,16 @@ private Q_SLOTS:
         QCOMPARE(q.fieldText(QStringLiteral("V")), QString::fromLatin1(sqlite3_libversion()));
     }
 
+    void commitsAreDurableAndTheFileIsTheWholeDatabase()
+    {
+        Query q(*connection, QStringLiteral("pragma synchronous"));
+        q.open();
+        QCOMPARE(q.value(0, 0).toInt(), 2);
+        q.setSql(QStringLiteral("pragma journal_mode"));
+        q.open();
+        QCOMPARE(q.value(0, 0).toString(), QStringLiteral("delete"));
+    }
+
     void yearAndLeft()
     {
         insertMember(QStringLiteral("Smith"), QStringLiteral("00517"),
