@@ -44,26 +44,25 @@ const QString LoadMember = QStringLiteral("Select * from CorMaster where ID = :P
 const QString LoadDocuments = QStringLiteral("Select * from Documents where ID = :Param1");
 
 const QString UpdateMember = QStringLiteral(
-    "Update CorMaster set LastName = :Param1, FirstName = :Param2, Address = :Param3, Town = :Param4, "
-    "State = :Param5, Zip = :Param6, Company = :Param7, Status = :Param8, DOB = :Param9, Joined = :Param10, "
-    "JoinCor = :Param11, MemberNumber = :Param12, Relation = :Param13, CheckNumber = :Param14, "
-    "BenLast = :Param15, BenFirst = :Param16, BenAddress = :Param17, BenTown = :Param18, BenState = "
-    ":Param19, "
-    "BenZip = :Param20, Phone = :Param21, EMailAddress = :Param23, GeneralNotes = :Param24 "
-    "where CorMaster.ID = :Param22 ");
+    "Update CorMaster set LastName = :Param1, FirstName = :Param2, Address = :Param3, Town = "
+    ":Param4, State = :Param5, Zip = :Param6, Company = :Param7, Status = :Param8, DOB = :Param9, "
+    "Joined = :Param10, JoinCor = :Param11, MemberNumber = :Param12, Relation = :Param13, "
+    "CheckNumber = :Param14, BenLast = :Param15, BenFirst = :Param16, BenAddress = :Param17, BenTown "
+    "= :Param18, BenState = :Param19, BenZip = :Param20, Phone = :Param21, EMailAddress = :Param23, "
+    "GeneralNotes = :Param24 where CorMaster.ID = :Param22 ");
 const QString InsertMember = QStringLiteral(
-    "Insert into CorMaster (LastName, FirstName, Address, Town, State,Zip, Company, Status, DOB, Joined, "
-    "JoinCor, "
-    "MemberNumber, Relation, CheckNumber, BenLast, BenFirst, BenAddress, BenTown, BenState, BenZip, Phone, "
-    "EMailAddress, GeneralNotes) values (:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7, "
-    ":Param8, :Param9, :Param10, :Param11, :Param12, :Param13, :Param14, :Param15, :Param16, :Param17, "
-    ":Param18, :Param19, :Param20, :Param21, :Param23, :Param24)");
+    "Insert into CorMaster (LastName, FirstName, Address, Town, State,Zip, Company, Status, DOB, "
+    "Joined, JoinCor, MemberNumber, Relation, CheckNumber, BenLast, BenFirst, BenAddress, BenTown, "
+    "BenState, BenZip, Phone, EMailAddress, GeneralNotes) values (:Param1, :Param2, :Param3, "
+    ":Param4, :Param5, :Param6, :Param7, :Param8, :Param9, :Param10, :Param11, :Param12, :Param13, "
+    ":Param14, :Param15, :Param16, :Param17, :Param18, :Param19, :Param20, :Param21, :Param23, "
+    ":Param24)");
 
 const QString DeleteMember = QStringLiteral("Delete from CorMaster where ID = :Param1");
 const QString InsertDeletion = QStringLiteral(
-    "Insert into Deletions (firstname, lastname, lastaddress, lasttown, laststate, lastzip,  datejoin, "
-    "lastcomp, joincor, reason, dateDeleted)  values (:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, "
-    ":Param7, :Param8, :Param9, :Param10, :Param11 )");
+    "Insert into Deletions (firstname, lastname, lastaddress, lasttown, laststate, lastzip,  "
+    "datejoin, lastcomp, joincor, reason, dateDeleted)  values (:Param1, :Param2, :Param3, :Param4, "
+    ":Param5, :Param6, :Param7, :Param8, :Param9, :Param10, :Param11 )");
 
 const QString InsertDocument =
     QStringLiteral("Insert into Documents (ID, Document_Name) values (:Param1, :Param2)");
