@@ -1,3 +1,4 @@
+#include "RegistryErrorOf.h"
 #include "common/Errors.h"
 #include "common/RegFileFormat.h"
 #include "common/RegistryStore.h"
@@ -47,16 +48,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-template <typename Call> QString registryErrorOf(Call call)
-{
-    try {
-        call();
-    } catch (const RegistryError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no RegistryError)");
 }
 
 // A file with a bit of everything regedit exports, including a comment and a key without values.

@@ -1,4 +1,5 @@
 #include "../support/ScriptedDialogs.h"
+#include "RegistryErrorOf.h"
 #include "common/Errors.h"
 #include "common/RegistryStore.h"
 #include "common/uLib.h"
@@ -24,16 +25,6 @@ const QByteArray ExpandDataPath = "\"DataPath\"=hex(2):25,00,55,00,53,00,45,00,5
                                   "  4c,00,45,00,25,00,5c,00,64,00,62,00,2e,00,61,00,63,00,63,00,64,00,62,00,"
                                   "00,\\\n"
                                   "  00\n";
-
-template <typename Call> QString registryErrorOf(Call call)
-{
-    try {
-        call();
-    } catch (const RegistryError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no RegistryError)");
-}
 
 } // namespace
 
