@@ -9,6 +9,7 @@
 #include "database/TableDataset.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -48,11 +49,14 @@ private Q_SLOTS:
         env.reset();
     }
 
+    // The statements run on the handle Qt's driver opened, so the driver must use the very SQLite the
+    // program links.
     void oneSqliteInTheProcess()
     {
-        Query q(*connection, QStringLiteral("select sqlite_version() as v"));
-        q.open();
-        QCOMPARE(q.fieldText(QStringLiteral("V")), QString::fromLatin1(sqlite3_libversion()));
+        QSqlQuery q(connection->database());
+        QVERIFY(q.exec(QStringLiteral("select sqlite_version()")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString::fromLatin1(sqlite3_libversion()));
     }
 
     void commitsAreDurableAndTheFileIsTheWholeDatabase()
