@@ -174,6 +174,8 @@ void Query::run(bool keepRows)
     if (!m_connection.isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."));
     sqlite3* db = m_connection.handle();
+    if (!db)
+        throw DatabaseError(QStringLiteral("The database connection has no SQLite engine behind it."));
     const auto engineError = [db] { return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db))); };
 
     StatementGuard guard;
