@@ -1,0 +1,96 @@
+// The installer step: it makes what is missing and never overwrites a key, a value or a file.
+
+#include "TestEnvironment.h"
+#include "common/RegistryStore.h"
+#include "common/uLib.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "setup/DemoData.h"
+#include "setup/Setup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+class TestSetup : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static int count(const QString& database, const QString& table)
+    {
+        Connection connection;
+        connection.setDatabasePath(database);
+        connection.open();
+        Query q(connection, QStringLiteral("select count(*) as n from ") + table);
+        q.open();
+        return q.field(QStringLiteral("n")).toInt();
+    }
+
+private Q_SLOTS:
+    void aFirstRunMakesEverythingAndASecondChangesNothing()
+    {
+        TestEnvironment env;
+        const DefaultPaths defaults = DefaultPaths::forThisUser();
+        QVERIFY(defaults.dataPath.startsWith(env.path("data")));
+
+        const SetupResult first = runSetup(defaults);
+        QVERIFY(first.databaseCreated);
+        QCOMPARE(first.databasePath, defaults.dataPath);
+        for (const QString& folder : {defaults.reports, defaults.backups, defaults.documents})
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        RegistryStore& store = RegistryStore::user();
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("Documents"))->text, defaults.documents);
+        QCOMPARE(count(defaults.dataPath, QStringLiteral("CorMaster")), 0);
+
+        const QByteArray settings = contents(store.filePath());
+        const QByteArray database = contents(defaults.dataPath);
+        const SetupResult second = runSetup(defaults);
+        QVERIFY(second.actions.isEmpty());
+        QVERIFY(!second.databaseCreated);
+        QCOMPARE(contents(store.filePath()), settings);
+        QCOMPARE(contents(defaults.dataPath), database);
+    }
+
+    void valuesTheUserSetAreKeptAndTheirDatabaseIsNotMade()
+    {
+        TestEnvironment env;
+        const QString theirs = env.path("elsewhere/club.db");
+        env.writeSettings(theirs);
+        const SetupResult result = runSetup(DefaultPaths::forThisUser());
+        QCOMPARE(result.databasePath, theirs);
+        QVERIFY(!result.databaseCreated);
+        QVERIFY(!QFile::exists(theirs));
+        QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, theirs);
+        QVERIFY(RegistryStore::user().value(CorvaneKey, QStringLiteral("Backups")).has_value());
+    }
+
+    void theSampleRollHasMembersNonMembersDeletionsAndDocumentFiles()
+    {
+        TestEnvironment env;
+        const DefaultPaths defaults = DefaultPaths::forThisUser();
+        runSetup(defaults);
+        fillDemoData(defaults.dataPath, defaults.documents);
+        QVERIFY(count(defaults.dataPath, QStringLiteral("CorMaster")) >= 10);
+        QVERIFY(count(defaults.dataPath, QStringLiteral("NonMembers")) > 0);
+        QVERIFY(count(defaults.dataPath, QStringLiteral("Deletions")) > 0);
+
+        Connection connection;
+        connection.setDatabasePath(defaults.dataPath);
+        connection.open();
+        Query documents(connection, QStringLiteral("select Document_Name from Documents"));
+        documents.open();
+        QVERIFY(documents.recordCount() > 0);
+        for (documents.first(); !documents.eof(); documents.next())
+            QVERIFY(QFile::exists(documents.fieldText(QStringLiteral("Document_Name"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSetup)
+#include "test_setup.moc"
