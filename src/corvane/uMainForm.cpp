@@ -38,7 +38,6 @@ const QString IndexByOrders[] = {
 
 const QString ListStatement =
     QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
-const QString FlaggedPrefix = QStringLiteral("True - ");
 
 const QString LoadMember = QStringLiteral("Select * from CorMaster where ID = :Param1 ");
 const QString LoadDocuments = QStringLiteral("Select * from Documents where ID = :Param1");
@@ -89,14 +88,6 @@ QFont tahoma(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
-}
-
-int requiredColumn(const Query& query, const QString& name)
-{
-    const int column = query.fieldIndex(name);
-    if (column < 0)
-        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
-    return column;
 }
 
 // The check number as saved: a whole number as IsWholeNumber accepts it, anything else 0. A whole
@@ -290,31 +281,68 @@ void TfrmMainForm::OnCreate()
 void TfrmMainForm::PrepareListBox(const QString& OrderStr)
 {
     m_memberLines->setStringList({});
+    m_listFollowsChanges = false;
     Query& members = DM.FDGetMembers;
     members.setSql(ListStatement + OrderStr);
     members.open();
+    const bool byName = OrderStr == NameOrder && nameOrderReadsAnIndex();
+    m_list.build(members, byName);
+    publishList();
+    m_listDataVersion = DM.FDConnection.dataVersion();
+    m_listChanges = DM.FDConnection.totalChanges();
+    m_listFollowsChanges = byName;
+}
 
-    const int idColumn = requiredColumn(members, QStringLiteral("ID"));
-    const int lastNameColumn = requiredColumn(members, QStringLiteral("LastName"));
-    const int firstNameColumn = requiredColumn(members, QStringLiteral("FirstName"));
-    const int yearColumn = requiredColumn(members, QStringLiteral("YearJoin"));
-    const int cardsColumn = requiredColumn(members, QStringLiteral("cards"));
+void TfrmMainForm::publishList()
+{
+    m_memberLines->setStringList(m_list.lines());
+    ui->edtCardCount->setText(QString::number(m_list.flaggedCount()));
+}
 
-    const int rows = members.recordCount();
-    QStringList lines;
-    lines.reserve(rows);
-    int count = 0;
-    for (int row = 0; row < rows; ++row) {
-        const bool flagged = members.value(row, cardsColumn).toBool();
-        if (flagged)
-            ++count;
-        lines.append((flagged ? FlaggedPrefix : QString()) % displayText(members.value(row, idColumn)) %
-                     QLatin1Char(' ') % displayText(members.value(row, lastNameColumn)) % QLatin1Char(' ') %
-                     displayText(members.value(row, firstNameColumn)) %
-                     displayText(members.value(row, yearColumn)));
+// Lists the roll by name. When the list is by name already and the only changes to the database since
+// are ones it followed, its lines are what listing again would give, and they are shown anew as they
+// are; otherwise the roll is listed again.
+void TfrmMainForm::relistByName()
+{
+    if (m_listFollowsChanges && DM.FDConnection.dataVersion() == m_listDataVersion &&
+        DM.FDConnection.totalChanges() == m_listChanges)
+        publishList();
+    else
+        PrepareListBox(NameOrder);
+}
+
+// Carries a change of one member, just committed by this window and counting `changes` rows in all,
+// into the list by name. Any other change since the list was made leaves it to be listed again.
+void TfrmMainForm::followMemberChange(qint32 id, qint64 changes)
+{
+    if (!m_listFollowsChanges)
+        return;
+    if (DM.FDConnection.dataVersion() != m_listDataVersion ||
+        DM.FDConnection.totalChanges() != m_listChanges + changes) {
+        m_listFollowsChanges = false;
+        return;
     }
-    m_memberLines->setStringList(lines);
-    ui->edtCardCount->setText(QString::number(count));
+    Query row(DM.FDConnection, ListStatement + QStringLiteral("where ID = :Param1"));
+    row.bindInteger(QStringLiteral("Param1"), id);
+    row.open();
+    m_list.place(id, row);
+    m_listChanges = DM.FDConnection.totalChanges();
+}
+
+// Equal names come in the order of the name index, by ID; a plan that sorts by itself promises no
+// order for them, and then a changed member cannot be placed as listing again would place it.
+bool TfrmMainForm::nameOrderReadsAnIndex()
+{
+    if (!m_nameOrderReadsAnIndex) {
+        Query plan(DM.FDConnection, QStringLiteral("EXPLAIN QUERY PLAN ") + ListStatement + NameOrder);
+        plan.open();
+        bool sortsByItself = false;
+        for (plan.first(); !plan.eof(); plan.next())
+            sortsByItself = sortsByItself ||
+                            plan.fieldText(QStringLiteral("detail")).contains(QLatin1String("TEMP B-TREE"));
+        m_nameOrderReadsAnIndex = !sortsByItself;
+    }
+    return *m_nameOrderReadsAnIndex;
 }
 
 void TfrmMainForm::OnRGClick()
@@ -435,7 +463,7 @@ void TfrmMainForm::ClearFields()
           ui->sEdtBenZipCode, ui->sedtBenTelephone, ui->sedtEmail, ui->sEdtNotes})
         box->clear();
     CurrentMemberID = 0;
-    PrepareListBox(NameOrder);
+    relistByName();
     PrepareDocuments();
     ui->rDBDocumentGrid->setEnabled(false);
     setPanelsEnabled(false);
@@ -491,6 +519,8 @@ void TfrmMainForm::BtnSaveClick()
 
     if (!executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix))
         return;
+    followMemberChange(CurrentMemberID != 0 ? CurrentMemberID : qint32(save.lastInsertId()),
+                       save.rowsAffected());
     ClearFields();
     SetButtons(false);
 }
@@ -520,7 +550,9 @@ void TfrmMainForm::BtnDeleteClick()
     Query& remove = DM.FDActionQuery;
     remove.setSql(DeleteMember);
     remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
-    executeInTransaction(DM.FDConnection, remove, m_dialogs, EditorErrorPrefix);
+    // The deletion record and the removal: the two changes the list follows.
+    if (executeInTransaction(DM.FDConnection, remove, m_dialogs, EditorErrorPrefix))
+        followMemberChange(CurrentMemberID, 1 + remove.rowsAffected());
 
     // ClearFields lists the roll by name itself; listing it just before would only be replaced at once.
     ClearFields();

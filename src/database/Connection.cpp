@@ -104,6 +104,23 @@ sqlite3* Connection::handle() const
     return nullptr;
 }
 
+qint64 Connection::dataVersion() const
+{
+    sqlite3* db = handle();
+    sqlite3_stmt* statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("The database is not open."));
+    const qint64 version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return version;
+}
+
+qint64 Connection::totalChanges() const
+{
+    sqlite3* db = handle();
+    return db ? sqlite3_total_changes64(db) : 0;
+}
+
 void Connection::startTransaction()
 {
     if (!isOpen())

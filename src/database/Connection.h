@@ -30,6 +30,11 @@ public:
     void rollback() noexcept;
     bool inTransaction() const { return m_inTransaction; }
 
+    // Changes by any other connection to the file since it was opened move this number on.
+    qint64 dataVersion() const;
+    // The rows this connection has inserted, changed or deleted since it was opened.
+    qint64 totalChanges() const;
+
     QSqlDatabase database() const;
     const QString& connectionName() const { return m_name; }
     sqlite3* handle() const;
