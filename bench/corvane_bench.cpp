@@ -254,9 +254,11 @@ const Order Orders[] = {{"Name", "order by lastname,firstname"},
                         {"Zip Code", "order by zip ASC"},
                         {"Certificate #", "order by certificate ASC"}};
 
-// Shows a member in the editor as a click on its line would, then types into one box.
+// Shows a member in the editor as a click on its line would, then types into one box. The roll is
+// listed by name first, as it stands after the previous run's floor changed it.
 int showMemberWithEdit(int id, const char* box, const char* text)
 {
+    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
     roll->window->CurrentMemberID = id;
     roll->window->GetRecord(id);
     roll->window->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QString::fromLatin1(text));
@@ -313,34 +315,35 @@ void registerAll(int iterations)
                                 }),
               50);
 
-    configure(registerOperation("save (update, then the list by name)", [anyMember](benchmark::State& state) {
-        int id = 0;
-        measure(
-            state, [&] { id = showMemberWithEdit(anyMember(), "sEdtTown", "Harlow"); },
-            [&] { roll->window->BtnSaveClick(); },
-            [&] {
-                static const std::string list = listSql(Orders[0].clause);
-                return roll->floorMs({{"Update CorMaster set Town = ?1 where ID = ?2", {"Harlow", id}}},
-                                     true) +
-                       roll->floorMs({{list.c_str()}});
-            });
-    }));
+    configure(
+        registerOperation("save (update, the list by name follows)", [anyMember](benchmark::State& state) {
+            int id = 0;
+            measure(
+                state, [&] { id = showMemberWithEdit(anyMember(), "sEdtTown", "Harlow"); },
+                [&] { roll->window->BtnSaveClick(); },
+                [&] {
+                    static const std::string row = std::string(ListStatement) + "where ID = ?1";
+                    return roll->floorMs({{"Update CorMaster set Town = ?1 where ID = ?2", {"Harlow", id}}},
+                                         true) +
+                           roll->floorMs({{row.c_str(), {id}}});
+                });
+        }));
 
     configure(registerOperation(
-        "deletion (record, removal, the list by name)", [anyMember](benchmark::State& state) {
+        "deletion (record, removal, the list follows)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
                 state, [&] { id = showMemberWithEdit(anyMember(), "sDeleteReason", "Moved"); },
                 [&] { roll->window->BtnDeleteClick(); },
                 [&] {
-                    static const std::string list = listSql(Orders[0].clause);
+                    static const std::string row = std::string(ListStatement) + "where ID = ?1";
                     const int other = anyMember();
                     return roll->floorMs(
                                {{"Insert into Deletions (firstname, lastname, reason) values ('a', 'b', ?1)",
                                  {"Moved"}}},
                                true) +
                            roll->floorMs({{"Delete from CorMaster where ID = ?1", {other}}}, true) +
-                           roll->floorMs({{list.c_str()}});
+                           roll->floorMs({{row.c_str(), {other}}});
                 });
         }));
 

@@ -51,7 +51,10 @@ public:
     // The value as text: NULL gives an empty text.
     QString fieldText(const QString& name) const;
 
-    QVariant value(int row, int column) const { return m_values.at(qsizetype(row) * m_columnCount + column); }
+    const QVariant& value(int row, int column) const
+    {
+        return m_values.at(qsizetype(row) * m_columnCount + column);
+    }
     QVariant value(int row, const QString& name) const;
 
     qint64 lastInsertId() const { return m_lastInsertId; }
