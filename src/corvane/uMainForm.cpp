@@ -488,32 +488,32 @@ void TfrmMainForm::BtnSaveClick()
 {
     Query& save = DM.FDActionQuery;
     save.setSql(CurrentMemberID != 0 ? UpdateMember : InsertMember);
-    const auto bindText = [&save](const char* name, const QLineEdit* box) {
-        save.bindText(QLatin1String(name), box->text());
+    const auto bindTexts = [&save](std::initializer_list<std::pair<const char*, const QLineEdit*>> boxes) {
+        for (const auto& [name, box] : boxes)
+            save.bindText(QLatin1String(name), box->text());
     };
-    bindText("Param1", ui->sedtLastName);
-    bindText("Param2", ui->sedtFirstName);
-    bindText("Param3", ui->sedtAddress);
-    bindText("Param4", ui->sEdtTown);
-    bindText("Param5", ui->sedtState);
-    bindText("Param6", ui->sedtZipCode);
-    bindText("Param7", ui->sEdtCompany);
-    bindText("Param8", ui->sEdtStatus);
+    bindTexts({{"Param1", ui->sedtLastName},
+               {"Param2", ui->sedtFirstName},
+               {"Param3", ui->sedtAddress},
+               {"Param4", ui->sEdtTown},
+               {"Param5", ui->sedtState},
+               {"Param6", ui->sedtZipCode},
+               {"Param7", ui->sEdtCompany},
+               {"Param8", ui->sEdtStatus}});
     save.bindDateTime(QStringLiteral("Param9"), ui->sedtDOB->dateTime());
     save.bindDateTime(QStringLiteral("Param10"), ui->sEdtJoinedOFD->dateTime());
     save.bindDateTime(QStringLiteral("Param11"), ui->sEdtJoinCor->dateTime());
-    bindText("Param12", ui->sEdtMemberNumber);
-    bindText("Param13", ui->sEdtRelation);
+    bindTexts({{"Param12", ui->sEdtMemberNumber}, {"Param13", ui->sEdtRelation}});
     save.bindInteger(QStringLiteral("Param14"), checkNumberValue(ui->sEdtCheckNumber->text()));
-    bindText("Param15", ui->sedtBenLastName);
-    bindText("Param16", ui->sedtBenFIrstName);
-    bindText("Param17", ui->sedtBenAddress);
-    bindText("Param18", ui->sEdtBenTown);
-    bindText("Param19", ui->sEdtBenState);
-    bindText("Param20", ui->sEdtBenZipCode);
-    bindText("Param21", ui->sedtBenTelephone);
-    bindText("Param23", ui->sedtEmail);
-    bindText("Param24", ui->sEdtNotes);
+    bindTexts({{"Param15", ui->sedtBenLastName},
+               {"Param16", ui->sedtBenFIrstName},
+               {"Param17", ui->sedtBenAddress},
+               {"Param18", ui->sEdtBenTown},
+               {"Param19", ui->sEdtBenState},
+               {"Param20", ui->sEdtBenZipCode},
+               {"Param21", ui->sedtBenTelephone},
+               {"Param23", ui->sedtEmail},
+               {"Param24", ui->sEdtNotes}});
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
