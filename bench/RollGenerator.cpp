@@ -1,6 +1,6 @@
 #include "RollGenerator.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/Schema.h"
 
 #include <QDate>

@@ -4,11 +4,10 @@
 //
 // corvane-bench DATABASE [google-benchmark flags]; the database is copied, the original is left alone.
 
-#include "common/Clock.h"
-#include "common/Dialogs.h"
-#include "common/RegistryStore.h"
-#include "common/ReportPreviewDialog.h"
-#include "common/uLib.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
@@ -17,6 +16,7 @@
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
 #include "reports/PreparedReport.h"
+#include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

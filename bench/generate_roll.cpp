@@ -2,7 +2,7 @@
 
 #include "RollGenerator.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "corvane/Changes.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 

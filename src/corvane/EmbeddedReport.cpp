@@ -1,7 +1,7 @@
 #include "corvane/EmbeddedReport.h"
 
-#include "common/Clock.h"
-#include "common/Dialogs.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
 #include "database/Query.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportEngine.h"

@@ -1,6 +1,6 @@
 #include "corvane/MemberListLines.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/Query.h"
 
 #include <QStringBuilder>

@@ -1,6 +1,6 @@
 #include "corvane/SecondaryWindow.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QListWidget>
 #include <QPushButton>

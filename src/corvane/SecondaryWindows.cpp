@@ -1,6 +1,6 @@
 #include "corvane/SecondaryWindows.h"
 
-#include "common/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"

@@ -1,6 +1,6 @@
 #include "corvane/Startup.h"
 
-#include "common/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
 

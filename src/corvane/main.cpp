@@ -1,11 +1,11 @@
-#include "common/Clock.h"
-#include "common/CorvaneApplication.h"
-#include "common/ImageLists.h"
-#include "common/Look.h"
-#include "common/QtDialogs.h"
+#include "core/Clock.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
+#include "gui/CorvaneApplication.h"
+#include "gui/ImageLists.h"
+#include "gui/Look.h"
+#include "gui/QtDialogs.h"
 
 int main(int argc, char* argv[])
 {

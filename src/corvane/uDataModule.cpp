@@ -1,7 +1,7 @@
 #include "corvane/uDataModule.h"
 
-#include "common/ImageLists.h"
-#include "common/Look.h"
+#include "gui/ImageLists.h"
+#include "gui/Look.h"
 #include "reports/Layouts.h"
 
 TPermissions Permissions;
@@ -12,23 +12,18 @@ TDM::TDM(Dialogs& dialogs)
       FDTblNonMembers(FDConnection, QStringLiteral("NonMembers")),
       FDTblNoshow(FDConnection, QStringLiteral("noshow")),
       FDTblMembers(FDConnection, QStringLiteral("members")),
-      FDtblDocuments(FDConnection, QStringLiteral("Documents")),
-      FDGetMembers(FDConnection),
-      FDActionQuery(FDConnection,
-                    QStringLiteral("SELECT firstname, lastname, certificate from CorMaster order by certificate")),
+      FDtblDocuments(FDConnection, QStringLiteral("Documents")), FDGetMembers(FDConnection),
+      FDActionQuery(
+          FDConnection,
+          QStringLiteral("SELECT firstname, lastname, certificate from CorMaster order by certificate")),
       FDNonMembers(FDConnection, QStringLiteral("select * from nonMembers order by last,first")),
       FDGetDocuments(FDConnection, QStringLiteral("Select * from Documents")),
       FDDeletedMembers(FDConnection, QStringLiteral("select * from deletions order by Lastname, firstname")),
-      DSDocuments(FDGetDocuments),
-      frxDuplicates(frxDuplicatesLayout(), FDActionQuery),
-      frxNonMembers(frxNonMembersLayout(), FDNonMembers),
-      frxDeleted(frxDeletedLayout(), FDDeletedMembers),
-      skin(Look::ActiveSkin),
-      ImageList(ImageLists::makeLarge()),
-      SmallImageLIst(ImageLists::makeSmall()),
+      DSDocuments(FDGetDocuments), frxDuplicates(frxDuplicatesLayout(), FDActionQuery),
+      frxNonMembers(frxNonMembersLayout(), FDNonMembers), frxDeleted(frxDeletedLayout(), FDDeletedMembers),
+      skin(Look::ActiveSkin), ImageList(ImageLists::makeLarge()), SmallImageLIst(ImageLists::makeSmall()),
       m_dialogs(dialogs)
-{
-}
+{}
 
 void TDM::OnCreate()
 {
@@ -40,8 +35,8 @@ void TDM::OnCreate()
     FDConnection.setDatabasePath(Permissions.DataPath);
     FDConnection.open();
 
-    for (TableDataset* table : {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions, &FDTblMaster,
-                                &FDtblDocuments}) {
+    for (TableDataset* table :
+         {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions, &FDTblMaster, &FDtblDocuments}) {
         if (!table->isOpen())
             table->open();
     }

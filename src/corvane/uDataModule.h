@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/uLib.h"
+#include "core/uLib.h"
 #include "corvane/EmbeddedReport.h"
 #include "database/Connection.h"
 #include "database/Query.h"

@@ -2,9 +2,9 @@
 
 #include "ui_uDeletedMembers.h"
 
-#include "common/ImageLists.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ImageLists.h"
 
 TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmDeletions>()), DM(dm), m_dialogs(dialogs)

@@ -2,15 +2,15 @@
 
 #include "ui_uMainForm.h"
 
-#include "common/Clock.h"
-#include "common/Dialogs.h"
-#include "common/ErrorReport.h"
-#include "common/Errors.h"
-#include "common/ImageLists.h"
-#include "common/uLib.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/ErrorReport.h"
+#include "core/Errors.h"
+#include "core/uLib.h"
 #include "corvane/Changes.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
+#include "gui/ImageLists.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,12 +2,12 @@
 
 #include "ui_uNonMembers.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/ImageLists.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
 #include "corvane/Changes.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ImageLists.h"
 
 namespace {
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");

@@ -2,10 +2,10 @@
 
 #include "ui_uPrintReports.h"
 
-#include "common/Clock.h"
-#include "common/ImageLists.h"
+#include "core/Clock.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ImageLists.h"
 
 #include <QLocale>
 

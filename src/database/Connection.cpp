@@ -1,6 +1,6 @@
 #include "database/Connection.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/SqlFunctions.h"
 
 #include <QAtomicInt>

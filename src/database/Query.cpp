@@ -1,6 +1,6 @@
 #include "database/Query.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/Connection.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "database/Schema.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "database/SqlFunctions.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QString>
 

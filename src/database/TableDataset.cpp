@@ -1,6 +1,6 @@
 #include "database/TableDataset.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 

@@ -1,15 +1,17 @@
 #include "reports/Layouts.h"
 
+#include <QAnyStringView>
+
 namespace {
 
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignTop;
 
-TextCell cell(const QString& name, double left, double top, double width, double height, int pixelSize,
-              bool bold, Qt::Alignment alignment, const QString& text)
+TextCell cell(QAnyStringView name, double left, double top, double width, double height, int pixelSize,
+              bool bold, Qt::Alignment alignment, QAnyStringView text)
 {
     TextCell c;
-    c.name = name;
+    c.name = name.toString();
     c.left = left;
     c.top = top;
     c.width = width;
@@ -17,13 +19,13 @@ TextCell cell(const QString& name, double left, double top, double width, double
     c.pixelSize = pixelSize;
     c.bold = bold;
     c.alignment = alignment;
-    c.text = text;
+    c.text = text.toString();
     return c;
 }
 
-QString field(const QString& name)
+QString field(QAnyStringView name)
 {
-    return QStringLiteral("[frxDBDataset1.\"%1\"]").arg(name);
+    return QStringLiteral("[frxDBDataset1.\"%1\"]").arg(name.toString());
 }
 
 Band band(BandKind kind, const QString& name, double height, QList<TextCell> cells)

@@ -1,6 +1,6 @@
 #include "reports/ReportEngine.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "reports/TextFitter.h"
 
 #include <QRegularExpression>

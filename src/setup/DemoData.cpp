@@ -1,6 +1,6 @@
 #include "setup/DemoData.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 
@@ -111,7 +111,7 @@ void fillDemoData(const QString& databasePath, const QString& documentsFolder)
             query.bindText(QStringLiteral("Email"),
                            QStringLiteral("%1.%2@example.org")
                                .arg(QString::fromUtf8(m.first).toLower(),
-                                    QString::fromUtf8(m.last).toLower().remove(' ').remove('\'')));
+                                    QString::fromUtf8(m.last).toLower().remove(u' ').remove(u'\'')));
             query.bindText(QStringLiteral("Notes"),
                            index == 3 ? QStringLiteral("Past chief, 1990-1994") : QString());
             query.execute();

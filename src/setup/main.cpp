@@ -1,4 +1,4 @@
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "setup/DemoData.h"
 #include "setup/Setup.h"
 

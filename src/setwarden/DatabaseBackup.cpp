@@ -1,6 +1,6 @@
 #include "setwarden/DatabaseBackup.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,8 @@ void copyThroughOnlineBackup(const QString& source, const QString& partialFile)
     SqliteHandle to(partialFile, "rw", SQLITE_OPEN_READWRITE);
     sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
     if (!backup)
-        throw DatabaseError(QStringLiteral("Cannot copy the database: %1").arg(sqlite3_errmsg(to.get())));
+        throw DatabaseError(
+            QStringLiteral("Cannot copy the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(to.get()))));
     const int stepped = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE) {

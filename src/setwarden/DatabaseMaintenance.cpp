@@ -1,6 +1,6 @@
 #include "setwarden/DatabaseMaintenance.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QFileInfo>
 #include <QStringList>

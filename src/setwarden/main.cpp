@@ -1,8 +1,8 @@
-#include "common/Clock.h"
-#include "common/CorvaneApplication.h"
-#include "common/ErrorReport.h"
-#include "common/Look.h"
-#include "common/QtDialogs.h"
+#include "core/Clock.h"
+#include "core/ErrorReport.h"
+#include "gui/CorvaneApplication.h"
+#include "gui/Look.h"
+#include "gui/QtDialogs.h"
 #include "setwarden/Pictures.h"
 #include "setwarden/uMainForm.h"
 

@@ -1,9 +1,9 @@
 #include "setwarden/uMainForm.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/ImageLists.h"
-#include "common/uLib.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/uLib.h"
+#include "gui/ImageLists.h"
 #include "setwarden/DatabaseBackup.h"
 #include "setwarden/DatabaseMaintenance.h"
 #include "setwarden/Pictures.h"

@@ -2,7 +2,7 @@
 
 #include "test_mainform_fixture.h"
 
-#include "common/uLib.h"
+#include "core/uLib.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -5,11 +5,11 @@
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "common/Clock.h"
-#include "common/DateBox.h"
+#include "core/Clock.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
+#include "gui/DateBox.h"
 
 #include <QAbstractButton>
 #include <QDir>

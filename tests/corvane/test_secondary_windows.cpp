@@ -3,7 +3,7 @@
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "common/Clock.h"
+#include "core/Clock.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uDeletedMembers.h"

@@ -3,8 +3,8 @@
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "common/RegistryStore.h"
-#include "common/uLib.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"

@@ -2,7 +2,7 @@
 // typed binding, case-insensitive fields, defaults and the named length and range checks.
 
 #include "TestEnvironment.h"
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"

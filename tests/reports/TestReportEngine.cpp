@@ -1,6 +1,6 @@
 #include "ReportFixtures.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 #include "reports/ReportEngine.h"
 #include "reports/TextFitter.h"
 

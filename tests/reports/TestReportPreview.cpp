@@ -1,7 +1,7 @@
 #include "ReportFixtures.h"
 
-#include "common/ReportPreviewDialog.h"
 #include "reports/ReportEngine.h"
+#include "reports/preview/ReportPreviewDialog.h"
 
 #include <QAction>
 #include <QElapsedTimer>

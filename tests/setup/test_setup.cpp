@@ -1,8 +1,8 @@
 // The installer step: it makes what is missing and never overwrites a key, a value or a file.
 
 #include "TestEnvironment.h"
-#include "common/RegistryStore.h"
-#include "common/uLib.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "setup/DemoData.h"

@@ -2,8 +2,8 @@
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "common/ErrorReport.h"
-#include "common/Errors.h"
+#include "core/ErrorReport.h"
+#include "core/Errors.h"
 #include "setwarden/DatabaseBackup.h"
 #include "setwarden/DatabaseMaintenance.h"
 #include "setwarden/uMainForm.h"

@@ -3,9 +3,9 @@
 
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
-#include "common/ErrorReport.h"
-#include "common/RegistryStore.h"
-#include "common/uLib.h"
+#include "core/ErrorReport.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "setwarden/uMainForm.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Dialogs.h"
+#include "core/Dialogs.h"
 #include "reports/PreparedReport.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "common/RegistryStore.h"
-#include "common/uLib.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "database/Schema.h"
 
 #include <QDir>

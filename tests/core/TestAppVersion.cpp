@@ -1,5 +1,5 @@
-#include "common/Errors.h"
-#include "common/uLib.h"
+#include "core/Errors.h"
+#include "core/uLib.h"
 
 #include <QCoreApplication>
 #include <QFile>

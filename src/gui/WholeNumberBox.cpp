@@ -1,4 +1,4 @@
-#include "common/WholeNumberBox.h"
+#include "gui/WholeNumberBox.h"
 
 #include <QRegularExpressionValidator>
 

@@ -1,4 +1,4 @@
-#include "common/Look.h"
+#include "gui/Look.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "RegistryErrorOf.h"
-#include "common/Errors.h"
-#include "common/RegFileFormat.h"
-#include "common/RegistryStore.h"
+#include "core/Errors.h"
+#include "core/RegFileFormat.h"
+#include "core/RegistryStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Dialogs.h"
+#include "core/Dialogs.h"
 
 // The Dialogs of the running programs: Qt's message boxes and file dialogs, the desktop's "open",
 // the report preview. Every box carries the application title as its caption.

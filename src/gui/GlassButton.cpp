@@ -1,4 +1,4 @@
-#include "common/GlassButton.h"
+#include "gui/GlassButton.h"
 
 #include <QEnterEvent>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 #include "../support/ScriptedDialogs.h"
 #include "RegistryErrorOf.h"
-#include "common/Errors.h"
-#include "common/RegistryStore.h"
-#include "common/uLib.h"
+#include "core/Errors.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "common/DateBox.h"
+#include "gui/DateBox.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QLocale>
 

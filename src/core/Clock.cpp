@@ -1,4 +1,4 @@
-#include "common/Clock.h"
+#include "core/Clock.h"
 
 namespace {
 std::function<QDateTime()>& clockOverride()

@@ -1,7 +1,7 @@
-#include "common/CorvaneApplication.h"
+#include "gui/CorvaneApplication.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
 
 #include <QDebug>
 

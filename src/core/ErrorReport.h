@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
 
 #include <exception>
 

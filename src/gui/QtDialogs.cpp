@@ -1,6 +1,6 @@
-#include "common/QtDialogs.h"
+#include "gui/QtDialogs.h"
 
-#include "common/ReportPreviewDialog.h"
+#include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "common/ReportPreviewDialog.h"
+#include "reports/preview/ReportPreviewDialog.h"
 
 #include "reports/ReportPainter.h"
 

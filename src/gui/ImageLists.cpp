@@ -1,4 +1,4 @@
-#include "common/ImageLists.h"
+#include "gui/ImageLists.h"
 
 #include <QPainter>
 #include <QPainterPath>

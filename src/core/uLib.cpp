@@ -1,8 +1,8 @@
-#include "common/uLib.h"
+#include "core/uLib.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/RegistryStore.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/RegistryStore.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // cmake/EmbedVersion.cmake), laid out like the fixed file information of a Windows version resource.
 // It is read back from the file on disk, through the ELF section table.
 
-#include "common/Errors.h"
-#include "common/uLib.h"
+#include "core/Errors.h"
+#include "core/uLib.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "common/RegFileFormat.h"
+#include "core/RegFileFormat.h"
 
-#include "common/Errors.h"
+#include "core/Errors.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/RegistryStore.h"
+#include "core/RegistryStore.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "common/RegistryStore.h"
+#include "core/RegistryStore.h"
 
-#include "common/Errors.h"
-#include "common/RegFileFormat.h"
+#include "core/Errors.h"
+#include "core/RegFileFormat.h"
 
 #include <QDir>
 #include <QFile>
