@@ -1,0 +1,117 @@
+// Reading a server roll's address from "DataPath": what reaches the driver, and what is refused.
+
+#include "core/Errors.h"
+#include "database/ServerLocation.h"
+
+#include <QtTest>
+
+class TestServerLocation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recognisesServerAddresses_data()
+    {
+        QTest::addColumn<QString>("dataPath");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("uri") << "postgresql://db.example.org/roll" << true;
+        QTest::newRow("short scheme, upper case") << "POSTGRES://h/roll" << true;
+        QTest::newRow("leading blank") << "  postgresql://h/roll" << true;
+        QTest::newRow("file") << "/home/ann/NewCorFile5.db" << false;
+        QTest::newRow("file named like a uri") << "/data/postgresql:/roll.db" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void recognisesServerAddresses()
+    {
+        QFETCH(QString, dataPath);
+        QFETCH(bool, server);
+        QCOMPARE(isServerLocation(dataPath), server);
+    }
+
+    void readsTheParts_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("host only") << "postgresql://db.example.org/roll"
+                                   << "db.example.org" << -1 << "roll"
+                                   << ""
+                                   << "";
+        QTest::newRow("user and port") << "postgresql://ann@db:5433/roll"
+                                       << "db" << 5433 << "roll"
+                                       << "ann"
+                                       << "";
+        QTest::newRow("encoded user") << "postgresql://o%27brien@db/roll"
+                                      << "db" << -1 << "roll"
+                                      << "o'brien"
+                                      << "";
+        QTest::newRow("socket folder as host parameter") << "postgresql:///roll?host=/var/run/postgresql"
+                                                         << "/var/run/postgresql" << -1 << "roll"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("socket folder encoded in the host") << "postgresql://%2Ftmp%2Fpg/roll"
+                                                           << "/tmp/pg" << -1 << "roll"
+                                                           << ""
+                                                           << "";
+        QTest::newRow("options kept in order") << "postgresql://db/roll?sslmode=require&connect_timeout=5"
+                                               << "db" << -1 << "roll"
+                                               << ""
+                                               << "sslmode=require;connect_timeout=5";
+        QTest::newRow("parameters override") << "postgresql://db/x?dbname=roll&user=bob&port=6000"
+                                             << "db" << 6000 << "roll"
+                                             << "bob"
+                                             << "";
+        QTest::newRow("non-ASCII database") << "postgresql://db/r%C3%B4le"
+                                            << "db" << -1 << "rôle"
+                                            << ""
+                                            << "";
+    }
+    void readsTheParts()
+    {
+        QFETCH(QString, uri);
+        const ServerLocation location = parseServerLocation(uri);
+        QTEST(location.host, "host");
+        QTEST(location.port, "port");
+        QTEST(location.database, "database");
+        QTEST(location.user, "user");
+        QTEST(location.connectOptions(), "options");
+    }
+
+    void refusesWithAReason_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("password in the user part") << "postgresql://ann:secret@db/roll"
+                                                   << "Passwords never go";
+        QTest::newRow("password parameter") << "postgresql://db/roll?password=secret"
+                                            << "Passwords never go";
+        QTest::newRow("no database") << "postgresql://db"
+                                     << "names no database";
+        QTest::newRow("port out of range") << "postgresql://db/roll?port=70000"
+                                           << "port";
+        QTest::newRow("unknown setting") << "postgresql://db/roll?sslmode=require&bogus=1"
+                                         << "\"bogus\"";
+        QTest::newRow("option smuggling another keyword") << "postgresql://db/roll?sslmode=disable%3Buser%3Dx"
+                                                          << "may not hold";
+        QTest::newRow("not a uri") << "/tmp/roll.db"
+                                   << "postgresql://";
+    }
+    void refusesWithAReason()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, reason);
+        try {
+            parseServerLocation(uri);
+            QFAIL("the address was accepted");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+            QVERIFY2(!error.message().contains(QLatin1String("secret")), "the message repeats the password");
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerLocation)
+#include "test_server_location.moc"
