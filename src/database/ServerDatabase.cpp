@@ -1,0 +1,130 @@
+#include "database/ServerDatabase.h"
+
+#include "core/Errors.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+const QStringList& rollTables()
+{
+    static const QStringList tables = {QStringLiteral("cormaster"),  QStringLiteral("deletions"),
+                                       QStringLiteral("nonmembers"), QStringLiteral("documents"),
+                                       QStringLiteral("noshow"),     QStringLiteral("members")};
+    return tables;
+}
+
+QString errorOf(const QSqlError& error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.driverText().trimmed() : text;
+}
+
+bool wantsPassword(const QSqlError& error)
+{
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("no password supplied")) ||
+           text.contains(QLatin1String("password authentication failed"));
+}
+
+// The statements of a script, split at the semicolons that end them (the script has no semicolon
+// inside a string or a function body).
+QStringList statementsOf(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    for (const QString& line : script.split(u'\n')) {
+        if (line.trimmed().startsWith(QLatin1String("--")))
+            continue;
+        current += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            statements.append(current.trimmed());
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
+
+} // namespace
+
+QString describeServerLocation(const ServerLocation& location)
+{
+    const QString host = location.host.isEmpty() ? QStringLiteral("this computer") : location.host;
+    return QStringLiteral("database %1 on %2").arg(location.database, host);
+}
+
+QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
+                                const PasswordPrompt& prompt)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    if (!db.isValid())
+        throw DatabaseError(QStringLiteral("Cannot open the %1: Qt's PostgreSQL driver is not installed "
+                                           "(Debian package libqt6sql6-psql).")
+                                .arg(describeServerLocation(location)));
+    db.setHostName(location.host);
+    if (location.port > 0)
+        db.setPort(location.port);
+    db.setDatabaseName(location.database);
+    db.setUserName(location.user);
+    db.setConnectOptions(location.connectOptions());
+    if (db.open())
+        return db;
+    if (prompt && wantsPassword(db.lastError())) {
+        while (const std::optional<QString> password = prompt(location)) {
+            db.setPassword(*password);
+            if (db.open())
+                return db;
+            if (!wantsPassword(db.lastError()))
+                break;
+        }
+    }
+    const QString reason = errorOf(db.lastError());
+    throw DatabaseError(
+        QStringLiteral("Cannot open the %1: %2").arg(describeServerLocation(location), reason));
+}
+
+QString serverSchemaSql()
+{
+    Q_INIT_RESOURCE(database);
+    QFile file(QStringLiteral(":/database/schema-postgresql.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("The server database schema is missing from the program."));
+    return QString::fromUtf8(file.readAll());
+}
+
+void createServerSchema(QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral(
+        "select table_name from information_schema.tables "
+        "where table_schema = current_schema() and lower(table_name) = any(string_to_array(?, ','))"));
+    query.addBindValue(rollTables().join(u','));
+    if (!query.exec())
+        throw DatabaseError(
+            QStringLiteral("Cannot read the server database: %1").arg(errorOf(query.lastError())));
+    QStringList existing;
+    while (query.next())
+        existing.append(query.value(0).toString());
+    if (!existing.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The server database holds a roll already (the tables %1): nothing "
+                           "was changed. Name an empty database.")
+                .arg(existing.join(QStringLiteral(", "))));
+
+    if (!database.transaction())
+        throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
+    for (const QString& statement : statementsOf(serverSchemaSql())) {
+        if (!query.exec(statement)) {
+            const QString reason = errorOf(query.lastError());
+            database.rollback();
+            throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(reason));
+        }
+    }
+    if (!database.commit())
+        throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
+}

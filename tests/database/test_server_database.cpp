@@ -1,0 +1,120 @@
+// A roll on a throwaway PostgreSQL server: making the schema, refusing a database that holds a roll,
+// and the dialect the statements rely on (Year, Left, named checks, case- and accent-aware names).
+
+#include "PgTestServer.h"
+#include "core/Errors.h"
+#include "database/ServerDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestServerDatabase : public QObject
+{
+    Q_OBJECT
+
+    PgTestServer server;
+    int databases = 0;
+
+    QSqlDatabase newRoll(bool withSchema = true)
+    {
+        const QString name = QStringLiteral("roll%1").arg(++databases);
+        const ServerLocation location = parseServerLocation(server.createDatabase(name));
+        QSqlDatabase db = openServerDatabase(name, location);
+        if (withSchema)
+            createServerSchema(db);
+        return db;
+    }
+
+    static QStringList column(QSqlDatabase& db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        QStringList values;
+        while (q.next())
+            values.append(q.value(0).toString());
+        return values;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { CORVANE_REQUIRE_PG_SERVER(server); }
+
+    void makesTheSixTablesOnce()
+    {
+        QSqlDatabase db = newRoll(false);
+        createServerSchema(db);
+        QCOMPARE(
+            column(db, QStringLiteral("select table_name from information_schema.tables where table_schema = "
+                                      "'public' order by 1")),
+            QStringList({"cormaster", "deletions", "documents", "members", "nonmembers", "noshow"}));
+        QSqlQuery(db).exec(QStringLiteral("insert into cormaster (lastname) values ('Kept')"));
+        try {
+            createServerSchema(db);
+            QFAIL("a database holding a roll was accepted");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(QLatin1String("holds a roll already")),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(column(db, QStringLiteral("select lastname from cormaster")), QStringList{"Kept"});
+    }
+
+    void refusesADatabaseHoldingAnyOfTheTables()
+    {
+        QSqlDatabase db = newRoll(false);
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("create table Documents (x int)")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, createServerSchema(db));
+        QCOMPARE(
+            column(db, QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                      "'public'")),
+            QStringList{"1"});
+    }
+
+    void namedChecksRefuseWithTheirSentence_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("constraint");
+        QTest::newRow("text too long") << "insert into cormaster (lastname) values (repeat('x', 26))"
+                                       << "LastName is longer than 25 characters";
+        QTest::newRow("small integer out of range") << "insert into cormaster (certificate) values (40000)"
+                                                    << "Certificate is outside the range -32768 to 32767";
+        QTest::newRow("length counts characters, not bytes")
+            << "insert into nonmembers (last) values (repeat('é', 26))"
+            << "Last is longer than 25 characters";
+    }
+    void namedChecksRefuseWithTheirSentence()
+    {
+        QFETCH(QString, insert);
+        QFETCH(QString, constraint);
+        QSqlDatabase db = newRoll();
+        QSqlQuery q(db);
+        QVERIFY(!q.exec(insert));
+        QVERIFY2(q.lastError().databaseText().contains(constraint), qPrintable(q.lastError().databaseText()));
+        QVERIFY(q.exec(QString(insert)
+                           .replace(QLatin1String("26"), QLatin1String("25"))
+                           .replace(QLatin1String("40000"), QLatin1String("32767"))));
+    }
+
+    void statementsFindTheirFunctionsAndCompareNamesAsAPersonDoes()
+    {
+        QSqlDatabase db = newRoll();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+            "insert into cormaster (lastname, zip, joincor) values ('Zimmer', '12345', '2019-05-01'), "
+            "('émile', '12999', null), ('Ávila', '00517', '1899-12-30'), ('abbot', '00517', null)")));
+        QCOMPARE(column(db, QStringLiteral("select lastname from cormaster order by lastname")),
+                 QStringList({"abbot", "Ávila", "émile", "Zimmer"}));
+        QCOMPARE(column(db, QStringLiteral("select count(*) from cormaster where lastname = 'ÉMILE'")),
+                 QStringList{"1"});
+        QCOMPARE(
+            column(db, QStringLiteral("select year(joincor) from cormaster where year(joincor) is not null "
+                                      "order by 1")),
+            QStringList({"1899", "2019"}));
+        QCOMPARE(column(db, QStringLiteral("select count(zip) from cormaster where left(zip, 2) = '00' "
+                                           "group by left(zip, 2)")),
+                 QStringList{"2"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerDatabase)
+#include "test_server_database.moc"
