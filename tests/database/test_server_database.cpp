@@ -4,6 +4,7 @@
 #include "PgTestServer.h"
 #include "core/Errors.h"
 #include "database/ServerDatabase.h"
+#include "database/ServerStatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -113,6 +114,75 @@ private Q_SLOTS:
         QCOMPARE(column(db, QStringLiteral("select count(zip) from cormaster where left(zip, 2) = '00' "
                                            "group by left(zip, 2)")),
                  QStringList{"2"});
+    }
+
+    // The statements are written once, in SQLite's form; on the server they mean the same.
+    void runsTheRollsStatementsInTheirOwnForm()
+    {
+        QSqlDatabase db = newRoll();
+        using Bindings = QList<std::pair<QString, QVariant>>;
+        const QString insert =
+            QStringLiteral("Insert into CorMaster (LastName, Zip, JoinCor, Relation) values "
+                           "(:Param1, :Param2, :Param3, :Param4)");
+        const auto first = runServerStatement(db, insert,
+                                              Bindings{{"Param1", "Abbot"},
+                                                       {"Param2", "00517"},
+                                                       {"Param3", QDateTime(QDate(2001, 2, 3), QTime())},
+                                                       {"Param4", "Son"}},
+                                              false);
+        const auto second = runServerStatement(
+            db, insert,
+            Bindings{{"Param1", "Baker"}, {"Param2", "00599"}, {"Param3", QVariant()}, {"Param4", "son"}},
+            false);
+        QCOMPARE(second.lastInsertId, first.lastInsertId + 1);
+
+        const auto listed = runServerStatement(
+            db,
+            QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster "
+                           "order by lastname,firstname"),
+            {}, true);
+        QCOMPARE(listed.fieldNames, QStringList({"id", "lastname", "firstname", "yearjoin", "cards"}));
+        QCOMPARE(listed.values.mid(0, 5),
+                 QVariantList({int(first.lastInsertId), "Abbot", QVariant(), 2001, false}));
+
+        const auto count =
+            runServerStatement(db,
+                               QStringLiteral("select count(zip) as RecCount  from cormaster where "
+                                              "[left](zip,2) = :Param1 group by [left](zip,2)"),
+                               Bindings{{"Param1", "00"}}, true);
+        QCOMPARE(count.values, QVariantList{2});
+
+        const auto flagged = runServerStatement(
+            db, QStringLiteral("Update CorMaster set cards = :Param1 where Relation = :Param2"),
+            Bindings{{"Param1", true}, {"Param2", "SON"}}, false);
+        QCOMPARE(flagged.rowsAffected, 2);
+
+        try {
+            runServerStatement(db, QStringLiteral("Update CorMaster set LastName = :Param1"),
+                               Bindings{{"Param1", QString(26, u'x')}}, false);
+            QFAIL("a too long name was stored");
+        } catch (const DatabaseError& error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("CHECK constraint failed: LastName is longer than 25 characters"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 runServerStatement(db, insert, Bindings{{"Param1", "x"}}, false));
+    }
+
+    // A calendar date has no time zone: a day whose local midnight does not exist (clocks went forward
+    // at midnight) reads back as that day.
+    void readsDatesWithoutATimeZone()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+        QSqlDatabase db = newRoll();
+        QSqlQuery(db).exec(
+            QStringLiteral("insert into cormaster (lastname, dob) values ('Gap', '2018-11-04 00:00:00')"));
+        const auto read = runServerStatement(db, QStringLiteral("select dob from cormaster"), {}, true);
+        qputenv("TZ", oldTz);
+        tzset();
+        QCOMPARE(read.values.value(0).toDateTime().date(), QDate(2018, 11, 4));
     }
 };
 

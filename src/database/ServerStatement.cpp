@@ -1,0 +1,108 @@
+#include "database/ServerStatement.h"
+
+#include "core/Errors.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// SQLite's words for the refusals the schema's checks make, so messages read the same on both engines.
+QString engineMessage(const QSqlError& error)
+{
+    const QString text = error.databaseText().trimmed();
+    static const QRegularExpression check(QStringLiteral("violates check constraint \"([^\"]+)\""));
+    if (const QRegularExpressionMatch match = check.match(text); match.hasMatch())
+        return QStringLiteral("CHECK constraint failed: %1").arg(match.captured(1));
+    static const QRegularExpression notNull(
+        QStringLiteral("null value in column \"([^\"]+)\" of relation \"([^\"]+)\""));
+    if (const QRegularExpressionMatch match = notNull.match(text); match.hasMatch())
+        return QStringLiteral("NOT NULL constraint failed: %1.%2").arg(match.captured(2), match.captured(1));
+    return text.isEmpty() ? error.driverText().trimmed() : text;
+}
+
+// The parameter names of a statement in the order they stand, as ":Name".
+QStringList parameterNames(const QString& statement)
+{
+    static const QRegularExpression parameter(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+    QStringList names;
+    bool inString = false;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        if (statement.at(i) == u'\'')
+            inString = !inString;
+        if (inString || statement.at(i) != u':')
+            continue;
+        const QRegularExpressionMatch match = parameter.match(statement, i, QRegularExpression::NormalMatch,
+                                                              QRegularExpression::AnchorAtOffsetMatchOption);
+        if (match.hasMatch())
+            names.append(match.captured(1));
+    }
+    return names;
+}
+
+QVariant readValue(const QVariant& value)
+{
+    if (value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::LongLong: {
+        const qlonglong number = value.toLongLong();
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return QVariant(int(number));
+        return value;
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+QString serverDialect(const QString& statement)
+{
+    QString text = statement;
+    text.replace(QLatin1String("[left]("), QLatin1String("left("), Qt::CaseInsensitive);
+    return text;
+}
+
+ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
+                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows)
+{
+    const QString text = serverDialect(statement);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        throw DatabaseError(engineMessage(query.lastError()));
+    for (const QString& name : parameterNames(text)) {
+        const auto bound = std::find_if(bindings.cbegin(), bindings.cend(), [&name](const auto& binding) {
+            return binding.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (bound == bindings.cend())
+            throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
+        query.bindValue(u':' + name, bound->second);
+    }
+    if (!query.exec())
+        throw DatabaseError(engineMessage(query.lastError()));
+
+    ServerStatementResult result;
+    result.rowsAffected = query.numRowsAffected();
+    if (keepRows && query.isSelect()) {
+        const QSqlRecord record = query.record();
+        for (int column = 0; column < record.count(); ++column)
+            result.fieldNames.append(record.fieldName(column));
+        while (query.next()) {
+            for (int column = 0; column < record.count(); ++column)
+                result.values.append(readValue(query.value(column)));
+        }
+    }
+    if (text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {
+        // The key an identity column gave out last in this session.
+        QSqlQuery last(database);
+        if (last.exec(QStringLiteral("select lastval()")) && last.next())
+            result.lastInsertId = last.value(0).toLongLong();
+    }
+    return result;
+}
