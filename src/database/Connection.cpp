@@ -45,6 +45,19 @@ void Connection::open()
 {
     if (isOpen())
         return;
+    if (isServerLocation(m_path)) {
+        const ServerLocation location = parseServerLocation(m_path);
+        QSqlDatabase::removeDatabase(m_name);
+        openServerDatabase(m_name, location, m_passwordPrompt);
+        m_server = true;
+        return;
+    }
+    if (m_server) {
+        // Back from a server roll to a file: the connection takes the SQLite driver again.
+        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_server = false;
+    }
     const QFileInfo file(m_path);
     if (m_path.isEmpty() || !file.exists())
         throw DatabaseError(
@@ -106,6 +119,10 @@ sqlite3* Connection::handle() const
 
 qint64 Connection::dataVersion() const
 {
+    // A server does not say whether another desk changed the roll since the last look: count every
+    // look as a change, so what is shown is read afresh.
+    if (m_server)
+        return ++m_serverVersion;
     sqlite3* db = handle();
     sqlite3_stmt* statement = nullptr;
     if (!db || sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "database/ServerDatabase.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
 struct sqlite3;
 
-// The one connection of a program to its database file. It never creates a file: a path that names
-// no file is an error. Every connection registers the SQL functions Year and Left.
+// The one connection of a program to its database: a SQLite file, or a roll on a PostgreSQL server when
+// the path is a postgresql:// address. It never creates a file: a path that names no file is an error.
+// Every SQLite connection registers the SQL functions Year and Left; a server roll has them from its
+// schema.
 class Connection
 {
 public:
@@ -19,6 +23,9 @@ public:
     // Closes the connection when it is open, like changing the database of an open connection.
     void setDatabasePath(const QString& path);
     const QString& databasePath() const { return m_path; }
+
+    // Asked for a server's password when the user's password file has none (see ServerDatabase.h).
+    void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
 
     void open();
     void close();
@@ -37,10 +44,15 @@ public:
 
     QSqlDatabase database() const;
     const QString& connectionName() const { return m_name; }
+    // The SQLite engine behind the connection; nullptr on a server roll.
     sqlite3* handle() const;
+    bool isServer() const { return m_server; }
 
 private:
     QString m_name;
     QString m_path;
     bool m_inTransaction = false;
+    bool m_server = false;
+    PasswordPrompt m_passwordPrompt;
+    mutable qint64 m_serverVersion = 0;
 };

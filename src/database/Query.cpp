@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "database/Connection.h"
+#include "database/ServerStatement.h"
 
 #include <sqlite3.h>
 
@@ -173,6 +174,18 @@ void Query::run(bool keepRows)
     close();
     if (!m_connection.isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."));
+    if (m_connection.isServer()) {
+        QSqlDatabase database = m_connection.database();
+        ServerStatementResult result = runServerStatement(database, m_sql, m_bindings, keepRows);
+        m_fieldNames = std::move(result.fieldNames);
+        m_columnCount = m_fieldNames.size();
+        m_values = std::move(result.values);
+        m_rowsAffected = result.rowsAffected;
+        m_lastInsertId = result.lastInsertId;
+        m_open = keepRows;
+        m_row = 0;
+        return;
+    }
     sqlite3* db = m_connection.handle();
     if (!db)
         throw DatabaseError(QStringLiteral("The database connection has no SQLite engine behind it."));

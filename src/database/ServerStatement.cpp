@@ -1,8 +1,10 @@
 #include "database/ServerStatement.h"
 
 #include "core/Errors.h"
+#include "database/Schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,6 +43,30 @@ QStringList parameterNames(const QString& statement)
             names.append(match.captured(1));
     }
     return names;
+}
+
+// The server folds unquoted names to lower case. Like SQLite, give a column the spelling the statement
+// uses for it (an alias such as YearJoin, or a column it names), and for "select *" the schema's own
+// (DocumentID, Document_Name), so the windows and grids read the same on either engine.
+QString spelledName(const QString& folded, const QString& statement)
+{
+    static const QHash<QString, QString> schemaNames = [] {
+        QHash<QString, QString> names;
+        static const QRegularExpression column(QStringLiteral("^\\s+\"?([A-Za-z_]\\w*)\"? "),
+                                               QRegularExpression::MultilineOption);
+        auto matches = column.globalMatch(schemaSql());
+        while (matches.hasNext()) {
+            const QString name = matches.next().captured(1);
+            if (!names.contains(name.toLower()))
+                names.insert(name.toLower(), name);
+        }
+        return names;
+    }();
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(folded)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = word.match(statement); match.hasMatch())
+        return match.captured(0);
+    return schemaNames.value(folded, folded);
 }
 
 QVariant readValue(const QVariant& value)
@@ -92,7 +118,7 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
     if (keepRows && query.isSelect()) {
         const QSqlRecord record = query.record();
         for (int column = 0; column < record.count(); ++column)
-            result.fieldNames.append(record.fieldName(column));
+            result.fieldNames.append(spelledName(record.fieldName(column), text));
         while (query.next()) {
             for (int column = 0; column < record.count(); ++column)
                 result.values.append(readValue(query.value(column)));

@@ -141,7 +141,7 @@ private Q_SLOTS:
             QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster "
                            "order by lastname,firstname"),
             {}, true);
-        QCOMPARE(listed.fieldNames, QStringList({"id", "lastname", "firstname", "yearjoin", "cards"}));
+        QCOMPARE(listed.fieldNames, QStringList({"ID", "LastName", "FirstName", "YearJoin", "cards"}));
         QCOMPARE(listed.values.mid(0, 5),
                  QVariantList({int(first.lastInsertId), "Abbot", QVariant(), 2001, false}));
 
