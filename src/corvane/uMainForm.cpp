@@ -333,6 +333,9 @@ void TfrmMainForm::followMemberChange(qint32 id, qint64 changes)
 // order for them, and then a changed member cannot be placed as listing again would place it.
 bool TfrmMainForm::nameOrderReadsAnIndex()
 {
+    // A server's plans read differently; the list there is listed again after each change.
+    if (DM.FDConnection.isServer())
+        return false;
     if (!m_nameOrderReadsAnIndex) {
         Query plan(DM.FDConnection, QStringLiteral("EXPLAIN QUERY PLAN ") + ListStatement + NameOrder);
         plan.open();

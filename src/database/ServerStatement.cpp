@@ -108,7 +108,10 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
         });
         if (bound == bindings.cend())
             throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
-        query.bindValue(u':' + name, bound->second);
+        QVariant value = bound->second;
+        if (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid())
+            value = QVariant(QMetaType::fromType<QDateTime>()); // no date: NULL, as on SQLite
+        query.bindValue(u':' + name, value);
     }
     if (!query.exec())
         throw DatabaseError(engineMessage(query.lastError()));

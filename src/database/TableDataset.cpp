@@ -16,7 +16,7 @@ void TableDataset::open()
         throw DatabaseError(
             QStringLiteral("Cannot open the table %1: the database is not open.").arg(m_table));
     // The table name is one of the program's own constants, never outside text.
-    Query probe(m_connection, QStringLiteral("select * from \"%1\" limit 0").arg(m_table));
+    Query probe(m_connection, QStringLiteral("select * from %1 limit 0").arg(m_table));
     try {
         probe.open();
     } catch (const DatabaseError& error) {

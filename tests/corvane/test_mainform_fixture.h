@@ -9,6 +9,8 @@
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
+#include "database/Connection.h"
+#include "database/Query.h"
 #include "gui/DateBox.h"
 
 #include <QAbstractButton>
@@ -16,10 +18,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QtTest>
 
@@ -47,18 +45,15 @@ public:
         QDir().mkpath(documentsPath);
         env.writeSettings(databasePath, env.path(QStringLiteral("reports")),
                           env.path(QStringLiteral("backups")), documentsPath);
-        QSqlDatabase direct = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DirectConnection);
-        direct.setDatabaseName(databasePath);
-        if (!direct.open())
-            qFatal("cannot open the test database");
+        direct.setDatabasePath(databasePath);
+        direct.open();
     }
 
     ~Roll()
     {
         window.reset();
         dm.reset();
-        QSqlDatabase::database(DirectConnection).close();
-        QSqlDatabase::removeDatabase(DirectConnection);
+        direct.close();
         setClockForTesting({});
     }
 
@@ -86,35 +81,28 @@ public:
         QStringList names;
         QStringList params;
         for (auto it = columns.begin(); it != columns.end(); ++it) {
-            names.append(QLatin1Char('"') + it.key() + QLatin1Char('"'));
+            names.append(it.key());
             params.append(QLatin1Char(':') + it.key());
         }
-        QSqlQuery query(QSqlDatabase::database(DirectConnection));
-        query.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                          .arg(table, names.join(u','), params.join(u',')));
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!query.exec())
-            qFatal("insert failed: %s", qPrintable(query.lastError().text()));
-        return query.lastInsertId().toInt();
+        Query query(direct, QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(table, names.join(u','), params.join(u',')));
+        bind(query, columns);
+        query.execute();
+        return int(query.lastInsertId());
     }
 
     // All rows of a statement, each as column name -> value.
     QList<QVariantMap> rows(const QString& sql, const QVariantMap& binds = {})
     {
-        QSqlQuery query(QSqlDatabase::database(DirectConnection));
-        query.prepare(sql);
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!query.exec())
-            qFatal("query failed: %s", qPrintable(query.lastError().text()));
+        Query query(direct, sql);
+        bind(query, binds);
+        query.open();
         QList<QVariantMap> result;
-        while (query.next()) {
-            QVariantMap row;
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
-                row.insert(record.fieldName(i), record.value(i));
-            result.append(row);
+        for (int row = 0; row < query.recordCount(); ++row) {
+            QVariantMap values;
+            for (int column = 0; column < query.fieldCount(); ++column)
+                values.insert(query.fieldNames().at(column), query.value(row, column));
+            result.append(values);
         }
         return result;
     }
@@ -210,7 +198,32 @@ public:
     std::unique_ptr<TfrmMainForm> window;
 
 private:
-    static inline const QString DirectConnection = QStringLiteral("roll-fixture");
+    static void bind(Query& query, const QVariantMap& values)
+    {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it.value().isNull()) {
+                query.bindDateTime(it.key(), QDateTime()); // binds NULL
+                continue;
+            }
+            switch (it.value().typeId()) {
+            case QMetaType::Int:
+                query.bindInteger(it.key(), it.value().toInt());
+                break;
+            case QMetaType::Bool:
+                query.bindBoolean(it.key(), it.value().toBool());
+                break;
+            case QMetaType::QDateTime:
+                query.bindDateTime(it.key(), it.value().toDateTime());
+                break;
+            default:
+                query.bindText(it.key(), it.value().toString());
+            }
+        }
+    }
+
+    // A second connection to the roll, as another program would have: what the tests write and read
+    // behind the window's back.
+    Connection direct{QStringLiteral("roll-fixture")};
 };
 
 // The stored form of a date as the program binds it.

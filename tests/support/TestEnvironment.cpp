@@ -1,8 +1,10 @@
 #include "TestEnvironment.h"
 
+#include "PgTestServer.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
 #include "database/Schema.h"
+#include "database/ServerDatabase.h"
 
 #include <QDir>
 #include <QtTest>
@@ -41,8 +43,43 @@ void TestEnvironment::writeSettings(const QString& dataPath, const QString& repo
     }
 }
 
+bool TestEnvironment::onServer()
+{
+    return qgetenv("CORVANE_TEST_ENGINE") == "postgresql";
+}
+
+namespace {
+
+// One throwaway server for the whole test program, started on first use.
+PgTestServer& sharedServer()
+{
+    static PgTestServer server;
+    if (!server.start())
+        qFatal("The tests run on PostgreSQL, but the test server did not start: %s",
+               qPrintable(server.errorText()));
+    return server;
+}
+
+QString createServerRoll()
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("roll%1").arg(++counter);
+    const QString uri = sharedServer().createDatabase(name);
+    {
+        QSqlDatabase db = openServerDatabase(QStringLiteral("schema-") + name, parseServerLocation(uri));
+        createServerSchema(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema-") + name);
+    return uri;
+}
+
+} // namespace
+
 QString TestEnvironment::createDatabase(const QString& fileName)
 {
+    if (onServer())
+        return createServerRoll();
     const QString file = m_dir.filePath(fileName);
     createDatabaseFile(file);
     return file;

@@ -18,7 +18,12 @@ public:
     // Writes the settings key with the four values (any argument may be left empty to omit it).
     void writeSettings(const QString& dataPath, const QString& reports = QString(),
                        const QString& backups = QString(), const QString& documents = QString());
-    // Creates a database file from the schema and returns its path.
+    // True when the tests run on a PostgreSQL server (CORVANE_TEST_ENGINE=postgresql) rather than on
+    // SQLite files.
+    static bool onServer();
+
+    // Creates a database file from the schema and returns its path; on the server, a new empty roll,
+    // and the DataPath address that names it.
     QString createDatabase(const QString& fileName = QStringLiteral("corvane.db"));
 
 private:
