@@ -2,12 +2,12 @@
 
 #include "core/Errors.h"
 #include "database/SqlFunctions.h"
+#include "database/SqliteFile.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -53,10 +53,8 @@ void Connection::open()
         throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": it is not a file.").arg(m_path));
 
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    // A file: URI with mode=rw opens an existing file for reading and writing and never creates one.
-    QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
-    uri.setQuery(QStringLiteral("mode=rw"));
-    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    // Opened for reading and writing, never created.
+    db.setDatabaseName(SqliteFile::uri(m_path, SqliteFile::Mode::ReadWrite));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db.open()) {
         const QString reason = sqlErrorText(db.lastError());

@@ -18,7 +18,6 @@ public:
 
     // Closes the connection when it is open, like changing the database of an open connection.
     void setDatabasePath(const QString& path);
-    const QString& databasePath() const { return m_path; }
 
     void open();
     void close();
@@ -36,7 +35,6 @@ public:
     qint64 totalChanges() const;
 
     QSqlDatabase database() const;
-    const QString& connectionName() const { return m_name; }
     sqlite3* handle() const;
 
 private:

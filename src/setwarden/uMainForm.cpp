@@ -3,9 +3,9 @@
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/uLib.h"
+#include "database/DatabaseBackup.h"
+#include "database/DatabaseMaintenance.h"
 #include "gui/ImageLists.h"
-#include "setwarden/DatabaseBackup.h"
-#include "setwarden/DatabaseMaintenance.h"
 #include "setwarden/Pictures.h"
 #include "ui_uMainForm.h"
 

@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 #include "core/ErrorReport.h"
 #include "core/Errors.h"
-#include "setwarden/DatabaseBackup.h"
-#include "setwarden/DatabaseMaintenance.h"
+#include "database/DatabaseBackup.h"
+#include "database/DatabaseMaintenance.h"
 #include "setwarden/uMainForm.h"
 
 #include <QDir>
