@@ -128,7 +128,10 @@ void backupDatabaseFile(const QString& sourceFile, const QString& targetFile)
     }
     // The temporary file is private to its owner; the copy is as readable as its source.
     QFile made(partial.fileName());
-    if (!made.setPermissions(source.permissions()))
+    // The "user" flags say what this process may do (all, for root), not the file's mode.
+    constexpr QFileDevice::Permissions User =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    if (!made.setPermissions(source.permissions() & ~User))
         throw SystemError(
             QStringLiteral("Cannot create \"%1\": %2").arg(nativePath(targetFile), made.errorString()));
     // Qt refuses to replace an existing file, so a file that appeared there since the first check
