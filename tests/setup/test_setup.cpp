@@ -8,8 +8,10 @@
 #include "setup/DemoData.h"
 #include "setup/Setup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QtTest>
 
 class TestSetup : public QObject
@@ -69,6 +71,67 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(theirs));
         QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, theirs);
         QVERIFY(RegistryStore::user().value(CorvaneKey, QStringLiteral("Backups")).has_value());
+    }
+
+    // Corvane cannot start without the database DataPath names: the setup says so and fails, and
+    // makes nothing in its place.
+    void aDataPathThatNamesNoDatabaseIsAFailure_data()
+    {
+        QTest::addColumn<QString>("dataPath"); // "<dword>" for a number instead of a text
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QString>("named"); // what the message must name
+        QTest::newRow("missing file") << "elsewhere/club.db" << false << "elsewhere/club.db";
+        QTest::newRow("missing file, sample roll asked for") << "club.db" << true << "club.db";
+        QTest::newRow("a folder") << "elsewhere" << false << "elsewhere";
+        QTest::newRow("empty") << "" << false << "DataPath";
+        QTest::newRow("not a text") << "<dword>" << true << "DataPath";
+    }
+
+    void aDataPathThatNamesNoDatabaseIsAFailure()
+    {
+        QFETCH(QString, dataPath);
+        QFETCH(bool, demo);
+        QFETCH(QString, named);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.path("elsewhere")));
+        const QString configured = dataPath.isEmpty() ? dataPath : env.path(dataPath);
+        env.writeSettings(configured, env.path("r"), env.path("b"), env.path("d"));
+        if (dataPath == QLatin1String("<dword>"))
+            RegistryStore::user().setDWord(CorvaneKey, QStringLiteral("DataPath"), 42);
+        const QStringList before = QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QByteArray settings = contents(RegistryStore::user().filePath());
+
+        QString output;
+        QString errors;
+        QTextStream out(&output);
+        QTextStream err(&errors);
+        const int status =
+            runSetupCommand(demo ? QStringList{QStringLiteral("--demo")} : QStringList(), out, err);
+        out.flush();
+        err.flush();
+        QCOMPARE(status, 1);
+        const QString expectedName = named == QLatin1String("DataPath") ? named : env.path(named);
+        QVERIFY2(errors.contains(expectedName), qPrintable(errors));
+        QVERIFY2(!output.contains(QStringLiteral("set up")) && !output.contains(QStringLiteral("sample")),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo(configured).isFile());
+        QVERIFY(QDir(env.path("elsewhere")).isEmpty());
+        QCOMPARE(QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(contents(RegistryStore::user().filePath()), settings);
+    }
+
+    void aDataPathThatNamesTheirDatabaseIsSetUp()
+    {
+        TestEnvironment env;
+        const QString theirs = env.createDatabase(QStringLiteral("club.db"));
+        env.writeSettings(theirs, env.path("r"), env.path("b"), env.path("d"));
+        QString output;
+        QString errors;
+        QTextStream out(&output);
+        QTextStream err(&errors);
+        QCOMPARE(runSetupCommand({}, out, err), 0);
+        err.flush();
+        QCOMPARE(errors, QString());
     }
 
     void theSampleRollHasMembersNonMembersDeletionsAndDocumentFiles()
