@@ -20,6 +20,21 @@ QString nativePath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+QString engineFailureText(sqlite3* db)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        return text;
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString path = nativePath(file ? QString::fromUtf8(file) : QString());
+    return QStringLiteral("The database \"%1\" %2 (%3). Close Corvane and run Compact and Repair on it in "
+                          "Setwarden; if that fails, restore it from a backup.")
+        .arg(path,
+             code == SQLITE_CORRUPT ? QStringLiteral("is damaged") : QStringLiteral("is not a database"),
+             text);
+}
+
 QString SqliteFile::uri(const QString& path, Mode mode)
 {
     QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());

@@ -63,3 +63,8 @@ private:
 
 // The file as the person at the screen writes it (the platform's separators).
 QString nativePath(const QString& path);
+
+// The engine's last failure on a connection, in words for the person at the screen. A damaged file,
+// or one that is not a database, is named with what to do about it; any other failure is the
+// engine's own text.
+QString engineFailureText(sqlite3* db);

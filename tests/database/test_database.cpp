@@ -252,6 +252,84 @@ private Q_SLOTS:
         QVERIFY(!table.isOpen());
     }
 
+    // Another program holding the file: every statement of the open waits in turn, so the wait must
+    // be one wait of the busy timeout, then the error naming the file.
+    void aLockedDatabaseIsWaitedForOnceThenNamed()
+    {
+        sqlite3* otherProgram = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &otherProgram), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(otherProgram, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        Connection other(QStringLiteral("locked"));
+        int waits = 0;
+        other.setLockWaitObserver([&] { ++waits; });
+        other.setDatabasePath(path);
+        try {
+            other.open();
+            QFAIL("opened a database another program holds");
+        } catch (const DatabaseError& error) {
+            for (const QString& part : {path, QStringLiteral("locked")})
+                QVERIFY2(error.message().contains(part), qPrintable(error.message()));
+        }
+        sqlite3_close(otherProgram);
+        QCOMPARE(waits, 1);
+    }
+
+    // A damaged file is named, with what to do about it, and so is the reason why later work finds
+    // the database not open.
+    void aDamagedDatabaseIsNamedWithWhatToDo_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a table's page") << "table";
+        QTest::newRow("the schema's page") << "schema";
+        QTest::newRow("the header") << "header";
+    }
+
+    void aDamagedDatabaseIsNamedWithWhatToDo()
+    {
+        QFETCH(QString, damage);
+        Query(*connection,
+              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                             "insert into CorMaster (LastName) select printf('Name %05d', i) from n"))
+            .execute();
+        Query root(*connection,
+                   QStringLiteral("select rootpage from sqlite_master where name = 'CorMaster'"));
+        root.open();
+        const qint64 pageSize = 4096;
+        const qint64 offset = damage == QLatin1String("header") ? 16
+                              : damage == QLatin1String("schema")
+                                  ? pageSize * 4 + 100
+                                  : (root.value(0, 0).toLongLong() - 1) * pageSize + 8;
+        connection.reset();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(offset));
+            file.write(QByteArray(2000, 'Z'));
+        }
+        Connection damaged(QStringLiteral("damaged"));
+        damaged.setDatabasePath(path);
+        QStringList messages;
+        try {
+            damaged.open();
+            Query q(damaged, QStringLiteral("select * from CorMaster order by LastName"));
+            q.open();
+            QFAIL("read a damaged table");
+        } catch (const DatabaseError& error) {
+            messages << error.message();
+        }
+        if (!damaged.isOpen()) {
+            try {
+                Query(damaged, QStringLiteral("select * from CorMaster")).open();
+            } catch (const DatabaseError& error) {
+                messages << error.message();
+            }
+        }
+        for (const QString& message : messages) {
+            for (const QString& part : {path, QStringLiteral("Compact and Repair")})
+                QVERIFY2(message.contains(part), qPrintable(message));
+        }
+    }
+
     void pathsWithUriCharactersOpen()
     {
         const QString odd = env->path(QStringLiteral("club #1 ?50%.db"));
