@@ -6,8 +6,10 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
+#include "database/SqliteFile.h"
 #include "database/TableDataset.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
@@ -328,6 +330,38 @@ private Q_SLOTS:
             for (const QString& part : {path, QStringLiteral("Compact and Repair")})
                 QVERIFY2(message.contains(part), qPrintable(message));
         }
+    }
+
+    void theFileHandleOpensInItsModeAndNamesTheFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("failure"); // empty: opens and writes
+        using M = SqliteFile::Mode;
+        QTest::newRow("read-only, missing") << int(M::ReadOnly) << false << "unable to open database file";
+        QTest::newRow("read-write, missing") << int(M::ReadWrite) << false << "unable to open database file";
+        QTest::newRow("read-only, present")
+            << int(M::ReadOnly) << true << "attempt to write a readonly database";
+        QTest::newRow("read-write, present") << int(M::ReadWrite) << true << "";
+        QTest::newRow("create, missing") << int(M::ReadWriteCreate) << false << "";
+    }
+
+    void theFileHandleOpensInItsModeAndNamesTheFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, exists);
+        QFETCH(QString, failure);
+        const QString file = exists ? path : env->path(QStringLiteral("dir #1/new ?.db"));
+        QDir().mkpath(env->path(QStringLiteral("dir #1")));
+        try {
+            SqliteFile handle(file, SqliteFile::Mode(mode), 100);
+            handle.execute("create table t (x); drop table t");
+            QVERIFY2(failure.isEmpty(), "no failure");
+        } catch (const SqliteFileError& error) {
+            QCOMPARE(error.engineText(), failure);
+            QVERIFY2(error.message().contains(file), qPrintable(error.message()));
+        }
+        QCOMPARE(QFile::exists(file), exists || failure.isEmpty());
     }
 
     void pathsWithUriCharactersOpen()
