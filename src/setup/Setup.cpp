@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/RegistryStore.h"
+#include "core/RegistryValue.h"
 #include "core/uLib.h"
 #include "database/Schema.h"
 #include "setup/DemoData.h"
@@ -10,6 +11,27 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
+
+namespace {
+
+// The text Corvane reads from a value (up to a NUL, as the registry routines read it); nullopt for a
+// value that holds no text.
+std::optional<QString> textOf(const std::optional<RegistryValue>& value)
+{
+    if (!value)
+        return std::nullopt;
+    QString text;
+    if (value->type == RegistryValue::Type::String || value->type == RegistryValue::Type::ExpandString)
+        text = value->text;
+    else if (value->type == RegistryValue::Type::Other &&
+             (value->rawType == RegType::Sz || value->rawType == RegType::ExpandSz))
+        text = fromUtf16Le(value->raw);
+    else
+        return std::nullopt;
+    return text.left(text.indexOf(QChar(u'\0')));
+}
+
+} // namespace
 
 DefaultPaths DefaultPaths::forThisUser()
 {
@@ -48,10 +70,9 @@ SetupResult runSetup(const DefaultPaths& defaults)
             result.actions.append(QStringLiteral("Created the folder %1").arg(folder));
     }
 
-    const auto configured = store.value(CorvaneKey, QStringLiteral("DataPath"));
-    const bool isText = configured && (configured->type == RegistryValue::Type::String ||
-                                       configured->type == RegistryValue::Type::ExpandString);
-    result.databasePath = isText ? configured->text : QString();
+    const std::optional<QString> configured = textOf(store.value(CorvaneKey, QStringLiteral("DataPath")));
+    const bool isText = configured.has_value();
+    result.databasePath = configured.value_or(QString());
     const QString remedy =
         QStringLiteral("Point DataPath at the roll's database file with Setwarden, or remove the DataPath "
                        "value from %1 and run corvane-setup again to make a new empty database at %2.")

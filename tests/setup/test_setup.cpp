@@ -2,6 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
+#include "core/RegistryValue.h"
 #include "core/uLib.h"
 #include "database/Connection.h"
 #include "database/Query.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
         QTest::newRow("a folder") << "elsewhere" << false << "elsewhere";
         QTest::newRow("empty") << "" << false << "DataPath";
         QTest::newRow("not a text") << "<dword>" << true << "DataPath";
+        QTest::newRow("missing file, written as hex(1)") << "<hex1>gone.db" << false << "gone.db";
     }
 
     void aDataPathThatNamesNoDatabaseIsAFailure()
@@ -94,10 +96,20 @@ private Q_SLOTS:
         QFETCH(QString, named);
         TestEnvironment env;
         QVERIFY(QDir().mkpath(env.path("elsewhere")));
+        const bool hex1 = dataPath.startsWith(QLatin1String("<hex1>"));
+        if (hex1)
+            dataPath = dataPath.mid(6);
         const QString configured = dataPath.isEmpty() ? dataPath : env.path(dataPath);
         env.writeSettings(configured, env.path("r"), env.path("b"), env.path("d"));
         if (dataPath == QLatin1String("<dword>"))
             RegistryStore::user().setDWord(CorvaneKey, QStringLiteral("DataPath"), 42);
+        if (hex1) {
+            RegistryValue value;
+            value.type = RegistryValue::Type::Other;
+            value.rawType = RegType::Sz;
+            value.raw = toUtf16LeWithNul(configured);
+            RegistryStore::user().setValue(CorvaneKey, QStringLiteral("DataPath"), value);
+        }
         const QStringList before = QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const QByteArray settings = contents(RegistryStore::user().filePath());
 
