@@ -53,10 +53,11 @@ void fitCaptions(QWidget& window)
         const QString caption = captionOf(*widget);
         if (!captioned || caption.isEmpty())
             continue;
-        const int missing = shortfall(*widget);
-        if (missing == 0)
-            continue;
-        const int room = widget->fontMetrics().horizontalAdvance(caption) - missing;
-        widget->setFont(condensedToFit(widget->font(), caption, room));
+        // Measured again after each step: the room a caption needs is not quite its text's advance.
+        QFont font = widget->font();
+        for (int stretch = 99; stretch >= 75 && shortfall(*widget) > 0; --stretch) {
+            font.setStretch(stretch);
+            widget->setFont(font);
+        }
     }
 }
