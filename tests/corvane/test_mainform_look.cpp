@@ -23,6 +23,15 @@ private Q_SLOTS:
             QVERIFY2(roll.widget<QRadioButton>(name)->fontInfo().bold(), name);
     }
 
+    void theWindowOpensOnTheMemberList()
+    {
+        Roll roll;
+        roll.start();
+        roll.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(roll.window.get()));
+        QCOMPARE(QApplication::focusWidget(), roll.list());
+    }
+
     void listLinesAreThirteenPixelsApart()
     {
         Roll roll;
