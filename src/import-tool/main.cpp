@@ -1,0 +1,13 @@
+#include "import-tool/ImportCommand.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    application.setOrganizationName(QStringLiteral("Tavrel Software"));
+    application.setApplicationName(QStringLiteral("corvane-import"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return runImportCommand(application.arguments().mid(1), out, err);
+}
