@@ -153,6 +153,16 @@ TableMapping mapTable(Connection& connection, const QString& table, const QList<
     return mapping;
 }
 
+// The roll's checks are named for the person reading them ("LastName is longer than 25 characters");
+// the engine's own words in front of the name add nothing.
+QString readableReason(QString reason)
+{
+    const QString check = QStringLiteral("CHECK constraint failed: ");
+    if (reason.startsWith(check))
+        reason.remove(0, check.size());
+    return reason;
+}
+
 QString findSourceTable(const QStringList& names, const QString& table)
 {
     for (const QString& name : names) {
@@ -336,7 +346,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                     }
                     if (refusal.isEmpty()) {
                         if (const std::optional<QString> reason = inserter.insert(values))
-                            refusal = *reason;
+                            refusal = readableReason(*reason);
                     }
                     if (refusal.isEmpty()) {
                         ++entry.written;
