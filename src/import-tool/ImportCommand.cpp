@@ -6,8 +6,6 @@
 #include "import/ImportError.h"
 #include "import/RollImport.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -26,12 +24,6 @@ QString configuredDocumentsFolder()
 }
 
 } // namespace
-
-QString defaultTargetFor(const QString& sourcePath)
-{
-    const QFileInfo source(sourcePath);
-    return source.dir().filePath(source.completeBaseName() + QStringLiteral(".db"));
-}
 
 int runImportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {

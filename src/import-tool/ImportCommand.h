@@ -12,9 +12,6 @@ enum ImportExit
     ImportFailed = 2,     // nothing was made (a wrong argument, the target exists, not a roll, ...)
 };
 
-// The roll file an import makes when none is named: beside the source, with the source's name.
-QString defaultTargetFor(const QString& sourcePath);
-
 // corvane-import SOURCE [--database TARGET] [--documents DIR]; arguments without the program name.
 // The documents go into the configured documents folder.
 int runImportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -200,6 +200,12 @@ const QStringList& rollTableNames()
     return names;
 }
 
+QString defaultTargetFor(const QString& sourcePath)
+{
+    const QFileInfo source(sourcePath);
+    return source.dir().filePath(source.completeBaseName() + QStringLiteral(".db"));
+}
+
 qint64 ImportSummary::refusedCount() const
 {
     qint64 refused = 0;
@@ -261,6 +267,17 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                               .arg(request.targetPath));
 
     ImportSummary summary;
+    summary.documentsRequested = !request.documentsSource.isEmpty();
+    std::optional<DocumentCopier> documents;
+    if (summary.documentsRequested) {
+        if (!QFileInfo(request.documentsSource).isDir())
+            throw ImportError(
+                QStringLiteral("The documents folder \"%1\" does not exist.").arg(request.documentsSource));
+        if (request.documentsTarget.isEmpty())
+            throw ImportError(QStringLiteral("No documents folder is configured to copy the documents into."));
+        documents.emplace(request.documentsSource, request.documentsTarget);
+    }
+
     summary.sourcePath = request.sourcePath;
     summary.targetPath = request.targetPath;
     const QStringList sourceTables = source.tableNames();
@@ -279,17 +296,6 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
     if (!anyRollTable)
         throw ImportError(QStringLiteral("\"%1\" holds none of the roll's tables (%2): it is not a Corvane roll.")
                               .arg(request.sourcePath, rollTableNames().join(QStringLiteral(", "))));
-
-    summary.documentsRequested = !request.documentsSource.isEmpty();
-    std::optional<DocumentCopier> documents;
-    if (summary.documentsRequested) {
-        if (!QFileInfo(request.documentsSource).isDir())
-            throw ImportError(
-                QStringLiteral("The documents folder \"%1\" does not exist.").arg(request.documentsSource));
-        if (request.documentsTarget.isEmpty())
-            throw ImportError(QStringLiteral("No documents folder is configured to copy the documents into."));
-        documents.emplace(request.documentsSource, request.documentsTarget);
-    }
 
     Leftovers leftovers;
     leftovers.documents = documents ? &*documents : nullptr;

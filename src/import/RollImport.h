@@ -56,6 +56,9 @@ struct ImportObserver
 // The six tables of the roll, in the order they are copied.
 const QStringList& rollTableNames();
 
+// The roll file an import makes when none is named: beside the source, with the source's name and ".db".
+QString defaultTargetFor(const QString& sourcePath);
+
 // Makes a new roll at request.targetPath from the current schema and copies the roll's tables of the
 // source into it, keys and all. The roll is built under a temporary name beside the target and only
 // renamed when complete; an error or a cancel leaves neither it, nor a refused-rows file, nor a
