@@ -1,9 +1,11 @@
+#include "core/Clock.h"
 #include "import-tool/ImportCommand.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone();
     QCoreApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Tavrel Software"));
     application.setApplicationName(QStringLiteral("corvane-import"));

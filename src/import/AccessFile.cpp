@@ -74,7 +74,7 @@ public:
             m_columns.append(source);
             m_raw.append(column);
             if (readsAsText(source.type)) {
-                m_buffers[i].resize(BindSize);
+                m_buffers[i] = QByteArray(qsizetype(BindSize), Qt::Uninitialized);
                 mdb_bind_column(m_table, int(i) + 1, m_buffers[i].data(), &m_lengths[i]);
             }
         }
