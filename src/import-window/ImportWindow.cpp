@@ -34,6 +34,7 @@ ImportWindow::ImportWindow(Dialogs& dialogs, RegistryStore& store, QWidget* pare
         {QStringLiteral("Table"), QStringLiteral("Read"), QStringLiteral("Written"), QStringLiteral("Refused")});
     ui->tblProgress->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tblProgress->verticalHeader()->hide();
+    ui->tblProgress->verticalHeader()->setDefaultSectionSize(22);
     ui->tblProgress->setRowCount(int(rollTableNames().size()));
     for (int row = 0; row < rollTableNames().size(); ++row) {
         ui->tblProgress->setItem(row, TableColumn, new QTableWidgetItem(rollTableNames().at(row)));
