@@ -27,7 +27,7 @@ public:
     QStringList tableNames() const override
     {
         return {QStringLiteral("CorMaster"), QStringLiteral("Deletions"), QStringLiteral("NonMembers"),
-                QStringLiteral("Documents"), QStringLiteral("noshow"), QStringLiteral("members")};
+                QStringLiteral("Documents"), QStringLiteral("noshow"),    QStringLiteral("members")};
     }
 
     std::unique_ptr<SourceTable> openTable(const QString& name) override
@@ -35,18 +35,22 @@ public:
         if (name == u"CorMaster")
             return std::make_unique<Table>(name, memberColumns(), m_members, &GeneratedRoll::memberRow);
         if (name == u"Deletions")
-            return std::make_unique<Table>(name, deletionColumns(), m_members / 5, &GeneratedRoll::deletionRow);
+            return std::make_unique<Table>(name, deletionColumns(), m_members / 5,
+                                           &GeneratedRoll::deletionRow);
         if (name == u"NonMembers")
-            return std::make_unique<Table>(name, nonMemberColumns(), m_members / 10, &GeneratedRoll::nonMemberRow);
+            return std::make_unique<Table>(name, nonMemberColumns(), m_members / 10,
+                                           &GeneratedRoll::nonMemberRow);
         if (name == u"Documents")
-            return std::make_unique<Table>(name, documentColumns(), m_members / 2, &GeneratedRoll::documentRow);
+            return std::make_unique<Table>(name, documentColumns(), m_members / 2,
+                                           &GeneratedRoll::documentRow);
         return std::make_unique<Table>(name, QList<SourceColumn>{}, 0, nullptr);
     }
 
     static qint64 values(int members)
     {
         return qint64(members) * memberColumns().size() + qint64(members / 5) * deletionColumns().size() +
-               qint64(members / 10) * nonMemberColumns().size() + qint64(members / 2) * documentColumns().size();
+               qint64(members / 10) * nonMemberColumns().size() +
+               qint64(members / 2) * documentColumns().size();
     }
 
 private:
@@ -57,8 +61,7 @@ private:
     public:
         Table(QString name, QList<SourceColumn> columns, int rows, RowMaker make)
             : m_name(std::move(name)), m_columns(std::move(columns)), m_rows(rows), m_make(make)
-        {
-        }
+        {}
         QString name() const override { return m_name; }
         const QList<SourceColumn>& columns() const override { return m_columns; }
         qint64 rowCount() const override { return m_rows; }
@@ -79,7 +82,10 @@ private:
         int m_next = 0;
     };
 
-    static SourceColumn text(const char* name, int size) { return {QString::fromLatin1(name), SourceType::Text, size, false}; }
+    static SourceColumn text(const char* name, int size)
+    {
+        return {QString::fromLatin1(name), SourceType::Text, size, false};
+    }
     static SourceColumn typed(const char* name, SourceType type, bool key = false)
     {
         return {QString::fromLatin1(name), type, 0, key};
@@ -87,30 +93,66 @@ private:
 
     static QList<SourceColumn> memberColumns()
     {
-        return {typed("ID", SourceType::LongInteger, true), text("Firstname", 25), text("LastName", 25),
-                text("Address", 50), text("Town", 30), text("State", 20), text("Zip", 12),
-                typed("Joined", SourceType::DateTime), text("Company", 10), text("Status", 12),
-                typed("DOB", SourceType::DateTime), typed("JoinCor", SourceType::DateTime),
-                typed("Certificate", SourceType::Integer), text("MemberNumber", 15), text("Relation", 25),
-                text("BenLast", 25), text("BenFirst", 25), text("BenAddress", 30), text("BenTown", 30),
-                text("BenState", 10), text("BenZip", 14), typed("CheckAmount", SourceType::Currency),
-                typed("CheckNumber", SourceType::LongInteger), typed("NoCheck", SourceType::Boolean),
-                typed("Cards", SourceType::Boolean), typed("Special", SourceType::Boolean),
-                typed("Extra", SourceType::Boolean), typed("DeptBadge", SourceType::LongInteger),
-                typed("NonMember", SourceType::Boolean), text("Phone", 14), typed("DeptMember", SourceType::Boolean),
-                typed("check", SourceType::Boolean), text("EmailAddress", 80), typed("GeneralNotes", SourceType::Memo)};
+        return {typed("ID", SourceType::LongInteger, true),
+                text("Firstname", 25),
+                text("LastName", 25),
+                text("Address", 50),
+                text("Town", 30),
+                text("State", 20),
+                text("Zip", 12),
+                typed("Joined", SourceType::DateTime),
+                text("Company", 10),
+                text("Status", 12),
+                typed("DOB", SourceType::DateTime),
+                typed("JoinCor", SourceType::DateTime),
+                typed("Certificate", SourceType::Integer),
+                text("MemberNumber", 15),
+                text("Relation", 25),
+                text("BenLast", 25),
+                text("BenFirst", 25),
+                text("BenAddress", 30),
+                text("BenTown", 30),
+                text("BenState", 10),
+                text("BenZip", 14),
+                typed("CheckAmount", SourceType::Currency),
+                typed("CheckNumber", SourceType::LongInteger),
+                typed("NoCheck", SourceType::Boolean),
+                typed("Cards", SourceType::Boolean),
+                typed("Special", SourceType::Boolean),
+                typed("Extra", SourceType::Boolean),
+                typed("DeptBadge", SourceType::LongInteger),
+                typed("NonMember", SourceType::Boolean),
+                text("Phone", 14),
+                typed("DeptMember", SourceType::Boolean),
+                typed("check", SourceType::Boolean),
+                text("EmailAddress", 80),
+                typed("GeneralNotes", SourceType::Memo)};
     }
     static QList<SourceColumn> deletionColumns()
     {
-        return {typed("id", SourceType::LongInteger, true), text("firstname", 25), text("Lastname", 25),
-                text("lastaddress", 50), text("LastTown", 30), text("laststate", 20), text("lastzip", 12),
-                typed("datejoin", SourceType::DateTime), text("lastcomp", 10), typed("joincor", SourceType::DateTime),
-                text("Reason", 30), typed("DateDeleted", SourceType::DateTime)};
+        return {typed("id", SourceType::LongInteger, true),
+                text("firstname", 25),
+                text("Lastname", 25),
+                text("lastaddress", 50),
+                text("LastTown", 30),
+                text("laststate", 20),
+                text("lastzip", 12),
+                typed("datejoin", SourceType::DateTime),
+                text("lastcomp", 10),
+                typed("joincor", SourceType::DateTime),
+                text("Reason", 30),
+                typed("DateDeleted", SourceType::DateTime)};
     }
     static QList<SourceColumn> nonMemberColumns()
     {
-        return {typed("ID", SourceType::LongInteger, true), text("Last", 25), text("First", 25), text("Address", 30),
-                text("Town", 30), text("State", 10), text("Zip", 15), text("Company", 15)};
+        return {typed("ID", SourceType::LongInteger, true),
+                text("Last", 25),
+                text("First", 25),
+                text("Address", 30),
+                text("Town", 30),
+                text("State", 10),
+                text("Zip", 15),
+                text("Company", 15)};
     }
     static QList<SourceColumn> documentColumns()
     {
@@ -119,7 +161,10 @@ private:
     }
 
     static QDateTime day(int n) { return QDateTime(QDate(1950, 1, 1).addDays(n % 25000), QTime(0, 0)); }
-    static QString name(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n % 997); }
+    static QString name(const char* stem, int n)
+    {
+        return QString::fromLatin1(stem) + QString::number(n % 997);
+    }
 
     static void memberRow(int n, QList<QVariant>& v)
     {
@@ -156,7 +201,8 @@ private:
         v[30] = true;
         v[31] = false;
         v[32] = QStringLiteral("member%1@example.org").arg(n);
-        v[33] = n % 10 == 0 ? QVariant(QStringLiteral("Joined with his brother; pays by check.")) : QVariant();
+        v[33] =
+            n % 10 == 0 ? QVariant(QStringLiteral("Joined with his brother; pays by check.")) : QVariant();
     }
     static void deletionRow(int n, QList<QVariant>& v)
     {
@@ -239,8 +285,8 @@ void LibmdbRead(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(values = readWithLibmdb(path));
     state.counters["values"] = double(values);
-    state.counters["ns_per_value"] =
-        benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_value"] = benchmark::Counter(
+        double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void AccessFileRead(benchmark::State& state)
@@ -249,8 +295,8 @@ void AccessFileRead(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(values = readWithAccessFile(g_accessFile));
     state.counters["values"] = double(values);
-    state.counters["ns_per_value"] =
-        benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_value"] = benchmark::Counter(
+        double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ImportGeneratedRoll(benchmark::State& state)
@@ -272,8 +318,8 @@ void ImportGeneratedRoll(benchmark::State& state)
     }
     const qint64 values = GeneratedRoll::values(members);
     state.counters["values"] = double(values);
-    state.counters["ns_per_value"] =
-        benchmark::Counter(double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_value"] = benchmark::Counter(
+        double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
@@ -289,7 +335,8 @@ int main(int argc, char* argv[])
     }
     g_accessFile = QString::fromLocal8Bit(argv[1]);
     benchmark::RegisterBenchmark("libmdb alone: read every table", LibmdbRead)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AccessFile: read every table typed", AccessFileRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AccessFile: read every table typed", AccessFileRead)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import a generated roll", ImportGeneratedRoll)
         ->Arg(100000)
         ->Unit(benchmark::kMillisecond)

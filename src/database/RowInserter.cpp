@@ -62,9 +62,10 @@ RowInserter::RowInserter(Connection& connection, const QString& table, const QSt
         names.append(quoted(column));
         places.append(QStringLiteral("?"));
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(table), names.join(QLatin1Char(',')), places.join(QLatin1Char(',')))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(table), names.join(QLatin1Char(',')), places.join(QLatin1Char(',')))
+            .toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_statement, nullptr) != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
@@ -109,8 +110,8 @@ QList<TableColumn> tableColumns(Connection& connection, const QString& table)
         const auto text = [statement](int column) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
         };
-        columns.append({text(0), text(1), sqlite3_column_int(statement, 2) != 0,
-                        sqlite3_column_int(statement, 3) != 0});
+        columns.append(
+            {text(0), text(1), sqlite3_column_int(statement, 2) != 0, sqlite3_column_int(statement, 3) != 0});
     }
     sqlite3_finalize(statement);
     return columns;

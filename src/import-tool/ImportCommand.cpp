@@ -6,8 +6,12 @@
 #include "import/ImportError.h"
 #include "import/RollImport.h"
 
+#include <atomic>
 
 namespace {
+
+std::atomic<bool> g_cancelRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 const char* const Usage =
     "Usage: corvane-import SOURCE [--database TARGET] [--documents DIR]\n"
@@ -19,11 +23,17 @@ const char* const Usage =
 
 QString configuredDocumentsFolder()
 {
-    const std::optional<RegistryValue> value = RegistryStore::user().value(CorvaneKey, QStringLiteral("Documents"));
+    const std::optional<RegistryValue> value =
+        RegistryStore::user().value(CorvaneKey, QStringLiteral("Documents"));
     return value ? value->text : QString();
 }
 
 } // namespace
+
+void requestImportCancel() noexcept
+{
+    g_cancelRequested.store(true);
+}
 
 int runImportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
@@ -59,6 +69,7 @@ int runImportCommand(const QStringList& arguments, QTextStream& out, QTextStream
                 last = table.table;
             }
         };
+        observer.cancelled = [] { return g_cancelRequested.load(); };
         const ImportSummary summary = importRoll(source, request, observer);
         out << summary.text() << '\n';
         return summary.complete() ? ImportComplete : ImportIncomplete;

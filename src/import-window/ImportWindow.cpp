@@ -30,8 +30,8 @@ ImportWindow::ImportWindow(Dialogs& dialogs, RegistryStore& store, QWidget* pare
 {
     ui->setupUi(this);
     ui->tblProgress->setColumnCount(4);
-    ui->tblProgress->setHorizontalHeaderLabels(
-        {QStringLiteral("Table"), QStringLiteral("Read"), QStringLiteral("Written"), QStringLiteral("Refused")});
+    ui->tblProgress->setHorizontalHeaderLabels({QStringLiteral("Table"), QStringLiteral("Read"),
+                                                QStringLiteral("Written"), QStringLiteral("Refused")});
     ui->tblProgress->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tblProgress->verticalHeader()->hide();
     ui->tblProgress->verticalHeader()->setDefaultSectionSize(22);
@@ -94,7 +94,8 @@ void ImportWindow::ImportClick()
     request.targetPath = ui->edtTarget->text().trimmed();
     request.documentsSource = ui->edtDocuments->text().trimmed();
     if (request.sourcePath.isEmpty() || request.targetPath.isEmpty()) {
-        m_dialogs.showMessage(BoxKind::Warning, QStringLiteral("Please choose the Access roll and the new roll to create."),
+        m_dialogs.showMessage(BoxKind::Warning,
+                              QStringLiteral("Please choose the Access roll and the new roll to create."),
                               BoxButton::Ok);
         return;
     }
@@ -110,7 +111,8 @@ void ImportWindow::ImportClick()
         // Without the settings key there is no documents folder to copy into (and ReadRegString's
         // stand-in text "N/A" must never become one).
         if (!request.documentsSource.isEmpty() && m_store.keyExists(CorvaneKey))
-            request.documentsTarget = ReadRegString(m_dialogs, m_store, CorvaneKey, QStringLiteral("Documents"));
+            request.documentsTarget =
+                ReadRegString(m_dialogs, m_store, CorvaneKey, QStringLiteral("Documents"));
         std::unique_ptr<TableSource> source = m_openSource(request.sourcePath);
         ImportObserver observer;
         observer.progress = [this](const TableReport& table) { showProgress(table); };
@@ -141,8 +143,7 @@ void ImportWindow::offerAsConfiguredRoll(const QString& target)
 {
     const QString path = QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
     const BoxButton answer = m_dialogs.showMessage(
-        BoxKind::Question,
-        QStringLiteral("Make the new roll \"%1\" the roll that Corvane opens?").arg(path),
+        BoxKind::Question, QStringLiteral("Make the new roll \"%1\" the roll that Corvane opens?").arg(path),
         BoxButton::Yes | BoxButton::No);
     if (answer == BoxButton::Yes)
         WriteRegString(m_dialogs, m_store, CorvaneKey, QStringLiteral("DataPath"), path);
@@ -189,7 +190,8 @@ void ImportWindow::showProgress(const TableReport& table)
         // Whole tables step the bar; the rows of the current one fill its step.
         const int perTable = 1000;
         ui->barProgress->setMaximum(int(rollTableNames().size()) * perTable);
-        const qint64 within = table.expected > 0 ? std::min<qint64>(perTable, table.read * perTable / table.expected) : 0;
+        const qint64 within =
+            table.expected > 0 ? std::min<qint64>(perTable, table.read * perTable / table.expected) : 0;
         ui->barProgress->setValue(row * perTable + int(within));
     }
     // The window stays answerable while the rows are copied: Cancel is read between the steps.

@@ -19,21 +19,35 @@ constexpr size_t BindSize = 256 * 1024;
 SourceType sourceTypeOf(int mdbType)
 {
     switch (mdbType) {
-    case MDB_BOOL: return SourceType::Boolean;
-    case MDB_BYTE: return SourceType::Byte;
-    case MDB_INT: return SourceType::Integer;
-    case MDB_LONGINT: return SourceType::LongInteger;
-    case MDB_MONEY: return SourceType::Currency;
-    case MDB_FLOAT: return SourceType::Single;
-    case MDB_DOUBLE: return SourceType::Double;
-    case MDB_DATETIME: return SourceType::DateTime;
-    case MDB_TEXT: return SourceType::Text;
-    case MDB_MEMO: return SourceType::Memo;
-    case MDB_NUMERIC: return SourceType::Numeric;
-    case MDB_REPID: return SourceType::Guid;
+    case MDB_BOOL:
+        return SourceType::Boolean;
+    case MDB_BYTE:
+        return SourceType::Byte;
+    case MDB_INT:
+        return SourceType::Integer;
+    case MDB_LONGINT:
+        return SourceType::LongInteger;
+    case MDB_MONEY:
+        return SourceType::Currency;
+    case MDB_FLOAT:
+        return SourceType::Single;
+    case MDB_DOUBLE:
+        return SourceType::Double;
+    case MDB_DATETIME:
+        return SourceType::DateTime;
+    case MDB_TEXT:
+        return SourceType::Text;
+    case MDB_MEMO:
+        return SourceType::Memo;
+    case MDB_NUMERIC:
+        return SourceType::Numeric;
+    case MDB_REPID:
+        return SourceType::Guid;
     case MDB_BINARY:
-    case MDB_OLE: return SourceType::Binary;
-    default: return SourceType::Other;
+    case MDB_OLE:
+        return SourceType::Binary;
+    default:
+        return SourceType::Other;
     }
 }
 
@@ -122,17 +136,24 @@ private:
     static QVariant fixedValue(SourceType type, const unsigned char* bytes)
     {
         switch (type) {
-        case SourceType::Byte: return QVariant(int(bytes[0]));
-        case SourceType::Integer: return QVariant(int(littleEndianAt<qint16>(bytes)));
-        case SourceType::LongInteger: return QVariant(int(littleEndianAt<qint32>(bytes)));
-        case SourceType::Currency: return QVariant(double(littleEndianAt<qint64>(bytes)) / 10000.0);
-        case SourceType::Single: return QVariant(double(mdb_get_single(const_cast<unsigned char*>(bytes), 0)));
-        case SourceType::Double: return QVariant(mdb_get_double(const_cast<unsigned char*>(bytes), 0));
+        case SourceType::Byte:
+            return QVariant(int(bytes[0]));
+        case SourceType::Integer:
+            return QVariant(int(littleEndianAt<qint16>(bytes)));
+        case SourceType::LongInteger:
+            return QVariant(int(littleEndianAt<qint32>(bytes)));
+        case SourceType::Currency:
+            return QVariant(double(littleEndianAt<qint64>(bytes)) / 10000.0);
+        case SourceType::Single:
+            return QVariant(double(mdb_get_single(const_cast<unsigned char*>(bytes), 0)));
+        case SourceType::Double:
+            return QVariant(mdb_get_double(const_cast<unsigned char*>(bytes), 0));
         case SourceType::DateTime: {
             const QDateTime date = accessDateTime(mdb_get_double(const_cast<unsigned char*>(bytes), 0));
             return date.isValid() ? QVariant(date) : QVariant();
         }
-        default: return QVariant();
+        default:
+            return QVariant();
         }
     }
 
@@ -159,8 +180,8 @@ AccessFile::AccessFile(const QString& path) : d(std::make_unique<Private>())
         throw ImportError(QStringLiteral("The Access file \"%1\" does not exist.").arg(path));
     d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!d->mdb)
-        throw ImportError(QStringLiteral("\"%1\" is not an Access database (.accdb or .mdb) that can be read.")
-                              .arg(path));
+        throw ImportError(
+            QStringLiteral("\"%1\" is not an Access database (.accdb or .mdb) that can be read.").arg(path));
     mdb_set_bind_size(d->mdb, BindSize);
     mdb_set_boolean_fmt_numbers(d->mdb);
     if (!mdb_read_catalog(d->mdb, MDB_TABLE)) {
@@ -184,9 +205,12 @@ AccessFile::~AccessFile()
 QString AccessFile::formatName() const
 {
     switch (d->mdb->f->jet_version) {
-    case MDB_VER_JET3: return QStringLiteral("Jet 3");
-    case MDB_VER_JET4: return QStringLiteral("Jet 4");
-    default: return QStringLiteral("ACE");
+    case MDB_VER_JET3:
+        return QStringLiteral("Jet 3");
+    case MDB_VER_JET4:
+        return QStringLiteral("Jet 4");
+    default:
+        return QStringLiteral("ACE");
     }
 }
 
@@ -212,20 +236,34 @@ std::unique_ptr<SourceTable> AccessFile::openTable(const QString& name)
 QString sourceTypeName(SourceType type)
 {
     switch (type) {
-    case SourceType::Boolean: return QStringLiteral("Yes/No");
-    case SourceType::Byte: return QStringLiteral("Byte");
-    case SourceType::Integer: return QStringLiteral("Integer");
-    case SourceType::LongInteger: return QStringLiteral("Long Integer");
-    case SourceType::Currency: return QStringLiteral("Currency");
-    case SourceType::Single: return QStringLiteral("Single");
-    case SourceType::Double: return QStringLiteral("Double");
-    case SourceType::DateTime: return QStringLiteral("Date/Time");
-    case SourceType::Text: return QStringLiteral("Text");
-    case SourceType::Memo: return QStringLiteral("Memo");
-    case SourceType::Numeric: return QStringLiteral("Decimal");
-    case SourceType::Guid: return QStringLiteral("Replication ID");
-    case SourceType::Binary: return QStringLiteral("Binary");
-    case SourceType::Other: break;
+    case SourceType::Boolean:
+        return QStringLiteral("Yes/No");
+    case SourceType::Byte:
+        return QStringLiteral("Byte");
+    case SourceType::Integer:
+        return QStringLiteral("Integer");
+    case SourceType::LongInteger:
+        return QStringLiteral("Long Integer");
+    case SourceType::Currency:
+        return QStringLiteral("Currency");
+    case SourceType::Single:
+        return QStringLiteral("Single");
+    case SourceType::Double:
+        return QStringLiteral("Double");
+    case SourceType::DateTime:
+        return QStringLiteral("Date/Time");
+    case SourceType::Text:
+        return QStringLiteral("Text");
+    case SourceType::Memo:
+        return QStringLiteral("Memo");
+    case SourceType::Numeric:
+        return QStringLiteral("Decimal");
+    case SourceType::Guid:
+        return QStringLiteral("Replication ID");
+    case SourceType::Binary:
+        return QStringLiteral("Binary");
+    case SourceType::Other:
+        break;
     }
     return QStringLiteral("Other");
 }

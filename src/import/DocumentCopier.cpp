@@ -70,10 +70,12 @@ std::optional<QString> DocumentCopier::copy(const QString& storedPath)
     if (source.isEmpty())
         return std::nullopt;
     if (!QDir().mkpath(m_targetFolder))
-        throw ImportError(QStringLiteral("The documents folder \"%1\" cannot be created.").arg(m_targetFolder));
+        throw ImportError(
+            QStringLiteral("The documents folder \"%1\" cannot be created.").arg(m_targetFolder));
     const QString target = freeTargetName(name);
     if (!QFile::copy(source, target))
-        throw ImportError(QStringLiteral("The document \"%1\" cannot be copied to \"%2\".").arg(source, target));
+        throw ImportError(
+            QStringLiteral("The document \"%1\" cannot be copied to \"%2\".").arg(source, target));
     m_copies.append(target);
     m_done.insert(name.toLower(), target);
     return target;

@@ -65,7 +65,8 @@ Converted convert(const QVariant& value, TargetKind kind, const QString& column)
         if (type == QMetaType::Bool)
             return {QVariant(value.toBool() ? -1 : 0), {}};
         bool ok = false;
-        const double number = type == QMetaType::Double ? value.toDouble() : value.toString().trimmed().toDouble(&ok);
+        const double number =
+            type == QMetaType::Double ? value.toDouble() : value.toString().trimmed().toDouble(&ok);
         if ((type == QMetaType::Double || ok) && std::isfinite(number) && number == std::trunc(number) &&
             std::fabs(number) < 9.0e15)
             return {QVariant(qlonglong(number)), {}};
@@ -112,11 +113,11 @@ Converted convert(const QVariant& value, TargetKind kind, const QString& column)
 // How one source table goes into its roll table.
 struct TableMapping
 {
-    QStringList targetColumns;  // in the order of sourceIndexes
+    QStringList targetColumns; // in the order of sourceIndexes
     QList<int> sourceIndexes;
     QList<TargetKind> kinds;
-    int keyIndex = -1;          // into targetColumns: the table's auto key
-    int documentIndex = -1;     // into targetColumns: Documents.Document_Name
+    int keyIndex = -1;      // into targetColumns: the table's auto key
+    int documentIndex = -1; // into targetColumns: Documents.Document_Name
 };
 
 TableMapping mapTable(Connection& connection, const QString& table, const QList<SourceColumn>& source,
@@ -194,9 +195,9 @@ struct Leftovers
 
 const QStringList& rollTableNames()
 {
-    static const QStringList names{QStringLiteral("CorMaster"), QStringLiteral("Deletions"),
+    static const QStringList names{QStringLiteral("CorMaster"),  QStringLiteral("Deletions"),
                                    QStringLiteral("NonMembers"), QStringLiteral("Documents"),
-                                   QStringLiteral("noshow"),    QStringLiteral("members")};
+                                   QStringLiteral("noshow"),     QStringLiteral("members")};
     return names;
 }
 
@@ -229,7 +230,8 @@ QString ImportSummary::text() const
                            .arg(table.written)
                            .arg(table.refused);
         if (!table.skippedColumns.isEmpty())
-            line += QStringLiteral(" Columns skipped: %1.").arg(table.skippedColumns.join(QStringLiteral(", ")));
+            line +=
+                QStringLiteral(" Columns skipped: %1.").arg(table.skippedColumns.join(QStringLiteral(", ")));
         if (!table.absentColumns.isEmpty())
             line += QStringLiteral(" Not in the Access file, left at their defaults: %1.")
                         .arg(table.absentColumns.join(QStringLiteral(", ")));
@@ -239,11 +241,14 @@ QString ImportSummary::text() const
         lines.append(QStringLiteral("Tables skipped (not part of the roll): %1.")
                          .arg(skippedTables.join(QStringLiteral(", "))));
     if (documentsRequested) {
-        lines.append(QStringLiteral("Documents: %1 copied, %2 missing.").arg(documentsCopied).arg(missingDocuments.size()));
+        lines.append(QStringLiteral("Documents: %1 copied, %2 missing.")
+                         .arg(documentsCopied)
+                         .arg(missingDocuments.size()));
         for (const QString& missing : missingDocuments)
             lines.append(QStringLiteral("  missing (the row keeps its old path): %1").arg(missing));
     } else {
-        lines.append(QStringLiteral("Documents: not copied (no documents folder given); the rows keep their old paths."));
+        lines.append(QStringLiteral(
+            "Documents: not copied (no documents folder given); the rows keep their old paths."));
     }
     if (!refusedRowsFile.isEmpty())
         lines.append(QStringLiteral("Refused rows, with the reasons: %1").arg(refusedRowsFile));
@@ -262,9 +267,10 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
     if (request.targetPath.isEmpty())
         throw ImportError(QStringLiteral("No file was named for the new roll."));
     if (QFileInfo::exists(target))
-        throw ImportError(QStringLiteral("The file \"%1\" exists already. The import makes a new roll and never "
-                                         "writes into an existing file: name a new one.")
-                              .arg(request.targetPath));
+        throw ImportError(
+            QStringLiteral("The file \"%1\" exists already. The import makes a new roll and never "
+                           "writes into an existing file: name a new one.")
+                .arg(request.targetPath));
 
     ImportSummary summary;
     summary.documentsRequested = !request.documentsSource.isEmpty();
@@ -274,7 +280,8 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
             throw ImportError(
                 QStringLiteral("The documents folder \"%1\" does not exist.").arg(request.documentsSource));
         if (request.documentsTarget.isEmpty())
-            throw ImportError(QStringLiteral("No documents folder is configured to copy the documents into."));
+            throw ImportError(
+                QStringLiteral("No documents folder is configured to copy the documents into."));
         documents.emplace(request.documentsSource, request.documentsTarget);
     }
 
@@ -294,8 +301,9 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
             summary.skippedTables.append(name);
     }
     if (!anyRollTable)
-        throw ImportError(QStringLiteral("\"%1\" holds none of the roll's tables (%2): it is not a Corvane roll.")
-                              .arg(request.sourcePath, rollTableNames().join(QStringLiteral(", "))));
+        throw ImportError(
+            QStringLiteral("\"%1\" holds none of the roll's tables (%2): it is not a Corvane roll.")
+                .arg(request.sourcePath, rollTableNames().join(QStringLiteral(", "))));
 
     Leftovers leftovers;
     leftovers.documents = documents ? &*documents : nullptr;
@@ -331,8 +339,8 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                     ++entry.read;
                     QString refusal;
                     for (qsizetype i = 0; i < values.size(); ++i) {
-                        Converted converted = convert(row.at(mapping.sourceIndexes.at(i)), mapping.kinds.at(i),
-                                                      mapping.targetColumns.at(i));
+                        Converted converted = convert(row.at(mapping.sourceIndexes.at(i)),
+                                                      mapping.kinds.at(i), mapping.targetColumns.at(i));
                         if (!converted.refusal.isEmpty() && refusal.isEmpty())
                             refusal = converted.refusal;
                         values[i] = std::move(converted.value);

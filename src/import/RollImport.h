@@ -17,8 +17,8 @@ struct ImportRequest
 // What became of one table of the roll.
 struct TableReport
 {
-    QString table;      // the roll's name
-    QString sourceName; // the name in the Access file; empty when the file has no such table
+    QString table;       // the roll's name
+    QString sourceName;  // the name in the Access file; empty when the file has no such table
     qint64 expected = 0; // the rows the source table says it holds
     qint64 read = 0;
     qint64 written = 0;

@@ -9,9 +9,9 @@
 // The kinds of column an Access table holds, as the import needs to tell them apart.
 enum class SourceType
 {
-    Boolean,  // yes/no: read as bool, never NULL
-    Byte,     // 8-bit unsigned integer
-    Integer,  // 16-bit integer
+    Boolean, // yes/no: read as bool, never NULL
+    Byte,    // 8-bit unsigned integer
+    Integer, // 16-bit integer
     LongInteger,
     Currency, // read as double (four decimal places)
     Single,
@@ -31,8 +31,8 @@ struct SourceColumn
 {
     QString name;
     SourceType type = SourceType::Other;
-    int size = 0;          // characters for text, bytes otherwise
-    bool autoKey = false;  // an AutoNumber column
+    int size = 0;         // characters for text, bytes otherwise
+    bool autoKey = false; // an AutoNumber column
 };
 
 // The rows of one table, read front to back.

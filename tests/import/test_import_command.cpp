@@ -16,11 +16,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString nwind = QStringLiteral(CORVANE_ACCESS_TESTDATA "/nwind.mdb");
         QTest::newRow("no source") << QStringList{} << "Usage: corvane-import SOURCE";
-        QTest::newRow("unknown option") << QStringList{"old.accdb", "--force"} << "Usage: corvane-import SOURCE";
-        QTest::newRow("option without value") << QStringList{"old.accdb", "--database"} << "Usage: corvane-import SOURCE";
+        QTest::newRow("unknown option")
+            << QStringList{"old.accdb", "--force"} << "Usage: corvane-import SOURCE";
+        QTest::newRow("option without value")
+            << QStringList{"old.accdb", "--database"} << "Usage: corvane-import SOURCE";
         QTest::newRow("missing source") << QStringList{"@/old.accdb"} << "does not exist";
         QTest::newRow("not an Access file") << QStringList{"@/notes.accdb"} << "is not an Access database";
-        QTest::newRow("existing target") << QStringList{nwind, "--database", "@/notes.accdb"} << "exists already";
+        QTest::newRow("existing target")
+            << QStringList{nwind, "--database", "@/notes.accdb"} << "exists already";
         QTest::newRow("Access file that is not a roll")
             << QStringList{nwind, "--database", "@/roll.db"} << "holds none of the roll's tables";
         QTest::newRow("documents folder missing")
@@ -44,7 +47,8 @@ private Q_SLOTS:
         notes.close();
         for (QString& argument : arguments)
             argument.replace(QStringLiteral("@"), env.root());
-        const QStringList before = QDir(env.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(env.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         QString output;
         QString errors;

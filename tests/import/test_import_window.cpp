@@ -25,8 +25,10 @@ std::unique_ptr<TableSource> smallRoll()
                                       {QStringLiteral("LastName"), SourceType::Text, 25, false}});
     for (int id = 1; id <= 1200; ++id)
         members.rows.append({id, id == 600 ? QString(30, QLatin1Char('x')) : QStringLiteral("Ames")});
-    source->addTable(QStringLiteral("Documents"), {{QStringLiteral("DocumentID"), SourceType::LongInteger, 4, true},
-                                                   {QStringLiteral("ID"), SourceType::LongInteger, 4, false}})
+    source
+        ->addTable(QStringLiteral("Documents"),
+                   {{QStringLiteral("DocumentID"), SourceType::LongInteger, 4, true},
+                    {QStringLiteral("ID"), SourceType::LongInteger, 4, false}})
         .rows = {{1, 5}, {2, 6}};
     return source;
 }
@@ -55,7 +57,10 @@ private:
             qFatal("no widget %s", name);
         return widget;
     }
-    QString cell(int row, int column) const { return find<QTableWidget>("tblProgress")->item(row, column)->text(); }
+    QString cell(int row, int column) const
+    {
+        return find<QTableWidget>("tblProgress")->item(row, column)->text();
+    }
     void chooseFiles()
     {
         m_window->setSourceOpener([](const QString&) { return smallRoll(); });
@@ -68,7 +73,8 @@ private Q_SLOTS:
     void init()
     {
         m_env = new TestEnvironment;
-        m_env->writeSettings(QStringLiteral("/elsewhere/roll.db"), {}, {}, m_env->path(QStringLiteral("documents")));
+        m_env->writeSettings(QStringLiteral("/elsewhere/roll.db"), {}, {},
+                             m_env->path(QStringLiteral("documents")));
         QDir().mkpath(m_env->path(QStringLiteral("old")));
         m_dialogs = new ScriptedDialogs;
         m_store = std::make_unique<RegistryStore>(m_env->registryFile());
@@ -114,7 +120,8 @@ private Q_SLOTS:
         QCOMPARE(cell(3, 2), QStringLiteral("2"));
         QVERIFY(cell(1, 1).isEmpty());
         const QString summary = find<QPlainTextEdit>("txtSummary")->toPlainText();
-        QVERIFY2(summary.contains(QStringLiteral("CorMaster: 1200 read, 1199 written, 1 refused.")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("CorMaster: 1200 read, 1199 written, 1 refused.")),
+                 qPrintable(summary));
         QVERIFY(summary.contains(QStringLiteral("NewCorFile5-refused.csv")));
 
         QCOMPARE(m_dialogs->boxes.size(), 2);
@@ -141,7 +148,8 @@ private Q_SLOTS:
         QVERIFY(m_window->isVisible());
         QVERIFY(filesIn(m_env->path(QStringLiteral("old"))).isEmpty());
         QCOMPARE(m_dialogs->boxTexts(), QStringList{"The import was cancelled; no roll was created."});
-        QCOMPARE(m_store->value(CorvaneKey, QStringLiteral("DataPath"))->text, QStringLiteral("/elsewhere/roll.db"));
+        QCOMPARE(m_store->value(CorvaneKey, QStringLiteral("DataPath"))->text,
+                 QStringLiteral("/elsewhere/roll.db"));
     }
 
     void aFileThatIsNotARollIsRefusedWithABox()

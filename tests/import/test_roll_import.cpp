@@ -22,9 +22,9 @@ SourceColumn column(const char* name, SourceType type, bool autoKey = false)
 // A CorMaster as Access holds it, with names in other cases than the roll's.
 QList<SourceColumn> memberColumns()
 {
-    return {column("id", SourceType::LongInteger, true), column("FIRSTNAME", SourceType::Text),
-            column("lastname", SourceType::Text),         column("Joined", SourceType::DateTime),
-            column("Certificate", SourceType::Integer),   column("CheckAmount", SourceType::Currency),
+    return {column("id", SourceType::LongInteger, true),    column("FIRSTNAME", SourceType::Text),
+            column("lastname", SourceType::Text),           column("Joined", SourceType::DateTime),
+            column("Certificate", SourceType::Integer),     column("CheckAmount", SourceType::Currency),
             column("CheckNumber", SourceType::LongInteger), column("Cards", SourceType::Boolean),
             column("NoCheck", SourceType::Integer)};
 }
@@ -99,7 +99,8 @@ private Q_SLOTS:
     void anExistingTargetIsNeverWritten()
     {
         FakeSource source;
-        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {member(1, QStringLiteral("Ames"))};
+        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {
+            member(1, QStringLiteral("Ames"))};
         ImportRequest r = request();
         QFile existing(r.targetPath);
         QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -114,13 +115,15 @@ private Q_SLOTS:
     void aSourceWithoutRollTablesMakesNothing()
     {
         FakeSource source;
-        source.addTable(QStringLiteral("Orders"), {column("OrderID", SourceType::LongInteger, true)}).rows = {{1}};
+        source.addTable(QStringLiteral("Orders"), {column("OrderID", SourceType::LongInteger, true)}).rows = {
+            {1}};
         const ImportRequest r = request();
         try {
             importRoll(source, r);
             QFAIL("imported a source that is not a roll");
         } catch (const ImportError& error) {
-            QVERIFY2(error.message().contains(QStringLiteral("none of the roll's tables")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("none of the roll's tables")),
+                     qPrintable(error.message()));
         }
         QVERIFY(filesIn(m_env->path(QStringLiteral("new"))).isEmpty());
     }
@@ -131,14 +134,17 @@ private Q_SLOTS:
     {
         FakeSource source;
         source.addTable(QStringLiteral("cormaster"), memberColumns()).rows = {
-            member(3, QStringLiteral("Ames")), member(12, QStringLiteral("Cole")), member(7, QStringLiteral("Bell")),
+            member(3, QStringLiteral("Ames")), member(12, QStringLiteral("Cole")),
+            member(7, QStringLiteral("Bell")),
             member(20, QStringLiteral("A name far too long for the roll"))};
-        source.addTable(QStringLiteral("DOCUMENTS"), {column("DocumentID", SourceType::LongInteger, true),
-                                                      column("ID", SourceType::LongInteger),
-                                                      column("Document_Name", SourceType::Text)})
+        source
+            .addTable(QStringLiteral("DOCUMENTS"),
+                      {column("DocumentID", SourceType::LongInteger, true),
+                       column("ID", SourceType::LongInteger), column("Document_Name", SourceType::Text)})
             .rows = {{40, 7, QStringLiteral("C:\\Docs\\a.pdf")}};
-        source.addTable(QStringLiteral("Deletions"), {column("ID", SourceType::LongInteger, true),
-                                                      column("lastname", SourceType::Text)})
+        source
+            .addTable(QStringLiteral("Deletions"),
+                      {column("ID", SourceType::LongInteger, true), column("lastname", SourceType::Text)})
             .rows = {{9, QStringLiteral("Gone")}};
         const ImportRequest r = request();
         const ImportSummary summary = importRoll(source, r);
@@ -146,11 +152,13 @@ private Q_SLOTS:
         QCOMPARE(summary.tables.at(0).refused, 1);
 
         std::unique_ptr<Connection> roll(open(r.targetPath));
-        QCOMPARE(scalar(*roll, QStringLiteral("select group_concat(ID) from (select ID from CorMaster order by ID)")),
+        QCOMPARE(scalar(*roll, QStringLiteral(
+                                   "select group_concat(ID) from (select ID from CorMaster order by ID)")),
                  QVariant(QStringLiteral("3,7,12")));
-        QCOMPARE(scalar(*roll, QStringLiteral("select LastName from CorMaster c join Documents d on d.ID = c.ID "
-                                              "where d.DocumentID = 40")),
-                 QVariant(QStringLiteral("Bell")));
+        QCOMPARE(
+            scalar(*roll, QStringLiteral("select LastName from CorMaster c join Documents d on d.ID = c.ID "
+                                         "where d.DocumentID = 40")),
+            QVariant(QStringLiteral("Bell")));
         const std::pair<QString, QString> nextKeys[] = {
             {QStringLiteral("insert into CorMaster (LastName) values ('New')"), QStringLiteral("21")},
             {QStringLiteral("insert into Documents (ID) values (3)"), QStringLiteral("41")},
@@ -169,14 +177,15 @@ private Q_SLOTS:
         const QDateTime evening(QDate(1987, 6, 5), QTime(19, 45, 30));
         const QDateTime old(QDate(1888, 2, 3), QTime(6, 0));
         auto& members = source.addTable(QStringLiteral("CorMaster"), memberColumns());
-        members.rows = {member(1, QStringLiteral("Ames"), evening, true), member(2, QStringLiteral("Bell"), old, false),
-                        member(3, QStringLiteral("Cole"))};
+        members.rows = {member(1, QStringLiteral("Ames"), evening, true),
+                        member(2, QStringLiteral("Bell"), old, false), member(3, QStringLiteral("Cole"))};
         members.rows[0][8] = -1; // an Access yes/no read as a number
         members.rows[1][8] = 0;
         const ImportRequest r = request();
         importRoll(source, r);
         std::unique_ptr<Connection> roll(open(r.targetPath));
-        Query q(*roll, QStringLiteral("select Cards, NoCheck, Joined, CheckAmount from CorMaster order by ID"));
+        Query q(*roll,
+                QStringLiteral("select Cards, NoCheck, Joined, CheckAmount from CorMaster order by ID"));
         q.open();
         QCOMPARE(q.value(0, 0), QVariant(true));
         QCOMPARE(q.value(0, 1), QVariant(true));
@@ -186,7 +195,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(1, 1), QVariant(false));
         QCOMPARE(q.value(1, 2).toDateTime(), old);
         QVERIFY(q.value(2, 2).isNull());
-        QCOMPARE(scalar(*roll, QStringLiteral("select count(*) from CorMaster where Cards = 1")), QVariant(1));
+        QCOMPARE(scalar(*roll, QStringLiteral("select count(*) from CorMaster where Cards = 1")),
+                 QVariant(1));
     }
 
     void refusedRowsAreWrittenWithTheirReasons_data()
@@ -194,14 +204,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("column");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("text too long") << 2 << QVariant(QString(26, QLatin1Char('x')))
-                                       << "LastName is longer than 25 characters";
-        QTest::newRow("16-bit number out of range") << 4 << QVariant(40000)
-                                                    << "Certificate is outside the range -32768 to 32767";
-        QTest::newRow("text where a number belongs") << 6 << QVariant(QStringLiteral("12a"))
-                                                     << "CheckNumber: \"12a\" is not a whole number";
-        QTest::newRow("text where yes/no belongs") << 7 << QVariant(QStringLiteral("perhaps"))
-                                                   << "Cards: \"perhaps\" is not yes or no";
+        QTest::newRow("text too long")
+            << 2 << QVariant(QString(26, QLatin1Char('x'))) << "LastName is longer than 25 characters";
+        QTest::newRow("16-bit number out of range")
+            << 4 << QVariant(40000) << "Certificate is outside the range -32768 to 32767";
+        QTest::newRow("text where a number belongs")
+            << 6 << QVariant(QStringLiteral("12a")) << "CheckNumber: \"12a\" is not a whole number";
+        QTest::newRow("text where yes/no belongs")
+            << 7 << QVariant(QStringLiteral("perhaps")) << "Cards: \"perhaps\" is not yes or no";
         QTest::newRow("a key given twice") << 0 << QVariant(1) << "UNIQUE constraint failed: CorMaster.ID";
     }
     void refusedRowsAreWrittenWithTheirReasons()
@@ -212,8 +222,8 @@ private Q_SLOTS:
         FakeSource source;
         QList<QVariant> bad = member(2, QStringLiteral("Bell, \"Bo\""));
         bad[column] = value;
-        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {member(1, QStringLiteral("Ames")), bad,
-                                                                              member(3, QStringLiteral("Cole"))};
+        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {
+            member(1, QStringLiteral("Ames")), bad, member(3, QStringLiteral("Cole"))};
         const ImportRequest r = request();
         const ImportSummary summary = importRoll(source, r);
         QCOMPARE(summary.tables.at(0).read, 3);
@@ -225,10 +235,12 @@ private Q_SLOTS:
 
         QFile csv(summary.refusedRowsFile);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(csv.readAll()).remove(QChar(0xfeff)).split(QStringLiteral("\r\n"));
+        const QStringList lines =
+            QString::fromUtf8(csv.readAll()).remove(QChar(0xfeff)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3); // heading, the row, the end of the last line
-        QCOMPARE(lines.at(0), QStringLiteral("Table,Reason,id,FIRSTNAME,lastname,Joined,Certificate,CheckAmount,"
-                                             "CheckNumber,Cards,NoCheck"));
+        QCOMPARE(lines.at(0),
+                 QStringLiteral("Table,Reason,id,FIRSTNAME,lastname,Joined,Certificate,CheckAmount,"
+                                "CheckNumber,Cards,NoCheck"));
         const QStringList fields = csvFields(lines.at(1));
         QCOMPARE(fields.mid(0, 2), (QStringList{"CorMaster", reason}));
         QCOMPARE(fields.size(), 11);
@@ -244,9 +256,11 @@ private Q_SLOTS:
         columns.append(column("Nickname", SourceType::Text));
         auto& members = source.addTable(QStringLiteral("CorMaster"), columns);
         members.rows = {member(1, QStringLiteral("Ames")) << QStringLiteral("Annie")};
-        source.addTable(QStringLiteral("Switchboard Items"), {column("ItemNumber", SourceType::Integer)}).rows = {{1}};
-        source.addTable(QStringLiteral("NONMEMBERS"), {column("ID", SourceType::LongInteger, true),
-                                                       column("last", SourceType::Text)})
+        source.addTable(QStringLiteral("Switchboard Items"), {column("ItemNumber", SourceType::Integer)})
+            .rows = {{1}};
+        source
+            .addTable(QStringLiteral("NONMEMBERS"),
+                      {column("ID", SourceType::LongInteger, true), column("last", SourceType::Text)})
             .rows = {{5, QStringLiteral("Honorary")}};
         const ImportRequest r = request();
         const ImportSummary summary = importRoll(source, r);
@@ -257,8 +271,9 @@ private Q_SLOTS:
         for (const int missing : {1, 3, 4, 5})
             QVERIFY(summary.tables.at(missing).sourceName.isEmpty());
         const QString text = summary.text();
-        for (const char* expected : {"Switchboard Items", "Nickname", "noshow: not in the Access file; left empty.",
-                                     "NonMembers: 1 read, 1 written, 0 refused."})
+        for (const char* expected :
+             {"Switchboard Items", "Nickname", "noshow: not in the Access file; left empty.",
+              "NonMembers: 1 read, 1 written, 0 refused."})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
         QVERIFY(!QFileInfo::exists(m_env->path(QStringLiteral("new/roll-refused.csv"))));
 
@@ -272,15 +287,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Windows path") << "C:\\ProgramData\\Corvane\\Documents\\deed.pdf" << "deed.pdf";
-        QTest::newRow("path of this system") << "/home/ann/Documents/will 2.odt" << "will 2.odt";
-        QTest::newRow("drive-relative") << "D:deed.pdf" << "deed.pdf";
-        QTest::newRow("network share") << "\\\\server\\share\\scan.tif" << "scan.tif";
-        QTest::newRow("climbs out") << "C:\\Docs\\..\\.." << "";
-        QTest::newRow("ends in a separator") << "C:\\Docs\\" << "";
-        QTest::newRow("current folder") << "." << "";
-        QTest::newRow("control character") << "C:\\Docs\\a\nb.pdf" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("Windows path") << "C:\\ProgramData\\Corvane\\Documents\\deed.pdf"
+                                      << "deed.pdf";
+        QTest::newRow("path of this system") << "/home/ann/Documents/will 2.odt"
+                                             << "will 2.odt";
+        QTest::newRow("drive-relative") << "D:deed.pdf"
+                                        << "deed.pdf";
+        QTest::newRow("network share") << "\\\\server\\share\\scan.tif"
+                                       << "scan.tif";
+        QTest::newRow("climbs out") << "C:\\Docs\\..\\.."
+                                    << "";
+        QTest::newRow("ends in a separator") << "C:\\Docs\\"
+                                             << "";
+        QTest::newRow("current folder") << "."
+                                        << "";
+        QTest::newRow("control character") << "C:\\Docs\\a\nb.pdf"
+                                           << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void documentFileNamesNeverLeaveTheFolder()
     {
@@ -305,9 +329,10 @@ private Q_SLOTS:
         write(newFolder + QStringLiteral("/deed.pdf"), "another member's deed");
 
         FakeSource source;
-        source.addTable(QStringLiteral("Documents"), {column("DocumentID", SourceType::LongInteger, true),
-                                                      column("ID", SourceType::LongInteger),
-                                                      column("Document_Name", SourceType::Text)})
+        source
+            .addTable(QStringLiteral("Documents"),
+                      {column("DocumentID", SourceType::LongInteger, true),
+                       column("ID", SourceType::LongInteger), column("Document_Name", SourceType::Text)})
             .rows = {{1, 7, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\deed.pdf")},
                      {2, 7, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\will.pdf")},
                      {3, 8, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\lost.pdf")},
@@ -327,7 +352,8 @@ private Q_SLOTS:
         q.open();
         const QString deedCopy = QDir::toNativeSeparators(newFolder) + sep + QStringLiteral("deed (2).pdf");
         QCOMPARE(q.value(0, 0).toString(), deedCopy);
-        QCOMPARE(q.value(1, 0).toString(), QDir::toNativeSeparators(newFolder) + sep + QStringLiteral("will.pdf"));
+        QCOMPARE(q.value(1, 0).toString(),
+                 QDir::toNativeSeparators(newFolder) + sep + QStringLiteral("will.pdf"));
         QCOMPARE(q.value(2, 0).toString(), QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\lost.pdf"));
         QCOMPARE(q.value(3, 0).toString(), deedCopy);
         QFile copy(deedCopy);
@@ -346,8 +372,9 @@ private Q_SLOTS:
         QFile(oldFolder + QStringLiteral("/deed.pdf")).open(QIODevice::WriteOnly);
 
         FakeSource source;
-        source.addTable(QStringLiteral("Documents"), {column("DocumentID", SourceType::LongInteger, true),
-                                                      column("Document_Name", SourceType::Text)})
+        source
+            .addTable(QStringLiteral("Documents"), {column("DocumentID", SourceType::LongInteger, true),
+                                                    column("Document_Name", SourceType::Text)})
             .rows = {{1, QStringLiteral("C:\\Docs\\deed.pdf")}};
         auto& members = source.addTable(QStringLiteral("CorMaster"), memberColumns());
         for (int id = 1; id <= 2000; ++id)
