@@ -88,3 +88,17 @@ void DocumentCopier::removeCopies()
     m_copies.clear();
     m_done.clear();
 }
+
+void DocumentCopier::undoLastCopy()
+{
+    if (m_copies.isEmpty())
+        return;
+    const QString copy = m_copies.takeLast();
+    QFile::remove(copy);
+    for (auto it = m_done.begin(); it != m_done.end(); ++it) {
+        if (*it == copy) {
+            m_done.erase(it);
+            break;
+        }
+    }
+}

@@ -24,6 +24,8 @@ public:
     std::optional<QString> copy(const QString& storedPath);
 
     int copiedCount() const { return int(m_copies.size()); }
+    // Removes the copy made last, for a row the roll refused after its document was copied.
+    void undoLastCopy();
     // Removes every copy made, for an import that does not finish.
     void removeCopies();
 

@@ -349,6 +349,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                         const qint64 key = values.at(mapping.keyIndex).toLongLong();
                         highestKey = highestKey ? std::max(*highestKey, key) : key;
                     }
+                    const int copiesBefore = documents ? documents->copiedCount() : 0;
                     if (refusal.isEmpty() && mapping.documentIndex >= 0 && documents &&
                         !values.at(mapping.documentIndex).isNull()) {
                         const QVariant& stored = values.at(mapping.documentIndex);
@@ -365,6 +366,9 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                     if (refusal.isEmpty()) {
                         ++entry.written;
                     } else {
+                        // A copy made for a row the roll refused would belong to no row.
+                        if (documents && documents->copiedCount() > copiesBefore)
+                            documents->undoLastCopy();
                         ++entry.refused;
                         refused.add(entry.table, columns, row, refusal);
                     }

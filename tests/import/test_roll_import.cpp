@@ -327,6 +327,7 @@ private Q_SLOTS:
         write(oldFolder + QStringLiteral("/deed.pdf"), "deed");
         write(oldFolder + QStringLiteral("/Will.PDF"), "will");
         write(newFolder + QStringLiteral("/deed.pdf"), "another member's deed");
+        write(oldFolder + QStringLiteral("/twice.pdf"), "a row whose key is taken");
 
         FakeSource source;
         source
@@ -336,7 +337,8 @@ private Q_SLOTS:
             .rows = {{1, 7, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\deed.pdf")},
                      {2, 7, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\will.pdf")},
                      {3, 8, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\lost.pdf")},
-                     {4, 9, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\deed.pdf")}};
+                     {4, 9, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\deed.pdf")},
+                     {4, 9, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\twice.pdf")}};
         ImportRequest r = request();
         r.documentsSource = oldFolder;
         r.documentsTarget = newFolder;
@@ -345,6 +347,8 @@ private Q_SLOTS:
         QCOMPARE(summary.missingDocuments, QStringList{"C:\\ProgramData\\Corvane\\Documents\\lost.pdf"});
         QVERIFY(!summary.complete());
         QCOMPARE(summary.tables.at(3).written, 4);
+        QCOMPARE(summary.tables.at(3).refused, 1);
+        QVERIFY(!QFileInfo::exists(newFolder + QStringLiteral("/twice.pdf")));
 
         const QString sep = QDir::separator();
         std::unique_ptr<Connection> roll(open(r.targetPath));
