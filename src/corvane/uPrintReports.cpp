@@ -16,7 +16,7 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs&, QWidget* parent)
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    ui->PrintDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    ui->PrintDate->setDisplayFormat(fourDigitYearDateFormat());
     connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmPrintReports::BtnCloseClick);
 }
 

@@ -440,7 +440,10 @@ private Q_SLOTS:
         TfrmPrintReports window(*dm, *dialogs);
         window.OnCreate();
         QCOMPARE(listLines(window), (QStringList{"2 Adams Ruth", "1 Smith John1998"}));
-        QCOMPARE(window.findChild<QDateEdit*>(QStringLiteral("PrintDate"))->date(), QDate(2026, 12, 16));
+        const auto* printDate = window.findChild<QDateEdit*>(QStringLiteral("PrintDate"));
+        QCOMPARE(printDate->date(), QDate(2026, 12, 16));
+        QCOMPARE(printDate->text(), QLocale().toString(QDate(2026, 12, 16), fourDigitYearDateFormat()));
+        QVERIFY2(printDate->text().contains(QLatin1String("2026")), qPrintable(printDate->text()));
         const auto radios = window.findChildren<QRadioButton*>();
         QCOMPARE(radios.size(), 25);
         for (const QRadioButton* radio : radios)
