@@ -1,11 +1,20 @@
 #pragma once
 
+#include "core/Errors.h"
 #include "database/ServerDatabase.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 struct sqlite3;
+
+// Work was asked of a connection that is not open.
+class DatabaseNotOpenError : public DatabaseError
+{
+    using DatabaseError::DatabaseError;
+};
 
 // The one connection of a program to its database: a SQLite file, or a roll on a PostgreSQL server when
 // the path is a postgresql:// address. It never creates a file: a path that names no file is an error.
@@ -22,7 +31,6 @@ public:
 
     // Closes the connection when it is open, like changing the database of an open connection.
     void setDatabasePath(const QString& path);
-    const QString& databasePath() const { return m_path; }
 
     // Asked for a server's password when the user's password file has none (see ServerDatabase.h).
     void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
@@ -42,17 +50,30 @@ public:
     // The rows this connection has inserted, changed or deleted since it was opened.
     qint64 totalChanges() const;
 
+    // The error for work asked of the connection while it is not open; after a failed open() it says
+    // why the database could not be opened.
+    DatabaseNotOpenError notOpenError() const;
+
+    // Called when a statement starts to wait for another program's lock on the file (once per wait,
+    // which ends after the busy timeout). The observer must not throw.
+    void setLockWaitObserver(std::function<void()> observer);
+
     QSqlDatabase database() const;
-    const QString& connectionName() const { return m_name; }
     // The SQLite engine behind the connection; nullptr on a server roll.
     sqlite3* handle() const;
     bool isServer() const { return m_server; }
 
 private:
+    void openFile();
+    static int waitForLock(void* connection, int attempts);
+
     QString m_name;
     QString m_path;
     bool m_inTransaction = false;
     bool m_server = false;
     PasswordPrompt m_passwordPrompt;
     mutable qint64 m_serverVersion = 0;
+    QString m_openFailure;
+    QElapsedTimer m_lockWait;
+    std::function<void()> m_lockWaitObserver;
 };

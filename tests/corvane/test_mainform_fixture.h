@@ -226,10 +226,10 @@ private:
     Connection direct{QStringLiteral("roll-fixture")};
 };
 
-// The stored form of a date as the program binds it.
+// The stored form of a date as the program binds it, whatever the local time zone.
 inline QVariant storedDate(const QDate& date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return QString(date.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
 }
 
 inline QDateTime storedMoment(const QVariant& stored)
