@@ -72,13 +72,18 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
     db.setDatabaseName(location.database);
     db.setUserName(location.user);
     db.setConnectOptions(location.connectOptions());
-    if (db.open())
+    // Dates are read and written in UTC, whatever the desk's own zone: see the schema.
+    const auto inUtc = [&db] {
+        QSqlQuery(db).exec(QStringLiteral("SET TIME ZONE 'UTC'"));
         return db;
+    };
+    if (db.open())
+        return inUtc();
     if (prompt && wantsPassword(db.lastError())) {
         while (const std::optional<QString> password = prompt(location)) {
             db.setPassword(*password);
             if (db.open())
-                return db;
+                return inUtc();
             if (!wantsPassword(db.lastError()))
                 break;
         }

@@ -1,6 +1,7 @@
 #include "database/ServerStatement.h"
 
 #include "core/Errors.h"
+#include "database/Query.h"
 #include "database/Schema.h"
 
 #include <QDateTime>
@@ -69,11 +70,38 @@ QString spelledName(const QString& folded, const QString& statement)
     return schemaNames.value(folded, folded);
 }
 
+// Dates go to the server as the text the SQLite file stores, so the server takes the date and time as
+// they are, with no time zone between.
+QVariant boundValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (!moment.date().isValid())
+            return QVariant(QMetaType::fromType<QString>()); // no date: NULL, as on SQLite
+        return QVariant(storedDateText(moment.date(), moment.time()));
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (!date.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return QVariant(storedDateText(date));
+    }
+    default:
+        return value;
+    }
+}
+
 QVariant readValue(const QVariant& value)
 {
     if (value.isNull())
         return QVariant();
     switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        // The driver reads the UTC instant into local time; its UTC fields are the stored ones.
+        const QDateTime utc = value.toDateTime().toUTC();
+        return QVariant(storedDateTime(utc.date(), utc.time()));
+    }
     case QMetaType::LongLong: {
         const qlonglong number = value.toLongLong();
         if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
@@ -108,10 +136,7 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
         });
         if (bound == bindings.cend())
             throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
-        QVariant value = bound->second;
-        if (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid())
-            value = QVariant(QMetaType::fromType<QDateTime>()); // no date: NULL, as on SQLite
-        query.bindValue(u':' + name, value);
+        query.bindValue(u':' + name, boundValue(bound->second));
     }
     if (!query.exec())
         throw DatabaseError(engineMessage(query.lastError()));

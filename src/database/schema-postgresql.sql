@@ -4,12 +4,14 @@
 -- case); "check" stays quoted, as it is a reserved word here too.
 -- Text compares as a person expects: case is ignored and accents sort beside their letter, through a
 -- nondeterministic ICU collation.
--- Dates are timestamps without a time zone; day zero is 1899-12-30.
+-- Dates are timestamps with a time zone that every connection of the programs reads and writes in UTC,
+-- so a stored date and time come back as written, in any time zone of the desk (a day without a local
+-- midnight included); day zero is 1899-12-30.
 
 CREATE COLLATION corvane_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
 
 -- Year() as the statements use it; Left() is built in.
-CREATE FUNCTION year(value timestamp) RETURNS integer
+CREATE FUNCTION year(value timestamptz) RETURNS integer
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
     RETURN CAST(extract(year FROM value) AS integer);
 
@@ -21,11 +23,11 @@ CREATE TABLE CorMaster (
     Town text COLLATE corvane_nocase CONSTRAINT "Town is longer than 30 characters" CHECK (char_length(Town) <= 30),
     State text COLLATE corvane_nocase CONSTRAINT "State is longer than 20 characters" CHECK (char_length(State) <= 20),
     Zip text COLLATE corvane_nocase CONSTRAINT "Zip is longer than 12 characters" CHECK (char_length(Zip) <= 12),
-    Joined timestamp(3),
+    Joined timestamptz(3),
     Company text COLLATE corvane_nocase CONSTRAINT "Company is longer than 10 characters" CHECK (char_length(Company) <= 10),
     Status text COLLATE corvane_nocase CONSTRAINT "Status is longer than 12 characters" CHECK (char_length(Status) <= 12),
-    DOB timestamp(3),
-    JoinCor timestamp(3),
+    DOB timestamptz(3),
+    JoinCor timestamptz(3),
     Certificate bigint CONSTRAINT "Certificate is outside the range -32768 to 32767" CHECK (Certificate BETWEEN -32768 AND 32767),
     MemberNumber text COLLATE corvane_nocase CONSTRAINT "MemberNumber is longer than 15 characters" CHECK (char_length(MemberNumber) <= 15),
     Relation text COLLATE corvane_nocase CONSTRAINT "Relation is longer than 25 characters" CHECK (char_length(Relation) <= 25),
@@ -58,11 +60,11 @@ CREATE TABLE Deletions (
     LastTown text COLLATE corvane_nocase CONSTRAINT "LastTown is longer than 30 characters" CHECK (char_length(LastTown) <= 30),
     laststate text COLLATE corvane_nocase CONSTRAINT "laststate is longer than 20 characters" CHECK (char_length(laststate) <= 20),
     lastzip text COLLATE corvane_nocase CONSTRAINT "lastzip is longer than 12 characters" CHECK (char_length(lastzip) <= 12),
-    datejoin timestamp(3),
+    datejoin timestamptz(3),
     lastcomp text COLLATE corvane_nocase CONSTRAINT "lastcomp is longer than 10 characters" CHECK (char_length(lastcomp) <= 10),
-    joincor timestamp(3),
+    joincor timestamptz(3),
     Reason text COLLATE corvane_nocase CONSTRAINT "Reason is longer than 30 characters" CHECK (char_length(Reason) <= 30),
-    DateDeleted timestamp(3)
+    DateDeleted timestamptz(3)
 );
 
 CREATE TABLE NonMembers (

@@ -17,11 +17,9 @@ QVariantMap member()
             {"DOB", storedDate(QDate(1950, 1, 2))}};
 }
 
-void atOtherDesk(Roll&, const QString& sql)
+void atOtherDesk(Roll& roll, const QString& sql)
 {
-    QSqlQuery query(QSqlDatabase::database(QStringLiteral("roll-fixture")));
-    if (!query.exec(sql))
-        qFatal("other desk: %s", qPrintable(query.lastError().text()));
+    roll.execute(sql);
 }
 
 } // namespace

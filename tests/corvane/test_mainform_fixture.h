@@ -91,7 +91,15 @@ public:
         return int(query.lastInsertId());
     }
 
-    // All rows of a statement, each as column name -> value.
+    // Runs a change through the fixture's own connection, as another desk would.
+    void execute(const QString& sql, const QVariantMap& binds = {})
+    {
+        Query query(direct, sql);
+        bind(query, binds);
+        query.execute();
+    }
+
+    // All rows of a statement, each as column name -> value; dates as their stored text.
     QList<QVariantMap> rows(const QString& sql, const QVariantMap& binds = {})
     {
         Query query(direct, sql);
@@ -100,8 +108,13 @@ public:
         QList<QVariantMap> result;
         for (int row = 0; row < query.recordCount(); ++row) {
             QVariantMap values;
-            for (int column = 0; column < query.fieldCount(); ++column)
-                values.insert(query.fieldNames().at(column), query.value(row, column));
+            for (int column = 0; column < query.fieldCount(); ++column) {
+                // Dates as the file stores them, whatever engine holds the roll.
+                QVariant value = query.value(row, column);
+                if (value.typeId() == QMetaType::QDateTime)
+                    value = storedDateText(value.toDateTime().date(), value.toDateTime().time());
+                values.insert(query.fieldNames().at(column), value);
+            }
             result.append(values);
         }
         return result;

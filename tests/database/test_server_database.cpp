@@ -3,6 +3,7 @@
 
 #include "PgTestServer.h"
 #include "core/Errors.h"
+#include "database/Query.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerStatement.h"
 
@@ -182,7 +183,7 @@ private Q_SLOTS:
         const auto read = runServerStatement(db, QStringLiteral("select dob from cormaster"), {}, true);
         qputenv("TZ", oldTz);
         tzset();
-        QCOMPARE(read.values.value(0).toDateTime().date(), QDate(2018, 11, 4));
+        QCOMPARE(read.values.value(0).toDateTime(), storedDateTime(QDate(2018, 11, 4)));
     }
 };
 
