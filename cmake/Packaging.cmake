@@ -2,9 +2,9 @@
 # --prefix P` gives working programs in P/bin; `cpack -G DEB` in the build folder makes the package.
 # Included at the end of the top-level file, so the programs of every folder are known here.
 
-# Debian looks for a package's documents under its own name.
-set(CMAKE_INSTALL_DOCDIR "share/doc/corvane" CACHE PATH "Documentation folder")
 include(GNUInstallDirs)
+# Debian looks for a package's documents under the package's name.
+set(CORVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane")
 
 # The windows' pictures, the skins and the schema are compiled into the programs as Qt resources,
 # so the programs need no data files of their own.
@@ -18,7 +18,7 @@ install(TARGETS ${CORVANE_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTAL
 
 set(packaging "${PROJECT_SOURCE_DIR}/packaging")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${packaging}/debian/copyright"
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CORVANE_INSTALL_DOCDIR})
 install(FILES "${packaging}/org.corvane.Corvane.desktop" "${packaging}/org.corvane.Setwarden.desktop"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${packaging}/icons/org.corvane.Corvane.svg" "${packaging}/icons/org.corvane.Setwarden.svg"
@@ -40,7 +40,7 @@ function(corvane_compress source target)
 endfunction()
 corvane_compress("${PROJECT_BINARY_DIR}/packaging/changelog.Debian"
     "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz")
-install(FILES "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz" DESTINATION ${CORVANE_INSTALL_DOCDIR})
 foreach(program IN LISTS CORVANE_INSTALLED_PROGRAMS)
     set(page "${PROJECT_SOURCE_DIR}/docs/man/${program}.1")
     if(EXISTS "${page}")

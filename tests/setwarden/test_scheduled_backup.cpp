@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "core/Errors.h"
 #include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "setwarden/ScheduledBackup.h"
 
 #include <QDir>
@@ -44,7 +45,8 @@ struct Configured
     {
         QDir().mkpath(backups);
         env.writeSettings(database, env.path(QStringLiteral("Reports")), backups);
-        sqliteScalar(database, "create table Marker(Name text); insert into Marker values ('kept')");
+        sqliteScalar(database, "create table Marker(Name text)");
+        sqliteScalar(database, "insert into Marker values ('kept')");
     }
     QStringList backupFiles() const { return QDir(backups).entryList(QDir::Files | QDir::Hidden); }
 };
