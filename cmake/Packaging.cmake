@@ -57,12 +57,15 @@ set(CPACK_PACKAGE_NAME corvane)
 set(CPACK_PACKAGE_VENDOR "Tavrel Software")
 set(CPACK_PACKAGE_CONTACT "Tavrel Software <corvane@corvane.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "membership roll of a fire company's mutual-aid association")
+# Debian shows the description in lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane keeps the membership roll of a fire company's mutual-aid association: members with
-their beneficiaries, removals with a recorded reason and date, a list of non-members, document
-files attached to members, bulk flags for a mailing, and printed lists. Setwarden, its settings
-utility, sets the paths, backs up the database (also on a schedule, without a window) and compacts
-and repairs it.")
+    "Corvane keeps the membership roll of a fire company's mutual-aid association:
+members with their beneficiaries, removals with a recorded reason and date, a
+list of non-members, document files attached to members, bulk flags for a
+mailing, and printed lists. Setwarden, its settings utility, sets the paths,
+backs up the database (also on a schedule, without a window) and compacts and
+repairs it.")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -14,13 +14,19 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-step() { printf '\n== %s\n' "$*"; }
+if dpkg-query -W -f='${Status}' corvane 2>/dev/null | grep -q 'install ok installed'; then
+    echo "test-package: corvane is installed on this machine already; remove it first (apt purge corvane)" >&2
+    exit 1
+fi
+
+step() { printf '\n== %s (%ss)\n' "$*" "$SECONDS"; }
 fail() {
     echo "test-package: $*" >&2
     exit 1
 }
 
 step "Building the package"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CFLAGS="$(dpkg-buildflags --get CFLAGS)" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS)"
 export CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF \
@@ -134,4 +140,4 @@ for file in "${files[@]}"; do
 done
 [ -e /usr/share/doc/corvane ] && left+=(/usr/share/doc/corvane)
 [ ${#left[@]} -eq 0 ] || fail "files left behind: ${left[*]}"
-echo "test-package: passed"
+echo "test-package: passed in ${SECONDS}s"
