@@ -87,10 +87,10 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 step "Running the installed programs"
 /usr/bin/corvane-setup --help | grep -q "Usage: corvane-setup" || fail "corvane-setup --help shows no usage"
+/usr/bin/corvane-setup
 if [ -x /usr/bin/corvane-print ]; then
     /usr/bin/corvane-print --list || fail "corvane-print --list failed"
 fi
-/usr/bin/corvane-setup
 data="$XDG_DATA_HOME/Tavrel Software/Corvane"
 /usr/bin/setwarden --backup
 backups=("$data"/Backups/NewCorFile5-*.db)
