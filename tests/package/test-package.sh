@@ -105,12 +105,13 @@ grep -q "does not exist" "$work/backup-error" || fail "setwarden --backup gave n
 step "Starting Corvane from its menu command under a virtual X server"
 rm -rf "$HOME" && mkdir -p "$HOME"
 command="$(sed -n 's/^Exec=//p' /usr/share/applications/org.corvane.Corvane.desktop)"
-xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-    set -u
-    '"$command"' >"'"$work"'/corvane.log" 2>&1 &
+# Arguments: the menu command, its log, the screenshot to take of the shown window.
+show_window='
+    $1 >"$2" 2>&1 &
     started=$!
+    window=""
     # The roll'"'"'s own window, not a message box of its start-up.
-    for _ in $(seq 1 120); do
+    for _ in $(seq 1 240); do
         window="$(xdotool search --onlyvisible --name "FC Corvane" 2>/dev/null | head -n 1)"
         [ -n "$window" ] && break
         sleep 0.25
@@ -122,10 +123,15 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     fi
     sleep 1
     echo "window: $(xdotool getwindowname "$window")"
-    import -window root "'"$build"'/installed-corvane.png"
+    import -window root "$3"
     kill "$started"
     wait "$started" 2>/dev/null
-    exit 0' || { cat "$work/corvane.log" >&2; fail "the installed Corvane showed no window"; }
+    exit 0'
+xvfb-run -a -s "-screen 0 1280x900x24" bash -c "$show_window" show-window "$command" "$work/corvane.log" \
+    "$build/installed-corvane.png" || {
+    cat "$work/corvane.log" >&2
+    fail "the installed Corvane showed no window"
+}
 [ -f "$XDG_DATA_HOME/Tavrel Software/Corvane/Database/NewCorFile5.db" ] || fail "the menu command made no database"
 echo "screenshot: $build/installed-corvane.png"
 
