@@ -9,7 +9,7 @@ set(CORVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane")
 # The windows' pictures, the skins and the schema are compiled into the programs as Qt resources,
 # so the programs need no data files of their own.
 set(CORVANE_INSTALLED_PROGRAMS corvane setwarden corvane-setup)
-foreach(program IN ITEMS corvane-print corvane-import)
+foreach(program IN ITEMS corvane-print corvane-import corvane-import-window)
     if(TARGET ${program})
         list(APPEND CORVANE_INSTALLED_PROGRAMS ${program})
     endif()
