@@ -15,11 +15,12 @@ namespace {
 QString configuredPath(const RegistryStore& store, const QString& name)
 {
     const std::optional<RegistryValue> value = store.value(CorvaneKey, name);
+    if (value && value->type != RegistryValue::Type::String &&
+        value->type != RegistryValue::Type::ExpandString)
+        throw RegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
     if (!value || value->text.isEmpty())
         throw RegistryError(QStringLiteral("The settings in \"%1\" give no %2; set it in Setwarden.")
                                 .arg(store.filePath(), name));
-    if (value->type != RegistryValue::Type::String && value->type != RegistryValue::Type::ExpandString)
-        throw RegistryError(QStringLiteral("Invalid data type for '%1'").arg(name));
     return value->text;
 }
 

@@ -133,6 +133,8 @@ private Q_SLOTS:
             store.deleteKey(CorvaneKey);
         else if (broken == QLatin1String("DataPath") || broken == QLatin1String("Backups"))
             store.setString(CorvaneKey, broken, QString());
+        else if (broken == QLatin1String("DataPath number"))
+            store.setDWord(CorvaneKey, QStringLiteral("DataPath"), 42);
         else if (broken == QLatin1String("folder"))
             QVERIFY(QDir(c.backups).removeRecursively());
         else
