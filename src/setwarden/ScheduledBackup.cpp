@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
-#include "setwarden/DatabaseBackup.h"
+#include "database/DatabaseBackup.h"
 
 #include <QDir>
 #include <QFileInfo>
