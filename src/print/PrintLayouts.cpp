@@ -272,7 +272,7 @@ ReportLayout groupedListLayout(const QString& title, const QString& groupCaption
     Band header = band(BandKind::GroupHeader, "GroupHeader1", 10,
                        {plain("GroupCaption", 0, 3, 26, 6, 14, true, kLeft, groupCaption + u':'),
                         cell("GroupName", 26, 3, 80, 6, 14, true, kLeft, field("GroupName")),
-                        cell("GroupCount", 106, 3, 60, 6, 13, false, kLeft, "[COUNT(MasterData1)] members")});
+                        cell("GroupCount", 106, 3, 60, 6, 13, false, kLeft, "Members: [COUNT(MasterData1)]")});
     header.groupField = QStringLiteral("GroupName");
     header.keepWithRows = 3;
     layout.bands.insert(1, header);
