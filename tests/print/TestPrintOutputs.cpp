@@ -316,6 +316,42 @@ private Q_SLOTS:
                     .contains(QStringLiteral("TOTAL RECORDS: %1").arg(names.size())));
     }
 
+    // A landscape page holds 166.9 mm between header and footer: a group heading of 10 mm and rows of
+    // 6 mm. After a group of 22 rows 24.9 mm are left, room for a heading and two rows.
+    void aGroupNeverStartsInTheLastLinesOfAPage_data()
+    {
+        QTest::addColumn<int>("secondGroup");
+        QTest::addColumn<int>("headingPage");
+        QTest::newRow("two rows fit below the heading") << 2 << 0;
+        QTest::newRow("three rows do not") << 5 << 1;
+    }
+
+    void aGroupNeverStartsInTheLastLinesOfAPage()
+    {
+        QFETCH(int, secondGroup);
+        QFETCH(int, headingPage);
+        f->connection->startTransaction();
+        for (int i = 0; i < 22 + secondGroup; ++i) {
+            PrintFixture::Member m(QStringLiteral("Member%1").arg(i, 3, 10, QLatin1Char('0')), "Ann");
+            m.company = i < 22 ? QStringLiteral("Engine") : QStringLiteral("Hose");
+            f->add(m);
+        }
+        f->connection->commit();
+        const PreparedReport report = f->prepare(PrintOption::MembershipByCompany);
+        QCOMPARE(textsOf(report, "GroupName"), (QStringList{"Engine", "Hose"}));
+        const auto page = [&](const QString& text) {
+            for (int p = 0; p < report.pageCount(); ++p)
+                for (const PreparedItem* item : report.itemsOf(p, "GroupName"))
+                    if (item->text == text)
+                        return p;
+            return -1;
+        };
+        QCOMPARE(page("Engine"), 0);
+        QCOMPARE(page("Hose"), headingPage);
+        QCOMPARE(textsOf(report, "GroupCount"),
+                 (QStringList{"Members: 22", QStringLiteral("Members: %1").arg(secondGroup)}));
+    }
+
     void emptyOutputsStillPreview_data()
     {
         QTest::addColumn<int>("option");

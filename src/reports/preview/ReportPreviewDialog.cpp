@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -480,10 +481,20 @@ void ReportPreviewDialog::exportPdf()
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writePdf(m_report, path);
-    QApplication::restoreOverrideCursor();
-    showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
+    // A long run (a hundred thousand labels) shows its progress and can be cancelled.
+    QProgressDialog progress(tr("Exporting to PDF..."), tr("Cancel"), 0, pageCount(), this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const bool written = writePdf(m_report, path, [&](int done, int) {
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (!written && progress.wasCanceled())
+        showStatus(tr("Export cancelled"));
+    else
+        showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
 }
 
 void ReportPreviewDialog::showStatus(const QString& text, bool error)
