@@ -41,11 +41,29 @@ QString MemberSource::townLine(int row) const
     return joined({text(row, m_town), joined({text(row, m_state), text(row, m_zip)}, u" ")}, u", ");
 }
 
+int MemberSource::columnOf(const QString& field) const
+{
+    const auto found = m_columns.constFind(field);
+    if (found != m_columns.constEnd())
+        return *found;
+    int column = m_query.fieldIndex(field);
+    if (column < 0) {
+        const auto is = [&](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+        column = is("Name") ? Name
+                 : is("FullName") ? FullName
+                 : is("AddressBlock") ? AddressBlock
+                 : is("AddressLine") ? AddressLine
+                                     : Unknown;
+    }
+    m_columns.insert(field, column);
+    return column;
+}
+
 QVariant MemberSource::value(int row, const QString& field) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    const int column = m_query.fieldIndex(field);
+    const int column = columnOf(field);
     if (column >= 0) {
         const QVariant& v = m_query.value(row, column);
         if ((v.metaType().id() == QMetaType::QDateTime && v.toDateTime().date() == DayZero) ||
@@ -53,15 +71,17 @@ QVariant MemberSource::value(int row, const QString& field) const
             return {};
         return v;
     }
-    const auto is = [&](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    const QString fullName = joined({text(row, m_first), text(row, m_last)}, u" ");
-    if (is("Name"))
+    switch (column) {
+    case Name:
         return joined({text(row, m_last), text(row, m_first)}, u", ");
-    if (is("FullName"))
-        return fullName;
-    if (is("AddressBlock"))
-        return joined({fullName, text(row, m_address), townLine(row)}, u"\n");
-    if (is("AddressLine"))
+    case FullName:
+        return joined({text(row, m_first), text(row, m_last)}, u" ");
+    case AddressBlock:
+        return joined({joined({text(row, m_first), text(row, m_last)}, u" "), text(row, m_address), townLine(row)},
+                      u"\n");
+    case AddressLine:
         return joined({text(row, m_address), townLine(row)}, u", ");
-    return {};
+    default:
+        return {};
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "reports/ReportDataSource.h"
 
+#include <QHash>
+
 class Query;
 
 // The rows of an open query offered to a report, with the texts the printed outputs build from a
@@ -21,6 +23,16 @@ public:
     QVariant value(int row, const QString& field) const override;
 
 private:
+    enum Computed
+    {
+        Name = -2,
+        FullName = -3,
+        AddressBlock = -4,
+        AddressLine = -5,
+        Unknown = -1,
+    };
+    // The query's column of a field, or the computed text it names; looked up once per name.
+    int columnOf(const QString& field) const;
     QString text(int row, int column) const;
     QString townLine(int row) const;
 
@@ -31,4 +43,5 @@ private:
     int m_town;
     int m_state;
     int m_zip;
+    mutable QHash<QString, int> m_columns;
 };

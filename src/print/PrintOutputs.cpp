@@ -13,10 +13,38 @@ namespace {
 
 using O = PrintOption;
 
-const QString MemberColumns = QStringLiteral(
+// The columns each kind of output reads: fewer columns make a large roll quicker to read.
+const QString CardColumns = QStringLiteral(
     "select ID, LastName, Firstname, Address, Town, State, Zip, Company, Status, DOB, Joined, JoinCor, "
     "MemberNumber, Relation, CheckNumber, BenLast, BenFirst, BenAddress, BenTown, BenState, BenZip, Phone, "
     "EmailAddress, GeneralNotes, ");
+const QString ListColumns =
+    QStringLiteral("select ID, LastName, Firstname, Address, Town, State, Zip, Company, Status, Joined, ");
+const QString AddressColumns = QStringLiteral("select ID, LastName, Firstname, Address, Town, State, Zip, ");
+const QString DateColumns = QStringLiteral("select ID, LastName, Firstname, DOB, Joined, ");
+
+const QString& columnsFor(PrintOption option)
+{
+    switch (option) {
+    case PrintOption::Cards3x5:
+    case PrintOption::Cards4x6:
+    case PrintOption::OneCard3x5:
+    case PrintOption::OneCard4x6:
+    case PrintOption::OneDataCardLabel:
+        return CardColumns;
+    case PrintOption::DataCardLabels:
+    case PrintOption::EntireLabels:
+    case PrintOption::ReturnCards:
+    case PrintOption::OneLabel:
+    case PrintOption::OneReturnCard:
+    case PrintOption::OneBottomOfLetter:
+        return AddressColumns;
+    case PrintOption::SpecialDates:
+        return DateColumns;
+    default:
+        return ListColumns;
+    }
+}
 
 // Which members an output prints.
 enum class Members
@@ -45,7 +73,7 @@ Members membersOf(PrintOption option)
 void openMembers(Query& query, const PrintRequest& request, const QString& groupColumn)
 {
     const Members members = membersOf(request.option);
-    QString sql = MemberColumns;
+    QString sql = columnsFor(request.option);
     sql += groupColumn.isEmpty()
                ? QStringLiteral("'' as GroupName from CorMaster where 1 = 1")
                : QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)') as GroupName from CorMaster where 1 = 1")

@@ -389,7 +389,8 @@ private:
     std::pair<quint16, QString> shrink(const CompiledCell& c, const QString& text)
     {
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = text.split(lineBreak);
+        const QStringList lines =
+            text.contains(u'\n') || text.contains(u'\r') ? text.split(lineBreak) : QStringList{text};
         const TextCell& cell = *c.cell;
         const int smallest = std::min(cell.pixelSize, std::max(1, cell.minPixelSize));
         for (int size = cell.pixelSize; size >= smallest; --size) {
