@@ -17,8 +17,8 @@
 #include "corvane/uPrintReports.h"
 #include "print/PrintOutputs.h"
 #include "reports/LabelStock.h"
-#include "reports/ReportPainter.h"
 #include "reports/PreparedReport.h"
+#include "reports/ReportPainter.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
@@ -426,32 +426,33 @@ void registerAll(int iterations)
 
     // Every print option from "Print Report" to the preview's first page, every member flagged.
     for (const PrintOptionInfo& info : printOptions()) {
-        configure(registerOperation(
-                      "print " + info.shortName.toStdString() + " (to the first page)",
-                      [&info](benchmark::State& state) {
-                          static bool flagged = false;
-                          if (!flagged) {
-                              Query(roll->dm->FDConnection, QStringLiteral("Update CorMaster set cards = 1"))
-                                  .execute();
-                              flagged = true;
-                          }
-                          PrintRequest request;
-                          request.option = info.option;
-                          request.memberId = 1;
-                          request.startDate = QDate(2026, 12, 16);
-                          measure(
-                              state, nullptr,
-                              [&] {
-                                  const PreparedReport report = preparePrintOutput(
-                                      roll->dm->FDConnection, request, LabelStockCatalog::installed(),
-                                      QDateTime::currentDateTime());
-                                  ReportPreviewDialog preview(report);
-                                  preview.resize(1280, 1000);
-                                  const QPixmap page = preview.grab();
-                                  benchmark::DoNotOptimize(page.isNull());
-                              },
-                              nullptr);
-                      }),
+        configure(registerOperation("print " + info.shortName.toStdString() + " (to the first page)",
+                                    [&info](benchmark::State& state) {
+                                        static bool flagged = false;
+                                        if (!flagged) {
+                                            Query(roll->dm->FDConnection,
+                                                  QStringLiteral("Update CorMaster set cards = 1"))
+                                                .execute();
+                                            flagged = true;
+                                        }
+                                        PrintRequest request;
+                                        request.option = info.option;
+                                        request.memberId = 1;
+                                        request.startDate = QDate(2026, 12, 16);
+                                        measure(
+                                            state, nullptr,
+                                            [&] {
+                                                const PreparedReport report =
+                                                    preparePrintOutput(roll->dm->FDConnection, request,
+                                                                       LabelStockCatalog::installed(),
+                                                                       QDateTime::currentDateTime());
+                                                ReportPreviewDialog preview(report);
+                                                preview.resize(1280, 1000);
+                                                const QPixmap page = preview.grab();
+                                                benchmark::DoNotOptimize(page.isNull());
+                                            },
+                                            nullptr);
+                                    }),
                   3);
     }
     configure(registerOperation("pdf of every member's label (export)",

@@ -56,9 +56,9 @@ struct LabelStockChoice
 
 struct LabelStockRequest
 {
-    QStringList stocks;         // the names offered
-    QList<int> labelsPerSheet;  // for each name
-    LabelStockChoice current;   // preselected
+    QStringList stocks;        // the names offered
+    QList<int> labelsPerSheet; // for each name
+    LabelStockChoice current;  // preselected
 };
 
 // Every message box, file or folder dialog, shell call, report preview and error report of the

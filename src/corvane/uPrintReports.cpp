@@ -3,9 +3,9 @@
 #include "ui_uPrintReports.h"
 
 #include "core/Clock.h"
+#include "core/ErrorReport.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
-#include "core/ErrorReport.h"
 #include "gui/ImageLists.h"
 #include "print/LabelSettings.h"
 

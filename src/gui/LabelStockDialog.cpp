@@ -38,7 +38,8 @@ LabelStockDialog::LabelStockDialog(const LabelStockRequest& request, QWidget* pa
 void LabelStockDialog::stockChanged()
 {
     const qsizetype index = m_request.stocks.indexOf(m_stock->currentText());
-    const int labels = index >= 0 && index < m_request.labelsPerSheet.size() ? m_request.labelsPerSheet.at(index) : 1;
+    const int labels =
+        index >= 0 && index < m_request.labelsPerSheet.size() ? m_request.labelsPerSheet.at(index) : 1;
     m_first->setRange(1, std::max(1, labels));
     m_first->setSuffix(tr(" of %1").arg(labels));
 }

@@ -31,5 +31,6 @@ LabelChoice readLabelChoice(Dialogs& dialogs, bool dataCardLabels)
 void writeLabelChoice(Dialogs& dialogs, bool dataCardLabels, const LabelChoice& choice)
 {
     if (WriteRegString(dialogs, CorvaneKey, stockValue(dataCardLabels), choice.stock))
-        WriteRegString(dialogs, CorvaneKey, firstValue(dataCardLabels), QString::number(choice.firstPosition + 1));
+        WriteRegString(dialogs, CorvaneKey, firstValue(dataCardLabels),
+                       QString::number(choice.firstPosition + 1));
 }

@@ -21,7 +21,8 @@ QString joined(const QStringList& parts, QStringView separator)
 
 MemberSource::MemberSource(const Query& query)
     : m_query(query), m_first(query.fieldIndex(QStringLiteral("Firstname"))),
-      m_last(query.fieldIndex(QStringLiteral("LastName"))), m_address(query.fieldIndex(QStringLiteral("Address"))),
+      m_last(query.fieldIndex(QStringLiteral("LastName"))),
+      m_address(query.fieldIndex(QStringLiteral("Address"))),
       m_town(query.fieldIndex(QStringLiteral("Town"))), m_state(query.fieldIndex(QStringLiteral("State"))),
       m_zip(query.fieldIndex(QStringLiteral("Zip")))
 {}
@@ -48,12 +49,14 @@ int MemberSource::columnOf(const QString& field) const
         return *found;
     int column = m_query.fieldIndex(field);
     if (column < 0) {
-        const auto is = [&](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-        column = is("Name") ? Name
-                 : is("FullName") ? FullName
+        const auto is = [&](const char* name) {
+            return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        };
+        column = is("Name")           ? Name
+                 : is("FullName")     ? FullName
                  : is("AddressBlock") ? AddressBlock
-                 : is("AddressLine") ? AddressLine
-                                     : Unknown;
+                 : is("AddressLine")  ? AddressLine
+                                      : Unknown;
     }
     m_columns.insert(field, column);
     return column;
@@ -77,8 +80,9 @@ QVariant MemberSource::value(int row, const QString& field) const
     case FullName:
         return joined({text(row, m_first), text(row, m_last)}, u" ");
     case AddressBlock:
-        return joined({joined({text(row, m_first), text(row, m_last)}, u" "), text(row, m_address), townLine(row)},
-                      u"\n");
+        return joined(
+            {joined({text(row, m_first), text(row, m_last)}, u" "), text(row, m_address), townLine(row)},
+            u"\n");
     case AddressLine:
         return joined({text(row, m_address), townLine(row)}, u", ");
     default:

@@ -91,7 +91,8 @@ Band pageHeader(const ReportLayout& layout, const QString& title, const QString&
     QList<TextCell> cells{plain("Title", 0, 0, width, 7, 18, true, kCentred, title),
                           plain("Subtitle", 0, 8, width, 5, 12, false, kCentred, subtitle)};
     cells.append(std::move(headings));
-    return band(BandKind::PageHeader, "PageHeader1", 23, std::move(cells), {line("HeaderRule", 0, 21, width)});
+    return band(BandKind::PageHeader, "PageHeader1", 23, std::move(cells),
+                {line("HeaderRule", 0, 21, width)});
 }
 
 Band pageFooter(const ReportLayout& layout)
@@ -118,9 +119,9 @@ struct Column
 
 // The columns of the member lists, left to right.
 const Column MemberColumns[] = {
-    {"ID", "ID", 14},         {"Name", "Name", 50},          {"Address", "Address", 52},
-    {"Town", "Town", 32},     {"State", "State", 14},         {"ZIP", "Zip", 20},
-    {"Company", "Company", 24}, {"Status", "Status", 24},    {"Date Joined", "Joined", 24},
+    {"ID", "ID", 14},           {"Name", "Name", 50},     {"Address", "Address", 52},
+    {"Town", "Town", 32},       {"State", "State", 14},   {"ZIP", "Zip", 20},
+    {"Company", "Company", 24}, {"Status", "Status", 24}, {"Date Joined", "Joined", 24},
 };
 
 void addMemberColumns(QList<TextCell>& headings, QList<TextCell>& cells)
@@ -167,26 +168,18 @@ struct CardField
 };
 
 const CardField MemberFields[] = {
-    {"Last Name:", "LastName"},
-    {"First Name:", "Firstname"},
-    {"Address:", "Address"},
-    {"Town:", "Town"},
-    {"State:", "State"},
-    {"Zip Code:", "Zip"},
-    {"Company:", "Company"},
-    {"Status:", "Status"},
-    {"Date of Birth:", "DOB"},
-    {"Date Joined Corvane:", "Joined"},
-    {"Joined OFD:", "JoinCor"},
-    {"Member #:", "MemberNumber"},
-    {"Relation:", "Relation"},
-    {"Check Number #:", "CheckNumber"},
+    {"Last Name:", "LastName"}, {"First Name:", "Firstname"},
+    {"Address:", "Address"},    {"Town:", "Town"},
+    {"State:", "State"},        {"Zip Code:", "Zip"},
+    {"Company:", "Company"},    {"Status:", "Status"},
+    {"Date of Birth:", "DOB"},  {"Date Joined Corvane:", "Joined"},
+    {"Joined OFD:", "JoinCor"}, {"Member #:", "MemberNumber"},
+    {"Relation:", "Relation"},  {"Check Number #:", "CheckNumber"},
     {"EMail:", "EmailAddress"},
 };
 const CardField BeneficiaryFields[] = {
-    {"Last Name:", "BenLast"},   {"First Name:", "BenFirst"}, {"Address:", "BenAddress"},
-    {"Town:", "BenTown"},        {"State:", "BenState"},      {"Zip Code:", "BenZip"},
-    {"Telephone:", "Phone"},
+    {"Last Name:", "BenLast"}, {"First Name:", "BenFirst"}, {"Address:", "BenAddress"}, {"Town:", "BenTown"},
+    {"State:", "BenState"},    {"Zip Code:", "BenZip"},     {"Telephone:", "Phone"},
 };
 
 // The data card's content inside a rectangle of the given size (millimetres, from its top-left).
@@ -197,7 +190,8 @@ Band dataCardBand(double left, double top, double width, double height)
     const int columns = wide ? 3 : 2;
     const int rows = wide ? 8 : 15;
     const double rowHeight = (height - kHeaderHeight) / (rows + 2); // two rows for the notes
-    const int pixelSize = std::clamp(int((rowHeight - 2 * kCellPaddingY) / (1.16 * kMillimetresPerLayoutUnit)), 6, 13);
+    const int pixelSize =
+        std::clamp(int((rowHeight - 2 * kCellPaddingY) / (1.16 * kMillimetresPerLayoutUnit)), 6, 13);
     const double columnWidth = width / columns;
     const double captionWidth = columnWidth * 0.42;
 
@@ -209,15 +203,16 @@ Band dataCardBand(double left, double top, double width, double height)
                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("Member ID: ") + field("ID")),
                7)};
     QList<LineObject> lines{line("CardRule", left, top + kHeaderHeight - 0.8, width)};
-    const auto place = [&](const char* caption, const char* name, int column, int row, const QString& prefix) {
+    const auto place = [&](const char* caption, const char* name, int column, int row,
+                           const QString& prefix) {
         const double x = left + column * columnWidth;
         const double y = top + kHeaderHeight + row * rowHeight;
         const QString object = prefix + QString::fromLatin1(name);
-        cells.append(fitted(plain(QStringLiteral("Caption") + object, x, y, captionWidth, rowHeight, pixelSize,
-                                  true, kLeft, QString::fromLatin1(caption)),
+        cells.append(fitted(plain(QStringLiteral("Caption") + object, x, y, captionWidth, rowHeight,
+                                  pixelSize, true, kLeft, QString::fromLatin1(caption)),
                             6));
-        cells.append(fitted(cell(object, x + captionWidth, y, columnWidth - captionWidth, rowHeight, pixelSize,
-                                 false, kLeft, field(QString::fromLatin1(name))),
+        cells.append(fitted(cell(object, x + captionWidth, y, columnWidth - captionWidth, rowHeight,
+                                 pixelSize, false, kLeft, field(QString::fromLatin1(name))),
                             6));
     };
     int index = 0;
@@ -269,10 +264,11 @@ ReportLayout masterListLayout(const QString& subtitle)
 ReportLayout groupedListLayout(const QString& title, const QString& groupCaption, const QString& subtitle)
 {
     ReportLayout layout = memberList("GroupedList", title, subtitle);
-    Band header = band(BandKind::GroupHeader, "GroupHeader1", 10,
-                       {plain("GroupCaption", 0, 3, 26, 6, 14, true, kLeft, groupCaption + u':'),
-                        cell("GroupName", 26, 3, 80, 6, 14, true, kLeft, field("GroupName")),
-                        cell("GroupCount", 106, 3, 60, 6, 13, false, kLeft, "Members: [COUNT(MasterData1)]")});
+    Band header =
+        band(BandKind::GroupHeader, "GroupHeader1", 10,
+             {plain("GroupCaption", 0, 3, 26, 6, 14, true, kLeft, groupCaption + u':'),
+              cell("GroupName", 26, 3, 80, 6, 14, true, kLeft, field("GroupName")),
+              cell("GroupCount", 106, 3, 60, 6, 13, false, kLeft, "Members: [COUNT(MasterData1)]")});
     header.groupField = QStringLiteral("GroupName");
     header.keepWithRows = 3;
     layout.bands.insert(1, header);
@@ -289,15 +285,16 @@ ReportLayout duesListLayout(int firstYear, int lastYear, const QString& subtitle
                              cell("HeadingName", 14, 15, 60, 5, 12, true, kLeft, "Name"),
                              cell("HeadingAddress", 74, 15, boxesLeft - 74, 5, 12, true, kLeft, "Address")};
     for (int i = 0; i < years; ++i)
-        headings.append(plain(QStringLiteral("Year%1").arg(firstYear + i), boxesLeft + i * kBox, 15, kBox, 5, 12,
-                              true, kCentred, QString::number(firstYear + i)));
+        headings.append(plain(QStringLiteral("Year%1").arg(firstYear + i), boxesLeft + i * kBox, 15, kBox, 5,
+                              12, true, kCentred, QString::number(firstYear + i)));
     Band header = pageHeader(layout, QStringLiteral("Dues List %1-%2").arg(firstYear).arg(lastYear), subtitle,
                              headings);
-    Band rows = band(BandKind::MasterData, "MasterData1", 8,
-                     {cell("ID", 0, 1.5, 14, 5, 11, false, kLeft, field("ID")),
-                      cell("Name", 14, 1.5, 60, 5, 11, false, kLeft, field("Name")),
-                      cell("AddressLine", 74, 1.5, boxesLeft - 76, 5, 11, false, kLeft, field("AddressLine"))},
-                     ruledBoxes("Box", boxesLeft, 0, kBox, years, 8));
+    Band rows =
+        band(BandKind::MasterData, "MasterData1", 8,
+             {cell("ID", 0, 1.5, 14, 5, 11, false, kLeft, field("ID")),
+              cell("Name", 14, 1.5, 60, 5, 11, false, kLeft, field("Name")),
+              cell("AddressLine", 74, 1.5, boxesLeft - 76, 5, 11, false, kLeft, field("AddressLine"))},
+             ruledBoxes("Box", boxesLeft, 0, kBox, years, 8));
     layout.bands = {header, rows, totalSummary(layout), pageFooter(layout)};
     return layout;
 }
@@ -311,12 +308,13 @@ ReportLayout dinnerReturnLayout(const QString& subtitle)
     QList<TextCell> headings{cell("HeadingName", 0, 15, 52, 5, 12, true, kLeft, "Name"),
                              cell("HeadingAddress", 52, 15, boxesLeft - 52, 5, 12, true, kLeft, "Address")};
     for (int i = 0; i < 4; ++i)
-        headings.append(cell(QStringLiteral("Heading%1").arg(QString::fromLatin1(captions[i])), boxesLeft + i * kBox,
-                             15, kBox, 5, 12, true, kCentred, captions[i]));
-    Band rows = band(BandKind::MasterData, "MasterData1", 8,
-                     {cell("Name", 0, 1.5, 52, 5, 11, false, kLeft, field("Name")),
-                      cell("AddressLine", 52, 1.5, boxesLeft - 54, 5, 11, false, kLeft, field("AddressLine"))},
-                     ruledBoxes("Box", boxesLeft, 0, kBox, 4, 8));
+        headings.append(cell(QStringLiteral("Heading%1").arg(QString::fromLatin1(captions[i])),
+                             boxesLeft + i * kBox, 15, kBox, 5, 12, true, kCentred, captions[i]));
+    Band rows =
+        band(BandKind::MasterData, "MasterData1", 8,
+             {cell("Name", 0, 1.5, 52, 5, 11, false, kLeft, field("Name")),
+              cell("AddressLine", 52, 1.5, boxesLeft - 54, 5, 11, false, kLeft, field("AddressLine"))},
+             ruledBoxes("Box", boxesLeft, 0, kBox, 4, 8));
     layout.bands = {pageHeader(layout, QStringLiteral("Dinner Return Report"), subtitle, headings), rows,
                     totalSummary(layout), pageFooter(layout)};
     return layout;
@@ -344,8 +342,8 @@ ReportLayout addressLabelsLayout(const LabelStock& stock, int firstPosition)
     ReportLayout layout = sheetOf("AddressLabels", stock.paperSize, stock.labels, firstPosition);
     const double pad = labelPadding(stock);
     const QSizeF size = stock.labelSize;
-    TextCell address = cell("AddressBlock", pad, pad, size.width() - 2 * pad, size.height() - 2 * pad, 14, false,
-                            kLeftMiddle, field("AddressBlock"));
+    TextCell address = cell("AddressBlock", pad, pad, size.width() - 2 * pad, size.height() - 2 * pad, 14,
+                            false, kLeftMiddle, field("AddressBlock"));
     layout.bands = {band(BandKind::MasterData, "MasterData1", size.height(), {fitted(address, 9)})};
     return layout;
 }
@@ -354,7 +352,8 @@ ReportLayout dataCardLabelsLayout(const LabelStock& stock, int firstPosition)
 {
     ReportLayout layout = sheetOf("DataCardLabels", stock.paperSize, stock.labels, firstPosition);
     const double pad = labelPadding(stock);
-    layout.bands = {dataCardBand(pad, pad, stock.labelSize.width() - 2 * pad, stock.labelSize.height() - 2 * pad)};
+    layout.bands = {
+        dataCardBand(pad, pad, stock.labelSize.width() - 2 * pad, stock.labelSize.height() - 2 * pad)};
     return layout;
 }
 
@@ -368,13 +367,15 @@ ReportLayout returnCardsLayout()
     ReportLayout layout = sheetOf("ReturnCards", QSizeF(kLetterWidth, kLetterHeight), places, 0);
     for (int i = 1; i < 3; ++i) {
         layout.pageLines.append(line(QStringLiteral("CutMarkLeft%1").arg(i), 0, i * kCard, kMark));
-        layout.pageLines.append(line(QStringLiteral("CutMarkRight%1").arg(i), kLetterWidth - kMark, i * kCard, kMark));
+        layout.pageLines.append(
+            line(QStringLiteral("CutMarkRight%1").arg(i), kLetterWidth - kMark, i * kCard, kMark));
     }
     constexpr double kLeftEdge = 15;
     constexpr double kWidth = kLetterWidth - 2 * kLeftEdge;
     QList<TextCell> cells{
         plain("Association", kLeftEdge, 8, kWidth, 7, 18, true, kCentred, AssociationName),
-        plain("CardTitle", kLeftEdge, 15, kWidth, 5, 13, false, kCentred, QStringLiteral("Dinner Reply Card")),
+        plain("CardTitle", kLeftEdge, 15, kWidth, 5, 13, false, kCentred,
+              QStringLiteral("Dinner Reply Card")),
         fitted(cell("AddressBlock", kLeftEdge, 24, 100, 22, 14, false, kLeft, field("AddressBlock")), 9),
         cell("MemberID", kLeftEdge + 110, 24, kWidth - 110, 6, 13, true, Qt::AlignRight | Qt::AlignTop,
              QStringLiteral("Member ID: ") + field("ID")),
@@ -386,8 +387,10 @@ ReportLayout returnCardsLayout()
     const double fillWidths[] = {80, kWidth - 95, 95, kWidth};
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("Fill%1").arg(i + 1);
-        cells.append(plain(name, fillLefts[i], fillTops[i], 42, 6, 13, false, kLeft, QString::fromLatin1(blanks[i])));
-        lines.append(line(name + QStringLiteral("Line"), fillLefts[i] + 42, fillTops[i] + 5, fillWidths[i] - 42));
+        cells.append(
+            plain(name, fillLefts[i], fillTops[i], 42, 6, 13, false, kLeft, QString::fromLatin1(blanks[i])));
+        lines.append(
+            line(name + QStringLiteral("Line"), fillLefts[i] + 42, fillTops[i] + 5, fillWidths[i] - 42));
     }
     layout.bands = {band(BandKind::MasterData, "MasterData1", kCard, cells, lines)};
     return layout;
@@ -418,7 +421,8 @@ ReportLayout dataCardsLayout(IndexCard card)
     constexpr double kMargin = 5;
     const QSizeF portrait = indexCardPageSize(card).size(QPageSize::Millimeter);
     ReportLayout layout;
-    layout.name = card == IndexCard::FourBySix ? QStringLiteral("DataCards4x6") : QStringLiteral("DataCards3x5");
+    layout.name =
+        card == IndexCard::FourBySix ? QStringLiteral("DataCards4x6") : QStringLiteral("DataCards3x5");
     layout.paperSize = portrait;
     layout.orientation = QPageLayout::Landscape;
     layout.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);

@@ -4,10 +4,10 @@
 #include "database/Query.h"
 #include "print/MemberSource.h"
 #include "print/PrintLayouts.h"
-#include <QPageSize>
 #include "print/SpecialDates.h"
 #include "reports/Layouts.h"
 #include "reports/ReportEngine.h"
+#include <QPageSize>
 
 namespace {
 
@@ -76,7 +76,8 @@ void openMembers(Query& query, const PrintRequest& request, const QString& group
     QString sql = columnsFor(request.option);
     sql += groupColumn.isEmpty()
                ? QStringLiteral("'' as GroupName from CorMaster where 1 = 1")
-               : QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)') as GroupName from CorMaster where 1 = 1")
+               : QStringLiteral(
+                     "coalesce(nullif(trim(%1), ''), '(none)') as GroupName from CorMaster where 1 = 1")
                      .arg(groupColumn);
     const bool byCompany = members != Members::One && !request.company.trimmed().isEmpty();
     if (byCompany)
@@ -106,11 +107,12 @@ QString companySubtitle(const PrintRequest& request)
 LabelStock stockFor(const PrintRequest& request, const LabelStockCatalog& catalog)
 {
     const QString name = !request.labelStock.trimmed().isEmpty() ? request.labelStock
-                         : usesDataCardStock(request.option)   ? DefaultDataCardLabelStock
-                                                               : DefaultAddressLabelStock;
+                         : usesDataCardStock(request.option)     ? DefaultDataCardLabelStock
+                                                                 : DefaultAddressLabelStock;
     const std::optional<LabelStock> stock = catalog.find(name);
     if (!stock)
-        throw CorvaneError(QStringLiteral("There is no label stock \"%1\" among the label templates.").arg(name));
+        throw CorvaneError(
+            QStringLiteral("There is no label stock \"%1\" among the label templates.").arg(name));
     if (request.firstPosition < 0 || request.firstPosition >= stock->labels.size())
         throw CorvaneError(QStringLiteral("The label stock %1 has labels 1 to %2; there is no label %3.")
                                .arg(stock->name())
@@ -136,9 +138,10 @@ MemoryDataSource specialDatesSource(Query& query, const PrintRequest& request)
                            QStringLiteral("Reached")});
     for (const SpecialDate& d : specialDatesFrom(request.startDate, members)) {
         const bool birthday = d.kind == SpecialDate::Kind::Birthday;
-        rows.addRow({d.date, birthday ? QStringLiteral("Birthday") : QStringLiteral("Anniversary"), d.name,
-                     birthday ? QStringLiteral("Age %1").arg(d.years)
-                              : (d.years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(d.years))});
+        rows.addRow(
+            {d.date, birthday ? QStringLiteral("Birthday") : QStringLiteral("Anniversary"), d.name,
+             birthday ? QStringLiteral("Age %1").arg(d.years)
+                      : (d.years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(d.years))});
     }
     rows.open();
     return rows;
@@ -169,7 +172,8 @@ const QList<PrintOptionInfo>& printOptions()
     static const QList<PrintOptionInfo> options{
         {O::MasterList, 1, 0, QStringLiteral("Print Master List"), QStringLiteral("master")},
         {O::NonMemberList, 1, 1, QStringLiteral("Print Non Member List"), QStringLiteral("nonmembers")},
-        {O::MembershipByCompany, 1, 2, QStringLiteral("Print Membership by Company"), QStringLiteral("by-company")},
+        {O::MembershipByCompany, 1, 2, QStringLiteral("Print Membership by Company"),
+         QStringLiteral("by-company")},
         {O::ListsByStatus, 1, 3, QStringLiteral("Print Lists by Status"), QStringLiteral("by-status")},
         {O::DeletedMembers, 1, 4, QStringLiteral("Print Deleted Members"), QStringLiteral("deleted")},
         {O::DataCardLabels, 1, 5, QStringLiteral("Data Card Labels"), QStringLiteral("flagged-labels")},
@@ -179,13 +183,16 @@ const QList<PrintOptionInfo>& printOptions()
         {O::Cards4x6, 1, 9, QStringLiteral("Print 4 X 6 Cards"), QStringLiteral("cards-4x6")},
         {O::BlankDuesList, 2, 0, QStringLiteral("Print Blank Dues List 2019-2025"), QStringLiteral("dues")},
         {O::DinnerReturns, 2, 1, QStringLiteral("Print Dinner Return Reports"), QStringLiteral("dinner")},
-        {O::SpecialDates, 2, 2, QStringLiteral("Print members for special dates"), QStringLiteral("special-dates")},
+        {O::SpecialDates, 2, 2, QStringLiteral("Print members for special dates"),
+         QStringLiteral("special-dates")},
         {O::OneLabel, 4, 0, QStringLiteral("Print 1 Label"), QStringLiteral("one-label")},
         {O::OneCard3x5, 4, 1, QStringLiteral("Print 1 3 X 5 Data Card"), QStringLiteral("one-card-3x5")},
         {O::OneCard4x6, 4, 2, QStringLiteral("Print 1 4 X 6 Data Card"), QStringLiteral("one-card-4x6")},
         {O::OneReturnCard, 4, 3, QStringLiteral("Print 1 Return Card"), QStringLiteral("one-return")},
-        {O::OneBottomOfLetter, 4, 4, QStringLiteral("Print 1 Bottom of Letter"), QStringLiteral("one-letter")},
-        {O::OneDataCardLabel, 4, 5, QStringLiteral("Print 1 Data Card Label"), QStringLiteral("one-card-label")},
+        {O::OneBottomOfLetter, 4, 4, QStringLiteral("Print 1 Bottom of Letter"),
+         QStringLiteral("one-letter")},
+        {O::OneDataCardLabel, 4, 5, QStringLiteral("Print 1 Data Card Label"),
+         QStringLiteral("one-card-label")},
     };
     return options;
 }
@@ -242,11 +249,12 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
     switch (request.option) {
     case O::NonMemberList:
         return otherTable(connection, request, frxNonMembersLayout(), QStringLiteral("nonMembers"),
-                          QStringLiteral("Company"), QStringLiteral("order by last,first"), startedAt, locale);
+                          QStringLiteral("Company"), QStringLiteral("order by last,first"), startedAt,
+                          locale);
     case O::DeletedMembers:
         return otherTable(connection, request, frxDeletedLayout(), QStringLiteral("deletions"),
-                          QStringLiteral("lastcomp"), QStringLiteral("order by Lastname, firstname"), startedAt,
-                          locale);
+                          QStringLiteral("lastcomp"), QStringLiteral("order by Lastname, firstname"),
+                          startedAt, locale);
     default:
         break;
     }
@@ -273,7 +281,8 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
         layout = masterListLayout(subtitle);
         break;
     case O::MembershipByCompany:
-        layout = groupedListLayout(QStringLiteral("Membership by Company"), QStringLiteral("Company"), subtitle);
+        layout =
+            groupedListLayout(QStringLiteral("Membership by Company"), QStringLiteral("Company"), subtitle);
         break;
     case O::ListsByStatus:
         layout = groupedListLayout(QStringLiteral("Members by Status"), QStringLiteral("Status"), subtitle);
@@ -301,12 +310,13 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
         break;
     case O::SpecialDates: {
         const QString format = locale.dateFormat(QLocale::ShortFormat);
-        const QString dates = QStringLiteral("Birthdays and anniversaries from %1 to %2")
-                                  .arg(locale.toString(request.startDate, format),
-                                       locale.toString(request.startDate.addDays(SpecialDatesDays - 1), format));
+        const QString dates =
+            QStringLiteral("Birthdays and anniversaries from %1 to %2")
+                .arg(locale.toString(request.startDate, format),
+                     locale.toString(request.startDate.addDays(SpecialDatesDays - 1), format));
         MemoryDataSource rows = specialDatesSource(query, request);
-        return prepareReport(specialDatesLayout(dates + QStringLiteral(" \u2013 ") + subtitle), rows, startedAt,
-                             locale);
+        return prepareReport(specialDatesLayout(dates + QStringLiteral(" \u2013 ") + subtitle), rows,
+                             startedAt, locale);
     }
     default:
         break; // the labels, laid out above

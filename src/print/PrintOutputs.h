@@ -69,10 +69,10 @@ bool usesDataCardStock(PrintOption option);
 struct PrintRequest
 {
     PrintOption option = PrintOption::MasterList;
-    QString company;    // empty: every company
-    QDate startDate;    // the special dates start here
-    int memberId = 0;   // the member of a one-member option
-    QString labelStock; // empty: the default stock of the option
+    QString company;       // empty: every company
+    QDate startDate;       // the special dates start here
+    int memberId = 0;      // the member of a one-member option
+    QString labelStock;    // empty: the default stock of the option
     int firstPosition = 0; // counted from 0
 };
 

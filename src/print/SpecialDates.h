@@ -12,9 +12,9 @@ struct SpecialDate
         Birthday,
         Anniversary,
     };
-    QDate date;      // the day it falls on in the stretch
+    QDate date; // the day it falls on in the stretch
     Kind kind = Kind::Birthday;
-    int years = 0;   // the age, or the years of membership, reached that day
+    int years = 0; // the age, or the years of membership, reached that day
     int memberId = 0;
     QString name;
 };
@@ -23,7 +23,7 @@ struct MemberDates
 {
     int memberId = 0;
     QString name;
-    QDate birth;  // invalid or day zero: not known
+    QDate birth; // invalid or day zero: not known
     QDate joined;
 };
 

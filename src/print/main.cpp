@@ -40,7 +40,10 @@ public:
     std::optional<QString> getExistingDirectory(const FolderDialogRequest&) override { return std::nullopt; }
     void openWithShell(const QString&) override {}
     void showReportPreview(const PreparedReport&) override {}
-    void showErrorReport(const QString& errorText) override { err() << "corvane-print: " << errorText << Qt::endl; }
+    void showErrorReport(const QString& errorText) override
+    {
+        err() << "corvane-print: " << errorText << Qt::endl;
+    }
 };
 
 int fail(const QString& message, int code = 1)
@@ -68,25 +71,30 @@ int main(int argc, char* argv[])
     pinLocalTimeZone();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Prints one of Corvane's print options to a PDF file or a printer, from the database that Corvane uses."));
+    parser.setApplicationDescription(QStringLiteral("Prints one of Corvane's print options to a PDF file or "
+                                                    "a printer, from the database that Corvane uses."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("option"),
-                                 QStringLiteral("The print option, by its caption or short name (see --list)."));
+    parser.addPositionalArgument(
+        QStringLiteral("option"),
+        QStringLiteral("The print option, by its caption or short name (see --list)."));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lists the print options."));
     const QCommandLineOption company({QStringLiteral("c"), QStringLiteral("company")},
-                                     QStringLiteral("Only the members of this company."), QStringLiteral("name"));
-    const QCommandLineOption start({QStringLiteral("s"), QStringLiteral("start")},
-                                   QStringLiteral("First day of the special dates (YYYY-MM-DD; today if not given)."),
-                                   QStringLiteral("date"));
+                                     QStringLiteral("Only the members of this company."),
+                                     QStringLiteral("name"));
+    const QCommandLineOption start(
+        {QStringLiteral("s"), QStringLiteral("start")},
+        QStringLiteral("First day of the special dates (YYYY-MM-DD; today if not given)."),
+        QStringLiteral("date"));
     const QCommandLineOption member({QStringLiteral("m"), QStringLiteral("member")},
-                                    QStringLiteral("The member ID of a one-member option."), QStringLiteral("id"));
-    const QCommandLineOption stock(QStringLiteral("stock"),
-                                   QStringLiteral("The label stock, e.g. \"Avery 5160\" (the one last chosen if not given)."),
-                                   QStringLiteral("name"));
-    const QCommandLineOption first(QStringLiteral("first"),
-                                   QStringLiteral("The label of the first sheet to start at, counted from 1."),
-                                   QStringLiteral("n"));
+                                    QStringLiteral("The member ID of a one-member option."),
+                                    QStringLiteral("id"));
+    const QCommandLineOption stock(
+        QStringLiteral("stock"),
+        QStringLiteral("The label stock, e.g. \"Avery 5160\" (the one last chosen if not given)."),
+        QStringLiteral("name"));
+    const QCommandLineOption first(
+        QStringLiteral("first"), QStringLiteral("The label of the first sheet to start at, counted from 1."),
+        QStringLiteral("n"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write a PDF file."), QStringLiteral("file"));
     const QCommandLineOption printer({QStringLiteral("p"), QStringLiteral("printer")},
@@ -118,13 +126,15 @@ int main(int argc, char* argv[])
     if (parser.isSet(start)) {
         request.startDate = QDate::fromString(parser.value(start), Qt::ISODate);
         if (!request.startDate.isValid())
-            return fail(QStringLiteral("\"%1\" is not a date of the form YYYY-MM-DD.").arg(parser.value(start)), 2);
+            return fail(
+                QStringLiteral("\"%1\" is not a date of the form YYYY-MM-DD.").arg(parser.value(start)), 2);
     }
     if (isForOneMember(*option)) {
         bool ok = false;
         request.memberId = parser.value(member).toInt(&ok);
         if (!ok || request.memberId <= 0)
-            return fail(QStringLiteral("\"%1\" needs the member's ID: --member ID.").arg(printOptionInfo(*option).caption),
+            return fail(QStringLiteral("\"%1\" needs the member's ID: --member ID.")
+                            .arg(printOptionInfo(*option).caption),
                         2);
     }
 

@@ -58,7 +58,8 @@ QHash<QString, QSizeF> paperSizes(const QString& folder)
         if (xml.isStartElement() && xml.name() == u"Paper-size") {
             const auto a = xml.attributes();
             sizes.insert(a.value(QLatin1String("id")).toString(),
-                         QSizeF(millimetres(a.value(QLatin1String("width"))), millimetres(a.value(QLatin1String("height")))));
+                         QSizeF(millimetres(a.value(QLatin1String("width"))),
+                                millimetres(a.value(QLatin1String("height")))));
         }
     }
     return sizes;
@@ -81,7 +82,8 @@ bool readLabel(QXmlStreamReader& xml, LabelStock& stock)
         const auto a = xml.attributes();
         if (xml.name() == u"Label-rectangle" && !found) {
             found = true;
-            stock.labelSize = QSizeF(millimetres(a.value(QLatin1String("width"))), millimetres(a.value(QLatin1String("height"))));
+            stock.labelSize = QSizeF(millimetres(a.value(QLatin1String("width"))),
+                                     millimetres(a.value(QLatin1String("height"))));
         } else if (xml.name() == u"Markup-margin" && found) {
             stock.markupMargin = millimetres(a.value(QLatin1String("size")));
         } else if (xml.name() == u"Layout" && found) {
@@ -133,9 +135,9 @@ LabelStockCatalog::LabelStockCatalog(const QString& folder)
             }
             stock.description = a.value(QLatin1String("_description")).toString();
             const QString size = a.value(QLatin1String("size")).toString();
-            stock.paperSize = size == u"Other"
-                                  ? QSizeF(millimetres(a.value(QLatin1String("width"))), millimetres(a.value(QLatin1String("height"))))
-                                  : papers.value(size);
+            stock.paperSize = size == u"Other" ? QSizeF(millimetres(a.value(QLatin1String("width"))),
+                                                        millimetres(a.value(QLatin1String("height"))))
+                                               : papers.value(size);
             if (!readLabel(xml, stock) || stock.paperSize.isEmpty())
                 continue;
             const QString k = key(stock.brand, stock.part);

@@ -6,12 +6,12 @@
 #include "core/Clock.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
-#include "reports/LabelStock.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "reports/LabelStock.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -374,19 +374,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("nothing") << QList<int>{-1, -1, -1, -1} << true << "Please choose what to print." << ""
+        QTest::newRow("nothing") << QList<int>{-1, -1, -1, -1} << true << "Please choose what to print."
+                                 << ""
                                  << "";
         QTest::newRow("only a company") << QList<int>{-1, -1, 1, -1} << true << "Please choose what to print."
-                                        << "" << "";
-        QTest::newRow("main option") << QList<int>{0, -1, -1, -1} << false << "" << "MasterList"
+                                        << ""
+                                        << "";
+        QTest::newRow("main option") << QList<int>{0, -1, -1, -1} << false << ""
+                                     << "MasterList"
                                      << "All companies";
-        QTest::newRow("main option, company") << QList<int>{3, -1, 1, -1} << false << "" << "GroupedList"
+        QTest::newRow("main option, company") << QList<int>{3, -1, 1, -1} << false << ""
+                                              << "GroupedList"
                                               << "Company: Hooks";
-        QTest::newRow("print option first") << QList<int>{0, 0, 3, -1} << false << "" << "DuesList"
+        QTest::newRow("print option first") << QList<int>{0, 0, 3, -1} << false << ""
+                                            << "DuesList"
                                             << "Company: Sheet 4";
-        QTest::newRow("member option first") << QList<int>{0, 1, -1, 3} << true << "" << "ReturnCards" << "";
+        QTest::newRow("member option first") << QList<int>{0, 1, -1, 3} << true << ""
+                                             << "ReturnCards"
+                                             << "";
         QTest::newRow("member option, none selected")
-            << QList<int>{0, 1, -1, 4} << false << "Please select a member in the list." << "" << "";
+            << QList<int>{0, 1, -1, 4} << false << "Please select a member in the list."
+            << ""
+            << "";
     }
 
     void printReportChoosesByPrecedence()
@@ -396,8 +405,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, report);
         QFETCH(QString, subtitle);
-        run(QStringLiteral("insert into CorMaster (LastName, Firstname, Company, Cards) values ('Smith', 'John', "
-                           "'Hooks', 1)"));
+        run(QStringLiteral(
+            "insert into CorMaster (LastName, Firstname, Company, Cards) values ('Smith', 'John', "
+            "'Hooks', 1)"));
         TfrmPrintReports window(*dm, *dialogs);
         window.OnCreate();
         for (int group = 0; group < 4; ++group) {
@@ -450,10 +460,12 @@ private Q_SLOTS:
         button(window, "BtnPrint")->click();
         QCOMPARE(dialogs->reports.size(), 1);
         // 5163: two across from 0.1625 in, five down from 0.5 in by 2 in; the fourth label.
-        const PreparedItem* label = dialogs->reports.first().itemsOf(0, QStringLiteral("AddressBlock")).first();
+        const PreparedItem* label =
+            dialogs->reports.first().itemsOf(0, QStringLiteral("AddressBlock")).first();
         QVERIFY(qAbs(label->x - (0.1625 + 4.1875 + 0.125) * 25.4) < 0.01);
         QVERIFY(qAbs(label->y - (2.5 + 0.125) * 25.4) < 0.01);
-        QCOMPARE(store.value(CorvaneKey, QStringLiteral("AddressLabelStock"))->text, QStringLiteral("Avery 5163"));
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("AddressLabelStock"))->text,
+                 QStringLiteral("Avery 5163"));
         QCOMPARE(store.value(CorvaneKey, QStringLiteral("AddressLabelFirst"))->text, QStringLiteral("4"));
         QCOMPARE(paths(), before);
 

@@ -49,11 +49,12 @@ struct PrintFixture
     // Returns the new member's ID.
     int add(const Member& m)
     {
-        Query q(*connection,
-                QStringLiteral("insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
-                               "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
-                               ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
-                               "'M-7')"));
+        Query q(
+            *connection,
+            QStringLiteral("insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
+                           "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
+                           ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
+                           "'M-7')"));
         q.bindText(QStringLiteral("L"), m.last);
         q.bindText(QStringLiteral("F"), m.first);
         q.bindText(QStringLiteral("A"), m.address);
@@ -83,7 +84,8 @@ struct PrintFixture
 
     PreparedReport prepare(const PrintRequest& request)
     {
-        return preparePrintOutput(*connection, request, LabelStockCatalog::installed(), Started, UnitedStates);
+        return preparePrintOutput(*connection, request, LabelStockCatalog::installed(), Started,
+                                  UnitedStates);
     }
 
     PreparedReport prepare(PrintOption option, const QString& company = QString(), int memberId = 0)

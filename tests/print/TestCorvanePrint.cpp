@@ -39,21 +39,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("databaseExists");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown option") << QStringList{"--bogus", "master", "-o", "out.pdf"} << true << 2
-                                        << "Unknown option 'bogus'";
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus", "master", "-o", "out.pdf"} << true << 2 << "Unknown option 'bogus'";
         QTest::newRow("unknown print option") << QStringList{"everything", "-o", "out.pdf"} << true << 2
                                               << "Unknown print option \"everything\" (see --list).";
-        QTest::newRow("no output") << QStringList{"master"} << true << 2 << "Give either -o FILE or --printer NAME.";
+        QTest::newRow("no output") << QStringList{"master"} << true << 2
+                                   << "Give either -o FILE or --printer NAME.";
         QTest::newRow("member not given") << QStringList{"Print 1 Return Card", "-o", "out.pdf"} << true << 2
                                           << "\"Print 1 Return Card\" needs the member's ID: --member ID.";
-        QTest::newRow("missing member") << QStringList{"one-card-3x5", "-m", "99", "-o", "out.pdf"} << true << 1
-                                        << "There is no member with ID 99.";
-        QTest::newRow("missing database") << QStringList{"master", "-o", "out.pdf"} << false << 1
-                                          << "Cannot open the database ";
-        QTest::newRow("unknown stock") << QStringList{"labels", "--stock", "Nope 12", "-o", "out.pdf"} << true << 1
-                                       << "There is no label stock \"Nope 12\" among the label templates.";
-        QTest::newRow("bad date") << QStringList{"special-dates", "--start", "12/16/2026", "-o", "out.pdf"} << true
-                                  << 2 << "\"12/16/2026\" is not a date of the form YYYY-MM-DD.";
+        QTest::newRow("missing member") << QStringList{"one-card-3x5", "-m", "99", "-o", "out.pdf"} << true
+                                        << 1 << "There is no member with ID 99.";
+        QTest::newRow("missing database")
+            << QStringList{"master", "-o", "out.pdf"} << false << 1 << "Cannot open the database ";
+        QTest::newRow("unknown stock")
+            << QStringList{"labels", "--stock", "Nope 12", "-o", "out.pdf"} << true << 1
+            << "There is no label stock \"Nope 12\" among the label templates.";
+        QTest::newRow("bad date") << QStringList{"special-dates", "--start", "12/16/2026", "-o", "out.pdf"}
+                                  << true << 2 << "\"12/16/2026\" is not a date of the form YYYY-MM-DD.";
     }
 
     void errorsAreNamedAndEndTheRun()

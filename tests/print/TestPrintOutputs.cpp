@@ -52,10 +52,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<PrintFixture>();
-    }
+    void init() { f = std::make_unique<PrintFixture>(); }
 
     void cleanup() { f.reset(); }
 
@@ -69,51 +66,64 @@ private Q_SLOTS:
         const QString smithBlock = "John Smith\n12 Orchard Lane\nOstrin, NY 00517";
         const QString adamsBlock = "Ruth Adams\n5 Elm St\nKellsburg, NY 10001";
         // Lists: 10 mm margins, a 23 mm page header.
-        QTest::newRow("master list title") << int(PrintOption::MasterList) << "Title" << "Master List of Members"
-                                           << 10.0 << 10.0;
-        QTest::newRow("master list") << int(PrintOption::MasterList) << "Name" << "Adams, Ruth" << 24.0 << 33.5;
-        QTest::newRow("master list date") << int(PrintOption::MasterList) << "Joined" << "" << 240.0 << 33.5;
-        QTest::newRow("non-members") << int(PrintOption::NonMemberList) << "frxDBDataset1Last" << "Andersen"
-                                     << 11.0 << 49.0;
-        QTest::newRow("by company") << int(PrintOption::MembershipByCompany) << "GroupName" << "Engine" << 36.0
-                                    << 36.0;
+        QTest::newRow("master list title") << int(PrintOption::MasterList) << "Title"
+                                           << "Master List of Members" << 10.0 << 10.0;
+        QTest::newRow("master list") << int(PrintOption::MasterList) << "Name"
+                                     << "Adams, Ruth" << 24.0 << 33.5;
+        QTest::newRow("master list date") << int(PrintOption::MasterList) << "Joined"
+                                          << "" << 240.0 << 33.5;
+        QTest::newRow("non-members") << int(PrintOption::NonMemberList) << "frxDBDataset1Last"
+                                     << "Andersen" << 11.0 << 49.0;
+        QTest::newRow("by company") << int(PrintOption::MembershipByCompany) << "GroupName"
+                                    << "Engine" << 36.0 << 36.0;
         QTest::newRow("by company count") << int(PrintOption::MembershipByCompany) << "GroupCount"
                                           << "Members: 1" << 116.0 << 36.0;
-        QTest::newRow("by status") << int(PrintOption::ListsByStatus) << "GroupName" << "Active" << 36.0 << 36.0;
-        QTest::newRow("deleted") << int(PrintOption::DeletedMembers) << "frxDBDataset1Lastname" << "Palmer"
-                                 << 78.0 << 29.0;
+        QTest::newRow("by status") << int(PrintOption::ListsByStatus) << "GroupName"
+                                   << "Active" << 36.0 << 36.0;
+        QTest::newRow("deleted") << int(PrintOption::DeletedMembers) << "frxDBDataset1Lastname"
+                                 << "Palmer" << 78.0 << 29.0;
         // Avery 5160: first label at 0.15625 in, 0.5 in; 1/16 in kept free inside.
         QTest::newRow("flagged labels") << int(PrintOption::DataCardLabels) << "AddressBlock" << smithBlock
                                         << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
         QTest::newRow("all labels") << int(PrintOption::EntireLabels) << "AddressBlock" << adamsBlock
                                     << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
-        QTest::newRow("returns") << int(PrintOption::ReturnCards) << "AddressBlock" << smithBlock << 15.0 << 24.0;
-        QTest::newRow("returns id") << int(PrintOption::ReturnCards) << "MemberID" << "Member ID: 1" << 125.0
-                                    << 24.0;
-        QTest::newRow("3x5 cards") << int(PrintOption::Cards3x5) << "CardName" << "John Smith" << 5.0 << 5.0;
-        QTest::newRow("3x5 cards ZIP") << int(PrintOption::Cards3x5) << "Zip" << "00517" << -1.0 << -1.0;
-        QTest::newRow("4x6 cards") << int(PrintOption::Cards4x6) << "BenBenFirst" << "Rosa" << -1.0 << -1.0;
-        QTest::newRow("dues") << int(PrintOption::BlankDuesList) << "Name" << "Adams, Ruth" << 24.0 << 34.5;
-        QTest::newRow("dues years") << int(PrintOption::BlankDuesList) << "Year2025" << "2025" << 253.4 << 25.0;
-        QTest::newRow("dinner") << int(PrintOption::DinnerReturns) << "Name" << "Smith, John" << 10.0 << 34.5;
-        QTest::newRow("dinner columns") << int(PrintOption::DinnerReturns) << "HeadingPaid" << "Paid" << 187.9
-                                        << 25.0;
-        QTest::newRow("special dates") << int(PrintOption::SpecialDates) << "Reached" << "Age 65" << 154.0
-                                       << 33.5;
-        QTest::newRow("special dates date") << int(PrintOption::SpecialDates) << "EventDate" << "12/20/26" << 10.0
-                                            << 33.5;
+        QTest::newRow("returns") << int(PrintOption::ReturnCards) << "AddressBlock" << smithBlock << 15.0
+                                 << 24.0;
+        QTest::newRow("returns id") << int(PrintOption::ReturnCards) << "MemberID"
+                                    << "Member ID: 1" << 125.0 << 24.0;
+        QTest::newRow("3x5 cards") << int(PrintOption::Cards3x5) << "CardName"
+                                   << "John Smith" << 5.0 << 5.0;
+        QTest::newRow("3x5 cards ZIP") << int(PrintOption::Cards3x5) << "Zip"
+                                       << "00517" << -1.0 << -1.0;
+        QTest::newRow("4x6 cards") << int(PrintOption::Cards4x6) << "BenBenFirst"
+                                   << "Rosa" << -1.0 << -1.0;
+        QTest::newRow("dues") << int(PrintOption::BlankDuesList) << "Name"
+                              << "Adams, Ruth" << 24.0 << 34.5;
+        QTest::newRow("dues years") << int(PrintOption::BlankDuesList) << "Year2025"
+                                    << "2025" << 253.4 << 25.0;
+        QTest::newRow("dinner") << int(PrintOption::DinnerReturns) << "Name"
+                                << "Smith, John" << 10.0 << 34.5;
+        QTest::newRow("dinner columns") << int(PrintOption::DinnerReturns) << "HeadingPaid"
+                                        << "Paid" << 187.9 << 25.0;
+        QTest::newRow("special dates") << int(PrintOption::SpecialDates) << "Reached"
+                                       << "Age 65" << 154.0 << 33.5;
+        QTest::newRow("special dates date") << int(PrintOption::SpecialDates) << "EventDate"
+                                            << "12/20/26" << 10.0 << 33.5;
         QTest::newRow("one label") << int(PrintOption::OneLabel) << "AddressBlock" << adamsBlock
                                    << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
-        QTest::newRow("one 3x5 card") << int(PrintOption::OneCard3x5) << "CardID" << "Member ID: 2" << -1.0 << 5.0;
-        QTest::newRow("one 4x6 card") << int(PrintOption::OneCard4x6) << "LastName" << "Adams" << -1.0 << -1.0;
+        QTest::newRow("one 3x5 card") << int(PrintOption::OneCard3x5) << "CardID"
+                                      << "Member ID: 2" << -1.0 << 5.0;
+        QTest::newRow("one 4x6 card") << int(PrintOption::OneCard4x6) << "LastName"
+                                      << "Adams" << -1.0 << -1.0;
         QTest::newRow("one return") << int(PrintOption::OneReturnCard) << "AddressBlock" << adamsBlock << 15.0
                                     << 24.0;
         // The #10 window: 7/8 in from the left, 1/2 in above the bottom, 1 1/8 in high; 4 and 2 mm inside.
-        QTest::newRow("bottom of letter") << int(PrintOption::OneBottomOfLetter) << "AddressBlock" << adamsBlock
-                                          << 0.875 * Inch + 4 << 279.4 - 1.625 * Inch + 2;
+        QTest::newRow("bottom of letter") << int(PrintOption::OneBottomOfLetter) << "AddressBlock"
+                                          << adamsBlock << 0.875 * Inch + 4 << 279.4 - 1.625 * Inch + 2;
         // Avery 5163: first label at 0.1625 in, 0.5 in; 1/8 in kept free.
-        QTest::newRow("one data card label") << int(PrintOption::OneDataCardLabel) << "CardName" << "Ruth Adams"
-                                             << (0.1625 + 0.125) * Inch << (0.5 + 0.125) * Inch;
+        QTest::newRow("one data card label")
+            << int(PrintOption::OneDataCardLabel) << "CardName"
+            << "Ruth Adams" << (0.1625 + 0.125) * Inch << (0.5 + 0.125) * Inch;
     }
 
     void eachOutputPrintsItsTextsAtTheirPlaces()
@@ -133,8 +143,9 @@ private Q_SLOTS:
         PrintFixture::Member ruth{"Adams", "Ruth", "5 Elm St", "Kellsburg", "NY", "10001", "Hose", "Life"};
         adams = f->add(ruth);
         Query(*f->connection, "insert into NonMembers (last, first) values ('Andersen', 'Karl')").execute();
-        Query(*f->connection, "insert into Deletions (firstname, Lastname, Reason) values ('Doris', 'Palmer', "
-                              "'Moved')")
+        Query(*f->connection,
+              "insert into Deletions (firstname, Lastname, Reason) values ('Doris', 'Palmer', "
+              "'Moved')")
             .execute();
 
         const PreparedReport report = f->prepare(PrintOption(option), QString(), adams);
@@ -150,21 +161,22 @@ private Q_SLOTS:
     void labelsLieOnTheStockGrid_data()
     {
         QTest::addColumn<QString>("stock");
-        QTest::addColumn<int>("first");   // counted from 0
+        QTest::addColumn<int>("first"); // counted from 0
         QTest::addColumn<int>("members");
-        QTest::addColumn<int>("member");  // counted from 0, in name order
+        QTest::addColumn<int>("member"); // counted from 0, in name order
         QTest::addColumn<int>("page");
         QTest::addColumn<QPointF>("corner"); // the label's top-left corner, inches
         // Avery 5160: 3 across from 0.15625 in by 2.78125 in, 10 down from 0.5 in by 1 in.
         QTest::newRow("5160 first") << "Avery 5160" << 0 << 31 << 0 << 0 << QPointF(0.15625, 0.5);
-        QTest::newRow("5160 last of the sheet") << "Avery 5160" << 0 << 31 << 29 << 0
-                                                << QPointF(0.15625 + 2 * 2.78125, 9.5);
+        QTest::newRow("5160 last of the sheet")
+            << "Avery 5160" << 0 << 31 << 29 << 0 << QPointF(0.15625 + 2 * 2.78125, 9.5);
         QTest::newRow("5160 next sheet") << "Avery 5160" << 0 << 31 << 30 << 1 << QPointF(0.15625, 0.5);
-        QTest::newRow("5160 from label 6") << "avery  5160" << 5 << 26 << 0 << 0
-                                           << QPointF(0.15625 + 2 * 2.78125, 1.5);
-        QTest::newRow("5160 from label 6, last") << "Avery 5160" << 5 << 26 << 24 << 0
-                                                 << QPointF(0.15625 + 2 * 2.78125, 9.5);
-        QTest::newRow("5160 from label 6, next") << "Avery 5160" << 5 << 26 << 25 << 1 << QPointF(0.15625, 0.5);
+        QTest::newRow("5160 from label 6")
+            << "avery  5160" << 5 << 26 << 0 << 0 << QPointF(0.15625 + 2 * 2.78125, 1.5);
+        QTest::newRow("5160 from label 6, last")
+            << "Avery 5160" << 5 << 26 << 24 << 0 << QPointF(0.15625 + 2 * 2.78125, 9.5);
+        QTest::newRow("5160 from label 6, next")
+            << "Avery 5160" << 5 << 26 << 25 << 1 << QPointF(0.15625, 0.5);
         // Avery 5163: 2 across from 0.1625 in by 4.1875 in, 5 down from 0.5 in by 2 in.
         QTest::newRow("5163 last") << "Avery 5163" << 0 << 11 << 9 << 0 << QPointF(0.1625 + 4.1875, 8.5);
         QTest::newRow("5163 next") << "Avery 5163" << 0 << 11 << 10 << 1 << QPointF(0.1625, 0.5);
@@ -292,7 +304,8 @@ private Q_SLOTS:
         QTest::newRow("typed otherwise") << int(PrintOption::MasterList) << "  eNGINE " << engine;
         QTest::newRow("sheet 4") << int(PrintOption::BlankDuesList) << "Sheet 4" << QStringList{"Evans, Di"};
         QTest::newRow("none chosen") << int(PrintOption::DinnerReturns) << ""
-                                     << QStringList{"Brown, Al", "Carter, Bea", "Dunn, Cy", "Evans, Di", "Fox, Ed"};
+                                     << QStringList{"Brown, Al", "Carter, Bea", "Dunn, Cy", "Evans, Di",
+                                                    "Fox, Ed"};
         QTest::newRow("no such company") << int(PrintOption::MasterList) << "Bay" << QStringList{};
     }
 
@@ -301,8 +314,10 @@ private Q_SLOTS:
         QFETCH(int, option);
         QFETCH(QString, company);
         QFETCH(QStringList, names);
-        const char* const rows[][3] = {{"Brown", "Al", "Engine"},   {"Carter", "Bea", " engine "},
-                                       {"Dunn", "Cy", "ENGINE"},    {"Evans", "Di", "Sheet 4"},
+        const char* const rows[][3] = {{"Brown", "Al", "Engine"},
+                                       {"Carter", "Bea", " engine "},
+                                       {"Dunn", "Cy", "ENGINE"},
+                                       {"Evans", "Di", "Sheet 4"},
                                        {"Fox", "Ed", "Engines"}};
         for (const auto& row : rows) {
             PrintFixture::Member m{QString::fromLatin1(row[0]), QString::fromLatin1(row[1])};
@@ -356,13 +371,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("option");
         QTest::addColumn<QString>("text");
-        for (PrintOption option : {PrintOption::MasterList, PrintOption::MembershipByCompany,
-                                   PrintOption::ListsByStatus, PrintOption::BlankDuesList,
-                                   PrintOption::DinnerReturns, PrintOption::SpecialDates})
+        for (PrintOption option :
+             {PrintOption::MasterList, PrintOption::MembershipByCompany, PrintOption::ListsByStatus,
+              PrintOption::BlankDuesList, PrintOption::DinnerReturns, PrintOption::SpecialDates})
             QTest::newRow(qPrintable(printOptionInfo(option).shortName)) << int(option) << "TOTAL RECORDS: 0";
-        for (PrintOption option : {PrintOption::DataCardLabels, PrintOption::EntireLabels, PrintOption::ReturnCards,
-                                   PrintOption::Cards3x5, PrintOption::Cards4x6})
-            QTest::newRow(qPrintable(printOptionInfo(option).shortName)) << int(option) << "No members to print.";
+        for (PrintOption option : {PrintOption::DataCardLabels, PrintOption::EntireLabels,
+                                   PrintOption::ReturnCards, PrintOption::Cards3x5, PrintOption::Cards4x6})
+            QTest::newRow(qPrintable(printOptionInfo(option).shortName))
+                << int(option) << "No members to print.";
     }
 
     void emptyOutputsStillPreview()
@@ -386,12 +402,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stock");
         QTest::addColumn<int>("first");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such member") << int(PrintOption::OneCard3x5) << "" << 0
-                                        << "There is no member with ID 99.";
-        QTest::newRow("no such stock") << int(PrintOption::OneLabel) << "Avery 99999" << 0
-                                       << "There is no label stock \"Avery 99999\" among the label templates.";
-        QTest::newRow("no such label") << int(PrintOption::EntireLabels) << "Avery 5160" << 30
-                                       << "The label stock Avery 5160 has labels 1 to 30; there is no label 31.";
+        QTest::newRow("no such member")
+            << int(PrintOption::OneCard3x5) << "" << 0 << "There is no member with ID 99.";
+        QTest::newRow("no such stock")
+            << int(PrintOption::OneLabel) << "Avery 99999" << 0
+            << "There is no label stock \"Avery 99999\" among the label templates.";
+        QTest::newRow("no such label")
+            << int(PrintOption::EntireLabels) << "Avery 5160" << 30
+            << "The label stock Avery 5160 has labels 1 to 30; there is no label 31.";
     }
 
     void aMissingMemberOrStockIsAnError()
@@ -428,16 +446,18 @@ private Q_SLOTS:
                                             << QStringList{"2027-02-05 B 47"};
         QTest::newRow("across a year end") << QDate(2026, 12, 20) << QDate(1960, 1, 10) << QDate(2000, 12, 19)
                                            << QStringList{"2027-01-10 B 67"};
-        QTest::newRow("year end, both years") << QDate(2026, 12, 20) << QDate(1960, 12, 25) << QDate(2010, 1, 2)
-                                              << QStringList{"2026-12-25 B 66", "2027-01-02 A 17"};
-        QTest::newRow("29 February, common year") << QDate(2027, 2, 15) << QDate(1980, 2, 29) << QDate()
-                                                  << QStringList{"2027-02-28 B 47"};
-        QTest::newRow("29 February, leap year") << QDate(2028, 2, 15) << QDate(1980, 2, 29) << QDate()
-                                                << QStringList{"2028-02-29 B 48"};
-        QTest::newRow("same day: birthday first") << QDate(2026, 6, 1) << QDate(1970, 6, 10) << QDate(1990, 6, 10)
-                                                  << QStringList{"2026-06-10 B 56", "2026-06-10 A 36"};
-        QTest::newRow("nothing reached yet") << QDate(2026, 12, 16) << QDate(2026, 12, 20) << QDate(2026, 12, 25)
-                                             << QStringList{};
+        QTest::newRow("year end, both years")
+            << QDate(2026, 12, 20) << QDate(1960, 12, 25) << QDate(2010, 1, 2)
+            << QStringList{"2026-12-25 B 66", "2027-01-02 A 17"};
+        QTest::newRow("29 February, common year")
+            << QDate(2027, 2, 15) << QDate(1980, 2, 29) << QDate() << QStringList{"2027-02-28 B 47"};
+        QTest::newRow("29 February, leap year")
+            << QDate(2028, 2, 15) << QDate(1980, 2, 29) << QDate() << QStringList{"2028-02-29 B 48"};
+        QTest::newRow("same day: birthday first")
+            << QDate(2026, 6, 1) << QDate(1970, 6, 10) << QDate(1990, 6, 10)
+            << QStringList{"2026-06-10 B 56", "2026-06-10 A 36"};
+        QTest::newRow("nothing reached yet")
+            << QDate(2026, 12, 16) << QDate(2026, 12, 20) << QDate(2026, 12, 25) << QStringList{};
         QTest::newRow("dates not known") << QDate(2026, 12, 16) << DayZero << QDate() << QStringList{};
     }
 
@@ -450,8 +470,9 @@ private Q_SLOTS:
         QStringList found;
         for (const SpecialDate& d : specialDatesFrom(start, {{7, "Smith, John", birth, joined}}))
             found.append(QStringLiteral("%1 %2 %3")
-                             .arg(d.date.toString(Qt::ISODate),
-                                  d.kind == SpecialDate::Kind::Birthday ? QStringLiteral("B") : QStringLiteral("A"))
+                             .arg(d.date.toString(Qt::ISODate), d.kind == SpecialDate::Kind::Birthday
+                                                                    ? QStringLiteral("B")
+                                                                    : QStringLiteral("A"))
                              .arg(d.years));
         QCOMPARE(found, expected);
     }
@@ -470,7 +491,8 @@ private Q_SLOTS:
         QCOMPARE(textsOf(report, "Kind"), (QStringList{"Anniversary", "Birthday", "Birthday"}));
         QCOMPARE(textsOf(report, "Name"), (QStringList{"Adams, Ruth", "Brown, Al", "Adams, Ruth"}));
         QCOMPARE(textsOf(report, "Reached"), (QStringList{"51 years", "Age 26", "Age 77"}));
-        QVERIFY(report.texts(0).contains("Birthdays and anniversaries from 12/16/26 to 1/15/27 \u2013 All companies"));
+        QVERIFY(report.texts(0).contains(
+            "Birthdays and anniversaries from 12/16/26 to 1/15/27 \u2013 All companies"));
     }
 
     void theCatalogueReadsTheInstalledTemplates()
@@ -527,7 +549,8 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         const QString html = QString::fromUtf8(process.readAllStandardOutput());
         const QRegularExpression pattern(
-            QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">%1</word>)re")
+            QStringLiteral(
+                R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">%1</word>)re")
                 .arg(QRegularExpression::escape(word)));
         const auto match = pattern.match(html);
         QVERIFY2(match.hasMatch(), qPrintable(html.left(2000)));
