@@ -10,7 +10,12 @@
 #include "corvane/Changes.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
+#include "gui/ConnectReported.h"
+#include "gui/CurrentRowHeader.h"
+#include "gui/EchoedValue.h"
+#include "gui/FitText.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +104,7 @@ qint32 checkNumberValue(const QString& text)
     bool ok = false;
     const qint32 value = text.toInt(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(echoedValue(text)));
     return value;
 }
 
@@ -115,6 +120,7 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->LBMembers->setModel(m_memberLines);
 
     applyFonts();
+    setLineHeight(*ui->LBMembers, 13);
     setIcons();
     setUpStatusBar();
     setUpDocumentGrid();
@@ -123,47 +129,42 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
                                              ui->RGItemZipCode, ui->RGItemCertificate};
     for (int position = 0; position < indexBy.size(); ++position)
         ui->RGButtons->setId(indexBy[position], position);
-    connect(ui->RGButtons, &QButtonGroup::idClicked, this, [this] { runHandler(&TfrmMainForm::OnRGClick); });
-    connect(ui->LBMembers, &MemberListView::lineChosen, this,
-            [this] { runHandler(&TfrmMainForm::OnMembersClick); });
+    connectReported(ui->RGButtons, &QButtonGroup::idClicked, this, m_dialogs, &TfrmMainForm::OnRGClick);
+    connectReported(ui->LBMembers, &MemberListView::lineChosen, this, m_dialogs,
+                    &TfrmMainForm::OnMembersClick);
 
-    connectClick(ui->BtnAdd, &TfrmMainForm::BtnAddClick);
-    connectClick(ui->BtnSave, &TfrmMainForm::BtnSaveClick);
-    connectClick(ui->BtnCancel, &TfrmMainForm::BtnCancelClick);
-    connectClick(ui->BtnDelete, &TfrmMainForm::BtnDeleteClick);
-    connectClick(ui->BtnAddDocument, &TfrmMainForm::BtnAddDocumentClick);
-    connectClick(ui->BtnRemoveDocument, &TfrmMainForm::BtnRemoveDocumentClick);
-    connectClick(ui->Btn00517, &TfrmMainForm::Btn00517Click);
-    connectClick(ui->BtnAllNames, &TfrmMainForm::BtnAllNamesClick);
-    connectClick(ui->BtnCancelNames, &TfrmMainForm::BtnCancelNamesClick);
-    connectClick(ui->BtnDuplicates, &TfrmMainForm::BtnDuplicatesClick);
-    connectClick(ui->BtnClose, &TfrmMainForm::BtnCloseClick);
-    connect(ui->BtnNonMembers, &QAbstractButton::clicked, this,
-            [this] { runReported(m_dialogs, [this] { openNonMembersWindow(DM, m_dialogs, this); }); });
-    connect(ui->ViewDeleteButton, &QAbstractButton::clicked, this,
-            [this] { runReported(m_dialogs, [this] { openDeletedMembersWindow(DM, m_dialogs, this); }); });
-    connect(ui->BtnPrint, &QAbstractButton::clicked, this,
-            [this] { runReported(m_dialogs, [this] { openPrintReportsWindow(DM, m_dialogs, this); }); });
+    connectReported(ui->BtnAdd, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnAddClick);
+    connectReported(ui->BtnSave, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnSaveClick);
+    connectReported(ui->BtnCancel, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnCancelClick);
+    connectReported(ui->BtnDelete, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnDeleteClick);
+    connectReported(ui->BtnAddDocument, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnAddDocumentClick);
+    connectReported(ui->BtnRemoveDocument, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnRemoveDocumentClick);
+    connectReported(ui->Btn00517, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::Btn00517Click);
+    connectReported(ui->BtnAllNames, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnAllNamesClick);
+    connectReported(ui->BtnCancelNames, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnCancelNamesClick);
+    connectReported(ui->BtnDuplicates, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnDuplicatesClick);
+    connectReported(ui->BtnClose, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnCloseClick);
+    connectReported(ui->BtnNonMembers, &QAbstractButton::clicked, this, m_dialogs,
+                    [this] { openNonMembersWindow(DM, m_dialogs, this); });
+    connectReported(ui->ViewDeleteButton, &QAbstractButton::clicked, this, m_dialogs,
+                    [this] { openDeletedMembersWindow(DM, m_dialogs, this); });
+    connectReported(ui->BtnPrint, &QAbstractButton::clicked, this, m_dialogs,
+                    [this] { openPrintReportsWindow(DM, m_dialogs, this); });
 
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { runHandler(&TfrmMainForm::OnTimer); });
+    connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
     Timer1.start();
 
+    fitCaptions(*this);
     centreOnScreen();
 }
 
 TfrmMainForm::~TfrmMainForm() = default;
-
-void TfrmMainForm::connectClick(QAbstractButton* button, void (TfrmMainForm::*handler)())
-{
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler(handler); });
-}
-
-// An error that a handler lets out goes to the general error report, as for any event.
-void TfrmMainForm::runHandler(void (TfrmMainForm::*handler)())
-{
-    runReported(m_dialogs, [this, handler] { (this->*handler)(); });
-}
 
 void TfrmMainForm::applyFonts()
 {
@@ -172,9 +173,10 @@ void TfrmMainForm::applyFonts()
         label->setFont(tahoma(13, true));
     for (QWidget* large : {ui->BtnAdd, ui->BtnSave, ui->BtnCancel, ui->BtnDelete, ui->BtnPrint, ui->BtnClose})
         large->setFont(tahoma(13, true));
-    for (QWidget* small : std::initializer_list<QWidget*>{
-             ui->BtnDuplicates, ui->Btn00517, ui->BtnNonMembers, ui->BtnAllNames, ui->BtnCancelNames,
-             ui->ViewDeleteButton, ui->BtnAddDocument, ui->BtnRemoveDocument, ui->RGNames})
+    for (QWidget* small :
+         std::initializer_list<QWidget*>{ui->BtnDuplicates, ui->Btn00517, ui->BtnNonMembers, ui->BtnAllNames,
+                                         ui->BtnCancelNames, ui->ViewDeleteButton, ui->BtnAddDocument,
+                                         ui->BtnRemoveDocument, ui->RGNames, ui->RGNamesOff, ui->RGNamesOn})
         small->setFont(tahoma(11, true));
 }
 
@@ -229,8 +231,7 @@ void TfrmMainForm::setUpDocumentGrid()
     titles->setHighlightSections(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(true);
-    grid->verticalHeader()->setVisible(true);
-    grid->verticalHeader()->setDefaultSectionSize(18);
+    (new CurrentRowHeader(*grid))->setDefaultSectionSize(18);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
 }
@@ -248,13 +249,13 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->rDBDocumentGrid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-            runHandler(&TfrmMainForm::deleteCurrentDocumentRow);
+            runReported(m_dialogs, [this] { deleteCurrentDocumentRow(); });
             return true;
         }
     }
     // A double-click anywhere in the grid opens the document of the current row.
     if (watched == ui->rDBDocumentGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        runHandler(&TfrmMainForm::OnDblClick);
+        runReported(m_dialogs, [this] { OnDblClick(); });
     return QWidget::eventFilter(watched, event);
 }
 

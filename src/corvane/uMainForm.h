@@ -78,16 +78,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void connectClick(QAbstractButton* button, void (TfrmMainForm::*handler)());
-    void runHandler(void (TfrmMainForm::*handler)());
     void applyFonts();
     void setIcons();
     void setUpStatusBar();
     void setUpDocumentGrid();
     void centreOnScreen();
     void setPanelsEnabled(bool enabled);
-    // Runs a change in a transaction of its own; a failure is shown as prefix and message, then rolled
-    // back. Gives false when it failed.
     // The grid's own Ctrl+Delete: asks, then deletes the current row of Documents.
     void deleteCurrentDocumentRow();
     int currentDocumentRow() const;

@@ -7,11 +7,19 @@
 #include "corvane/Changes.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
 
 namespace {
+
+const QString ListNonMembers = QStringLiteral("select * from nonmembers order by last,first");
+const QString LoadNonMember = QStringLiteral("Select * from nonmembers where ID = :Param1 ");
+const QString DeleteNonMember = QStringLiteral("Delete from NonMembers where ID = :Param1");
+
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
-}
+
+} // namespace
 
 TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmNonMembers>()), DM(dm), m_dialogs(dialogs)
@@ -23,12 +31,14 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     SecondaryWindow::setButtonImage(ui->BtnDelete, DM.ImageList.value(ImageLists::DeleteImage));
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    connect(ui->LBMembers, &QListWidget::itemClicked, this, &TfrmNonMembers::onNonMemberClick);
-    connect(ui->BtnAdd, &QPushButton::clicked, this, &TfrmNonMembers::BtnAddClick);
-    connect(ui->BtnSave, &QPushButton::clicked, this, &TfrmNonMembers::BtnSaveClick);
-    connect(ui->BtnDelete, &QPushButton::clicked, this, &TfrmNonMembers::BtnDeleteClick);
-    connect(ui->BtnPrint, &QPushButton::clicked, this, &TfrmNonMembers::BtnPrintClick);
-    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmNonMembers::BtnCloseClick);
+    SecondaryWindow::keepTypedText(*this);
+    connectReported(ui->LBMembers, &ListBox::lineChosen, this, m_dialogs, &TfrmNonMembers::onNonMemberClick);
+    connectReported(ui->BtnAdd, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnAddClick);
+    connectReported(ui->BtnSave, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnSaveClick);
+    connectReported(ui->BtnDelete, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnDeleteClick);
+    connectReported(ui->BtnPrint, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnPrintClick);
+    connectReported(ui->BtnClose, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnCloseClick);
+    ui->sedtFirstName->setFocus();
 }
 
 TfrmNonMembers::~TfrmNonMembers() = default;
@@ -43,7 +53,7 @@ void TfrmNonMembers::PrepareListBox()
 {
     ui->LBMembers->clear();
     Query& query = DM.FDGetMembers;
-    query.setSql(QStringLiteral("select * from nonmembers order by last,first"));
+    query.setSql(ListNonMembers);
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());
@@ -58,7 +68,7 @@ void TfrmNonMembers::PrepareListBox()
 void TfrmNonMembers::GetRecord(int IDNumber)
 {
     Query& query = DM.FDActionQuery;
-    query.setSql(QStringLiteral("Select * from nonmembers where ID = :Param1 "));
+    query.setSql(LoadNonMember);
     query.bindInteger(QStringLiteral("Param1"), IDNumber);
     query.open();
     if (query.recordCount() > 0) {
@@ -145,7 +155,7 @@ void TfrmNonMembers::BtnDeleteClick()
     if (!m_dialogs.confirm(QStringLiteral("Do you want to DELETE the current NONMEMBER ?")))
         return;
     Query& query = DM.FDActionQuery;
-    query.setSql(QStringLiteral("Delete from NonMembers where ID = :Param1"));
+    query.setSql(DeleteNonMember);
     query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
     executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix);
     PrepareListBox();

@@ -3,14 +3,24 @@
 #include "ui_uPrintReports.h"
 
 #include "core/Clock.h"
-#include "core/ErrorReport.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ConnectReported.h"
+#include "gui/FitText.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
 #include "print/LabelSettings.h"
 
 #include <QLocale>
 #include <QRadioButton>
+
+namespace {
+
+const QString ListMembers =
+    QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ");
+const QString NameOrder = QStringLiteral("order by lastname,firstname");
+
+} // namespace
 
 TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmPrintReports>()), m_dialogs(dialogs), DM(dm)
@@ -20,8 +30,11 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
     ui->PrintDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmPrintReports::BtnCloseClick);
-    connect(ui->BtnPrint, &QPushButton::clicked, this, &TfrmPrintReports::BtnPrintClick);
+    SecondaryWindow::keepTypedText(*this);
+    connectReported(ui->BtnClose, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnCloseClick);
+    connectReported(ui->BtnPrint, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnPrintClick);
+    fitCaptions(*this);
+    ui->BtnClose->setFocus();
 }
 
 TfrmPrintReports::~TfrmPrintReports() = default;
@@ -29,7 +42,7 @@ TfrmPrintReports::~TfrmPrintReports() = default;
 void TfrmPrintReports::OnCreate()
 {
     ui->PrintDate->setDate(currentDateTime().date());
-    PrepareListBox(QStringLiteral("order by lastname,firstname"));
+    PrepareListBox(NameOrder);
 }
 
 void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
@@ -37,9 +50,7 @@ void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
     ui->LBMembers->clear();
     Query& query = DM.FDGetMembers;
     // The order clause is one of the program's own constants.
-    query.setSql(
-        QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ") +
-        OrderStr);
+    query.setSql(ListMembers + OrderStr);
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());
@@ -90,7 +101,7 @@ void TfrmPrintReports::BtnPrintClick()
         m_dialogs.plain(QStringLiteral("Please choose what to print."));
         return;
     }
-    runReported(m_dialogs, [&] { printOption(*option); });
+    printOption(*option);
 }
 
 void TfrmPrintReports::printOption(PrintOption option)

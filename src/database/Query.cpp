@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "database/Connection.h"
+#include "database/SqliteFile.h"
 
 #include <sqlite3.h>
 
@@ -172,11 +173,11 @@ void Query::run(bool keepRows)
 {
     close();
     if (!m_connection.isOpen())
-        throw DatabaseError(QStringLiteral("The database is not open."));
+        throw m_connection.notOpenError();
     sqlite3* db = m_connection.handle();
     if (!db)
         throw DatabaseError(QStringLiteral("The database connection has no SQLite engine behind it."));
-    const auto engineError = [db] { return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db))); };
+    const auto engineError = [db] { return DatabaseError(engineFailureText(db)); };
 
     StatementGuard guard;
     const QByteArray sql = m_sql.toUtf8();

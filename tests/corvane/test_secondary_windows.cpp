@@ -11,16 +11,19 @@
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "gui/Look.h"
 #include "reports/LabelStock.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -80,6 +83,31 @@ QList<bool> editButtons(QWidget& window)
     return {button(window, "BtnAdd")->isEnabled(), button(window, "BtnSave")->isEnabled(),
             button(window, "BtnDelete")->isEnabled()};
 }
+
+// The name a control stands for in the window's tab order: a radio button stands for its group.
+QString tabStopName(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    if (qobject_cast<const QRadioButton*>(widget) && widget->parentWidget())
+        return widget->parentWidget()->objectName();
+    return widget->objectName();
+}
+
+// Runs `step` on the modal window as soon as it is on show, inside its own event loop.
+void whenOpen(QObject* context, std::function<void(QDialog&)> step)
+{
+    QTimer::singleShot(0, context, [step] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        step(*window);
+        if (window->isVisible())
+            window->close();
+    });
+}
+
+using Opener = void (*)(TDM&, Dialogs&, QWidget*);
 
 } // namespace
 
@@ -289,6 +317,175 @@ private Q_SLOTS:
         QVERIFY(shown);
         QCOMPARE(dialogs->errorReports.size(), 1);
         QVERIFY(dialogs->errorReports.first().contains(QStringLiteral("not open")));
+    }
+
+    void aFailingHandlerIsReportedOnceAndTheWindowGoesOn_data()
+    {
+        QTest::addColumn<bool>("deletions");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("non-members: print") << false << "BtnPrint";
+        QTest::newRow("non-members: a line chosen") << false << "LBMembers";
+        QTest::newRow("deleted members: a line chosen") << true << "LBMembers";
+    }
+
+    void aFailingHandlerIsReportedOnceAndTheWindowGoesOn()
+    {
+        QFETCH(bool, deletions);
+        QFETCH(QString, control);
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        std::unique_ptr<QDialog> window;
+        if (deletions) {
+            auto* frm = new TfrmDeletions(*dm, *dialogs);
+            window.reset(frm);
+            frm->onCreate();
+        } else {
+            auto* frm = new TfrmNonMembers(*dm, *dialogs);
+            window.reset(frm);
+            frm->oncreate();
+        }
+        dm->FDConnection.close();
+        if (control == QLatin1String("LBMembers"))
+            clickLine(*window, deletions ? 1 : 2);
+        else
+            button(*window, "BtnPrint")->click();
+        QCOMPARE(dialogs->errorReports.size(), 1);
+        QVERIFY(dialogs->errorReports.first().contains(QStringLiteral("not open")));
+        button(*window, "BtnClose")->click();
+        QCOMPARE(dialogs->errorReports.size(), 1);
+    }
+
+    void theKeyboardChoosesALineAsTheMouseDoes_data()
+    {
+        QTest::addColumn<bool>("deletions");
+        QTest::newRow("non-members") << false;
+        QTest::newRow("deleted members") << true;
+    }
+
+    void theKeyboardChoosesALineAsTheMouseDoes()
+    {
+        QFETCH(bool, deletions);
+        addDeletion(QStringLiteral("Bob"), QStringLiteral("Andersen"), QStringLiteral("Moved"));
+        addDeletion(QStringLiteral("Anna Maria"), QStringLiteral("Van der Berg"), QStringLiteral("Moved"));
+        run(QStringLiteral("update Deletions set LastTown = 'Kellsburg' where id = 1"));
+        const Opener open = deletions ? openDeletedMembersWindow : openNonMembersWindow;
+        whenOpen(this, [&](QDialog& window) {
+            auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
+            // Click the first line, go back to the list and press Down, then Home.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+            QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Kellsburg"));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Van der Berg"));
+            QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Ostrin"));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Home);
+            QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Andersen"));
+            if (!deletions) {
+                QCOMPARE(qobject_cast<TfrmNonMembers*>(&window)->CurrentNonMemberID, 2);
+                dialogs->setNextAnswer(BoxButton::Yes);
+                button(window, "BtnDelete")->click();
+            }
+        });
+        open(*dm, *dialogs, nullptr);
+        if (!deletions)
+            QCOMPARE(rows(QStringLiteral("select last from NonMembers")), QStringList{"Van der Berg"});
+    }
+
+    void enterDoesNothingAndEscapeNeverDropsWhatWasTyped_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("non-members") << 0 << "sedtLastName";
+        QTest::newRow("deleted members") << 1 << "sedtLastName";
+        QTest::newRow("print options") << 2 << "RadioGroup1Item0";
+    }
+
+    void enterDoesNothingAndEscapeNeverDropsWhatWasTyped()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, control);
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        const Opener openers[] = {openNonMembersWindow, openDeletedMembersWindow, openPrintReportsWindow};
+        bool closedByEscape = false;
+        whenOpen(this, [&](QDialog& window) {
+            auto* target = window.findChild<QWidget*>(control);
+            target->setFocus();
+            auto* edit = qobject_cast<QLineEdit*>(target);
+            if (edit)
+                QTest::keyClicks(edit, QStringLiteral("Quinn"));
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                QTest::keyClick(target, key);
+                if (edit) {
+                    QVERIFY2(window.isVisible(), "a key dropped the typed entry");
+                    QCOMPARE(edit->text(), QStringLiteral("Quinn"));
+                } else if (key != Qt::Key_Escape) {
+                    QVERIFY(window.isVisible());
+                }
+            }
+            if (edit) {
+                // With nothing typed left, Escape closes the window.
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClick(edit, Qt::Key_Escape);
+            }
+            closedByEscape = !window.isVisible();
+        });
+        openers[which](*dm, *dialogs, nullptr);
+        QVERIFY(closedByEscape);
+        QVERIFY(dialogs->boxes.isEmpty());
+        QVERIFY(dialogs->reports.isEmpty());
+        QCOMPARE(rows(QStringLiteral("select count(*) from NonMembers")), QStringList{"2"});
+    }
+
+    void eachWindowOpensOnItsFirstControlAndTabsInItsOrder_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("non-members") << 0 << QStringList{"sedtFirstName", "sedtLastName", "sedtAddress",
+                                                         "sEdtTown",      "sedtState",    "sedtZipCode",
+                                                         "sEdtCompany",   "BtnAdd",       "BtnSave",
+                                                         "BtnDelete",     "BtnPrint",     "BtnClose",
+                                                         "LBMembers",     "sedtFirstName"};
+        QTest::newRow("deleted members")
+            << 1 << QStringList{"LBMembers",    "BtnPrint",      "BtnClose", "sEdtCompany",
+                                "sedtLastName", "sedtFirstName", "sEdtTown", "sedtState",
+                                "sedtZipCode",  "sedtAddress",   "LBMembers"};
+        QTest::newRow("print options")
+            << 2 << QStringList{"BtnClose",    "BtnPrint",    "RadioGroup1", "RadioGroup2", "PrintDate",
+                                "RadioGroup3", "RadioGroup4", "LBMembers",   "BtnClose"};
+    }
+
+    void eachWindowOpensOnItsFirstControlAndTabsInItsOrder()
+    {
+        QFETCH(int, which);
+        QFETCH(QStringList, order);
+        const Opener openers[] = {openNonMembersWindow, openDeletedMembersWindow, openPrintReportsWindow};
+        QStringList visited;
+        whenOpen(this, [&](QDialog&) {
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                visited.append(tabStopName(QApplication::focusWidget()));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        });
+        openers[which](*dm, *dialogs, nullptr);
+        QCOMPARE(visited, order);
+        QVERIFY(dialogs->boxes.isEmpty());
+    }
+
+    void printOptionsCaptionsFitTheirRoom()
+    {
+        // The program's look: Tahoma where it is installed, else the font that stands in for it.
+        Look::applySkin(*qApp, Look::ActiveSkin);
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        TfrmPrintReports window(*dm, *dialogs);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("Label1"));
+        QCOMPARE(label->geometry(), QRect(456, 24, 88, 13));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        for (const QRadioButton* radio : window.findChildren<QRadioButton*>())
+            QVERIFY2(radio->sizeHint().width() <= radio->width(), qPrintable(radio->text()));
     }
 
     void deletedMembersListClickAndTypedTextIsNeverStored()

@@ -6,8 +6,10 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
+#include "database/SqliteFile.h"
 #include "database/TableDataset.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
@@ -250,6 +252,116 @@ private Q_SLOTS:
             QVERIFY2(error.message().contains(QStringLiteral("not a database")), qPrintable(error.message()));
         }
         QVERIFY(!table.isOpen());
+    }
+
+    // Another program holding the file: every statement of the open waits in turn, so the wait must
+    // be one wait of the busy timeout, then the error naming the file.
+    void aLockedDatabaseIsWaitedForOnceThenNamed()
+    {
+        sqlite3* otherProgram = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &otherProgram), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(otherProgram, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        Connection other(QStringLiteral("locked"));
+        int waits = 0;
+        other.setLockWaitObserver([&] { ++waits; });
+        other.setDatabasePath(path);
+        try {
+            other.open();
+            QFAIL("opened a database another program holds");
+        } catch (const DatabaseError& error) {
+            for (const QString& part : {path, QStringLiteral("locked")})
+                QVERIFY2(error.message().contains(part), qPrintable(error.message()));
+        }
+        sqlite3_close(otherProgram);
+        QCOMPARE(waits, 1);
+    }
+
+    // A damaged file is named, with what to do about it, and so is the reason why later work finds
+    // the database not open.
+    void aDamagedDatabaseIsNamedWithWhatToDo_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a table's page") << "table";
+        QTest::newRow("the schema's page") << "schema";
+        QTest::newRow("the header") << "header";
+    }
+
+    void aDamagedDatabaseIsNamedWithWhatToDo()
+    {
+        QFETCH(QString, damage);
+        Query(*connection,
+              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                             "insert into CorMaster (LastName) select printf('Name %05d', i) from n"))
+            .execute();
+        Query root(*connection,
+                   QStringLiteral("select rootpage from sqlite_master where name = 'CorMaster'"));
+        root.open();
+        const qint64 pageSize = 4096;
+        const qint64 offset = damage == QLatin1String("header") ? 16
+                              : damage == QLatin1String("schema")
+                                  ? pageSize * 4 + 100
+                                  : (root.value(0, 0).toLongLong() - 1) * pageSize + 8;
+        connection.reset();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(offset));
+            file.write(QByteArray(2000, 'Z'));
+        }
+        Connection damaged(QStringLiteral("damaged"));
+        damaged.setDatabasePath(path);
+        QStringList messages;
+        try {
+            damaged.open();
+            Query q(damaged, QStringLiteral("select * from CorMaster order by LastName"));
+            q.open();
+            QFAIL("read a damaged table");
+        } catch (const DatabaseError& error) {
+            messages << error.message();
+        }
+        if (!damaged.isOpen()) {
+            try {
+                Query(damaged, QStringLiteral("select * from CorMaster")).open();
+            } catch (const DatabaseError& error) {
+                messages << error.message();
+            }
+        }
+        for (const QString& message : messages) {
+            for (const QString& part : {path, QStringLiteral("Compact and Repair")})
+                QVERIFY2(message.contains(part), qPrintable(message));
+        }
+    }
+
+    void theFileHandleOpensInItsModeAndNamesTheFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("failure"); // empty: opens and writes
+        using M = SqliteFile::Mode;
+        QTest::newRow("read-only, missing") << int(M::ReadOnly) << false << "unable to open database file";
+        QTest::newRow("read-write, missing") << int(M::ReadWrite) << false << "unable to open database file";
+        QTest::newRow("read-only, present")
+            << int(M::ReadOnly) << true << "attempt to write a readonly database";
+        QTest::newRow("read-write, present") << int(M::ReadWrite) << true << "";
+        QTest::newRow("create, missing") << int(M::ReadWriteCreate) << false << "";
+    }
+
+    void theFileHandleOpensInItsModeAndNamesTheFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, exists);
+        QFETCH(QString, failure);
+        const QString file = exists ? path : env->path(QStringLiteral("dir #1/new ?.db"));
+        QDir().mkpath(env->path(QStringLiteral("dir #1")));
+        try {
+            SqliteFile handle(file, SqliteFile::Mode(mode), 100);
+            handle.execute("create table t (x); drop table t");
+            QVERIFY2(failure.isEmpty(), "no failure");
+        } catch (const SqliteFileError& error) {
+            QCOMPARE(error.engineText(), failure);
+            QVERIFY2(error.message().contains(file), qPrintable(error.message()));
+        }
+        QCOMPARE(QFile::exists(file), exists || failure.isEmpty());
     }
 
     void pathsWithUriCharactersOpen()

@@ -1,5 +1,6 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include "gui/WaitCursor.h"
 #include "reports/ReportPainter.h"
 
 #include <QAbstractScrollArea>
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -229,6 +231,10 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     setWindowTitle(tr("Preview"));
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    // Maximised where a window manager does it; without one the window takes the screen's free area
+    // itself instead of its small natural size.
+    if (const QScreen* display = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(display->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 
     auto* toolBar = new QToolBar(this);
@@ -458,9 +464,11 @@ void ReportPreviewDialog::print()
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool printed = printTo(target);
-    QApplication::restoreOverrideCursor();
+    bool printed = false;
+    {
+        WaitCursor busy;
+        printed = printTo(target);
+    }
     showStatus(printed ? QString() : tr("Printing failed"), !printed);
 }
 
@@ -486,10 +494,14 @@ void ReportPreviewDialog::exportPdf()
     progress.setObjectName(QStringLiteral("exportProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const bool written = writePdf(m_report, path, [&](int done, int) {
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
+    bool written = false;
+    {
+        WaitCursor busy;
+        written = writePdf(m_report, path, [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    }
     progress.reset();
     if (!written && progress.wasCanceled())
         showStatus(tr("Export cancelled"));
