@@ -29,7 +29,7 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    ui->PrintDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    ui->PrintDate->setDisplayFormat(fourDigitYearDateFormat());
     SecondaryWindow::keepTypedText(*this);
     connectReported(ui->BtnClose, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnCloseClick);
     connectReported(ui->BtnPrint, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnPrintClick);

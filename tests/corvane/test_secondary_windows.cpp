@@ -1,6 +1,7 @@
 // The windows the roll opens: non-members, deleted members and the print options, driven as a
 // volunteer would against a real database.
 
+#include "LocalTimeZone.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/Clock.h"
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -223,6 +226,70 @@ private Q_SLOTS:
         QCOMPARE(window.CurrentNonMemberID, 2);
         QCOMPARE(editButtons(window), (QList<bool>{false, true, true}));
         QCOMPARE(rows(QStringLiteral("select last from NonMembers where ID = 2")), QStringList{"Andersen"});
+    }
+
+    // Another desk changes or deletes the non-member between this window's loading and its save.
+    void nonMemberSaveSeesTheOtherDesk_data()
+    {
+        QTest::addColumn<QString>("otherDesk");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("stored"); // Last|Town|Company of ID 2, or empty when gone
+        QTest::addColumn<QStringList>("shown");
+        const QString change = QStringLiteral("update NonMembers set Company = 'Other desk' where ID = 2");
+        const QStringList typed{"Andersen", "Karl", "", "Westmoor", "", "", ""};
+        QTest::newRow("changed there, overwrite")
+            << change << int(BoxButton::Yes) << QStringList{"Andersen|Westmoor|"}
+            << QStringList(7, QString());
+        QTest::newRow("changed there, reload")
+            << change << int(BoxButton::No) << QStringList{"Andersen|Kellsburg|Other desk"}
+            << QStringList{"Andersen", "Karl", "", "Kellsburg", "", "", "Other desk"};
+        QTest::newRow("changed there, keep typing")
+            << change << int(BoxButton::Cancel) << QStringList{"Andersen|Kellsburg|Other desk"} << typed;
+        QTest::newRow("only the case changed there")
+            << QStringLiteral("update NonMembers set last = 'ANDERSEN' where ID = 2")
+            << int(BoxButton::Cancel) << QStringList{"ANDERSEN|Kellsburg|"} << typed;
+        QTest::newRow("deleted there")
+            << QStringLiteral("delete from NonMembers where ID = 2") << -1 << QStringList() << typed;
+    }
+
+    void nonMemberSaveSeesTheOtherDesk()
+    {
+        QFETCH(QString, otherDesk);
+        QFETCH(int, answer);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, shown);
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 2);
+        box(window, "sEdtTown")->setText(QStringLiteral("Westmoor"));
+        {
+            QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk2"));
+            desk.setDatabaseName(env->path(QStringLiteral("corvane.db")));
+            QVERIFY(desk.open());
+            QVERIFY(QSqlQuery(desk).exec(otherDesk));
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk2"));
+        if (answer >= 0)
+            dialogs->setNextAnswer(BoxButton(answer));
+        button(window, "BtnSave")->click();
+
+        QCOMPARE(rows(QStringLiteral("select last, Town, Company from NonMembers where ID = 2")), stored);
+        QCOMPARE(boxTexts(window), shown);
+        QCOMPARE(dialogs->boxes.size(), 1);
+        const ScriptedDialogs::Box& box = dialogs->boxes.first();
+        if (answer >= 0) {
+            QCOMPARE(box.kind, BoxKind::Question);
+            QCOMPARE(box.buttons, BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
+            QVERIFY2(box.text.contains(QLatin1String("changed at another desk")), qPrintable(box.text));
+        } else {
+            QCOMPARE(box.kind, BoxKind::Plain);
+            QVERIFY2(box.text.startsWith(QLatin1String("SYSTEM Error: ")) &&
+                         box.text.contains(QLatin1String("deleted at another desk")) &&
+                         box.text.contains(QLatin1String("Nothing was saved")),
+                     qPrintable(box.text));
+        }
+        QVERIFY(!dm->FDConnection.inTransaction());
     }
 
     void nonMemberDelete()
@@ -530,6 +597,35 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("TOTAL RECORDS: 1")));
     }
 
+    // A removal on a day without a local midnight prints as that date, not as the stored text.
+    void deletedMembersPrintDaysWithoutMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        for (const ZoneWithoutMidnight& gap : ZonesWithoutMidnight)
+            QTest::newRow(gap.zone) << QByteArray(gap.zone) << QDate(gap.year, gap.month, gap.day);
+    }
+
+    void deletedMembersPrintDaysWithoutMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const LocalTimeZone local(zone);
+        Query q(dm->FDConnection, QStringLiteral("insert into Deletions (Lastname, DateDeleted) values "
+                                                 "('Palmer', :D)"));
+        q.bindText(QStringLiteral("D"), day.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
+        q.execute();
+        TfrmDeletions window(*dm, *dialogs);
+        window.onCreate();
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 1);
+        const QList<const PreparedItem*> printed =
+            dialogs->reports.first().itemsOf(0, QStringLiteral("frxDBDataset1DateDeleted"));
+        QCOMPARE(printed.size(), 1);
+        const QLocale system = QLocale::system();
+        QCOMPARE(printed.first()->text, system.toString(day, fourDigitYearDateFormat(system)));
+    }
+
     void printOptionsStartEmptyWithTodayAndTheMembersByName()
     {
         setClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); });
@@ -544,7 +640,10 @@ private Q_SLOTS:
         TfrmPrintReports window(*dm, *dialogs);
         window.OnCreate();
         QCOMPARE(listLines(window), (QStringList{"2 Adams Ruth", "1 Smith John1998"}));
-        QCOMPARE(window.findChild<QDateEdit*>(QStringLiteral("PrintDate"))->date(), QDate(2026, 12, 16));
+        const auto* printDate = window.findChild<QDateEdit*>(QStringLiteral("PrintDate"));
+        QCOMPARE(printDate->date(), QDate(2026, 12, 16));
+        QCOMPARE(printDate->text(), QLocale().toString(QDate(2026, 12, 16), fourDigitYearDateFormat()));
+        QVERIFY2(printDate->text().contains(QLatin1String("2026")), qPrintable(printDate->text()));
         const auto radios = window.findChildren<QRadioButton*>();
         QCOMPARE(radios.size(), 25);
         for (const QRadioButton* radio : radios)

@@ -1,6 +1,7 @@
 // The database layer on a real SQLite file made from the schema: the engine's extra functions,
 // typed binding, case-insensitive fields, defaults and the named length and range checks.
 
+#include "LocalTimeZone.h"
 #include "TestEnvironment.h"
 #include "core/Errors.h"
 #include "database/Connection.h"
@@ -137,9 +138,64 @@ private Q_SLOTS:
         insert.execute();
         Query q(*connection, QStringLiteral("select * from deletions"));
         q.open();
-        QCOMPARE(q.field(QStringLiteral("DATEJOIN")).toDateTime(), dayZero);
-        QCOMPARE(q.field(QStringLiteral("datedeleted")).toDateTime(), deleted);
+        const QDateTime readDayZero = q.field(QStringLiteral("DATEJOIN")).toDateTime();
+        const QDateTime readDeleted = q.field(QStringLiteral("datedeleted")).toDateTime();
+        QCOMPARE(readDayZero.date(), dayZero.date());
+        QCOMPARE(readDayZero.time(), dayZero.time());
+        QCOMPARE(readDeleted.date(), deleted.date());
+        QCOMPARE(readDeleted.time(), deleted.time());
         QVERIFY(q.field(QStringLiteral("joincor")).isNull());
+    }
+
+    // A calendar date has no time zone: in zones whose clocks skip midnight on that very day, every
+    // form of stored text reads as its own date and time, and a date writes as that day at midnight.
+    void storedDateTextsInZonesWithoutMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        const char* const forms[] = {"T00:00:00.000", "T00:00:00",  "T00:00", " 00:00:00", "",
+                                     "T00:00:00Z",    "T00:30:15.5"};
+        for (const ZoneWithoutMidnight& gap : ZonesWithoutMidnight) {
+            const QDate day(gap.year, gap.month, gap.day);
+            for (const char* form : forms) {
+                const QString stored = day.toString(Qt::ISODate) + QLatin1String(form);
+                const QTime time =
+                    QLatin1String(form) == QLatin1String("T00:30:15.5") ? QTime(0, 30, 15, 500) : QTime(0, 0);
+                QTest::addRow("%s %s", gap.zone, qPrintable(stored))
+                    << QByteArray(gap.zone) << stored << day << time;
+            }
+        }
+    }
+
+    void storedDateTextsInZonesWithoutMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, stored);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        const LocalTimeZone local(zone);
+
+        Query insert(*connection, QStringLiteral("insert into Deletions (datejoin, joincor, DateDeleted) "
+                                                 "values (:Text, :Date, :Moment)"));
+        insert.bindText(QStringLiteral("Text"), stored);
+        insert.bindDate(QStringLiteral("Date"), date);
+        insert.bindDateTime(QStringLiteral("Moment"), storedDateTime(date, time));
+        insert.execute();
+
+        Query read(*connection, QStringLiteral("select datejoin, joincor, DateDeleted from Deletions"));
+        read.open();
+        const QVariant value = read.field(QStringLiteral("datejoin"));
+        QCOMPARE(value.typeId(), int(QMetaType::QDateTime));
+        QCOMPARE(value.toDateTime().date(), date);
+        QCOMPARE(value.toDateTime().time(), time);
+
+        QSqlQuery raw(connection->database());
+        QVERIFY(raw.exec(QStringLiteral("select joincor, DateDeleted from Deletions")) && raw.next());
+        QCOMPARE(raw.value(0).toString(), date.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
+        QCOMPARE(raw.value(1).toString(), date.toString(Qt::ISODate) + QLatin1Char('T') +
+                                              time.toString(QStringLiteral("HH:mm:ss.zzz")));
     }
 
     void tooLongOrOutOfRangeIsRefusedNamingTheColumn_data()
