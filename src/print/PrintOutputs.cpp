@@ -1,5 +1,6 @@
 #include "print/PrintOutputs.h"
 
+#include "core/Clock.h"
 #include "core/Errors.h"
 #include "database/Query.h"
 #include "print/MemberSource.h"
@@ -309,7 +310,7 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
         layout = bottomOfLetterLayout();
         break;
     case O::SpecialDates: {
-        const QString format = locale.dateFormat(QLocale::ShortFormat);
+        const QString format = fourDigitYearDateFormat(locale);
         const QString dates =
             QStringLiteral("Birthdays and anniversaries from %1 to %2")
                 .arg(locale.toString(request.startDate, format),

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QTest::newRow("special dates") << int(PrintOption::SpecialDates) << "Reached"
                                        << "Age 65" << 154.0 << 33.5;
         QTest::newRow("special dates date") << int(PrintOption::SpecialDates) << "EventDate"
-                                            << "12/20/26" << 10.0 << 33.5;
+                                            << "12/20/2026" << 10.0 << 33.5;
         QTest::newRow("one label") << int(PrintOption::OneLabel) << "AddressBlock" << adamsBlock
                                    << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
         QTest::newRow("one 3x5 card") << int(PrintOption::OneCard3x5) << "CardID"
@@ -487,12 +487,12 @@ private Q_SLOTS:
         b.dob = QDate(2000, 12, 31);
         f->add(b);
         const PreparedReport report = f->prepare(PrintOption::SpecialDates);
-        QCOMPARE(textsOf(report, "EventDate"), (QStringList{"12/18/26", "12/31/26", "1/3/27"}));
+        QCOMPARE(textsOf(report, "EventDate"), (QStringList{"12/18/2026", "12/31/2026", "1/3/2027"}));
         QCOMPARE(textsOf(report, "Kind"), (QStringList{"Anniversary", "Birthday", "Birthday"}));
         QCOMPARE(textsOf(report, "Name"), (QStringList{"Adams, Ruth", "Brown, Al", "Adams, Ruth"}));
         QCOMPARE(textsOf(report, "Reached"), (QStringList{"51 years", "Age 26", "Age 77"}));
         QVERIFY(report.texts(0).contains(
-            "Birthdays and anniversaries from 12/16/26 to 1/15/27 \u2013 All companies"));
+            "Birthdays and anniversaries from 12/16/2026 to 1/15/2027 \u2013 All companies"));
     }
 
     void theCatalogueReadsTheInstalledTemplates()
