@@ -15,7 +15,10 @@
 #include "corvane/uMainForm.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "print/PrintOutputs.h"
+#include "reports/LabelStock.h"
 #include "reports/PreparedReport.h"
+#include "reports/ReportPainter.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
@@ -191,6 +194,8 @@ std::string judge(const Result& r)
         return verdict(r.ms < 50, "under 50 ms");
     if (r.operation.rfind("report", 0) == 0)
         return verdict(r.ms < 3000 && r.peakMb < 500, "under 3000 ms and 500 MB");
+    if (r.operation.rfind("print ", 0) == 0)
+        return verdict(r.ms < 1000, "first page under 1000 ms");
     if (r.operation.rfind("preview", 0) == 0)
         return verdict(r.ms < 1000, "under 1000 ms");
     return "-";
@@ -491,6 +496,60 @@ void registerAll(int iterations)
                           nullptr);
                   }),
               5);
+
+    // Every print option from "Print Report" to the preview's first page, every member flagged.
+    for (const PrintOptionInfo& info : printOptions()) {
+        configure(registerOperation("print " + info.shortName.toStdString() + " (to the first page)",
+                                    [&info](benchmark::State& state) {
+                                        static bool flagged = false;
+                                        if (!flagged) {
+                                            Query(roll->dm->FDConnection,
+                                                  QStringLiteral("Update CorMaster set cards = 1"))
+                                                .execute();
+                                            flagged = true;
+                                        }
+                                        PrintRequest request;
+                                        request.option = info.option;
+                                        request.memberId = 1;
+                                        request.startDate = QDate(2026, 12, 16);
+                                        measure(
+                                            state, nullptr,
+                                            [&] {
+                                                const PreparedReport report =
+                                                    preparePrintOutput(roll->dm->FDConnection, request,
+                                                                       LabelStockCatalog::installed(),
+                                                                       QDateTime::currentDateTime());
+                                                ReportPreviewDialog preview(report);
+                                                preview.resize(1280, 1000);
+                                                const QPixmap page = preview.grab();
+                                                benchmark::DoNotOptimize(page.isNull());
+                                            },
+                                            nullptr);
+                                    }),
+                  3);
+    }
+    configure(registerOperation("pdf of every member's label (export)",
+                                [](benchmark::State& state) {
+                                    PrintRequest request;
+                                    request.option = PrintOption::EntireLabels;
+                                    const PreparedReport report = preparePrintOutput(
+                                        roll->dm->FDConnection, request, LabelStockCatalog::installed(),
+                                        QDateTime::currentDateTime());
+                                    QTemporaryDir dir;
+                                    int pages = 0;
+                                    measure(
+                                        state, nullptr,
+                                        [&] {
+                                            writePdf(report, dir.filePath(QStringLiteral("labels.pdf")),
+                                                     [&](int done, int) {
+                                                         pages = done;
+                                                         return true;
+                                                     });
+                                        },
+                                        nullptr);
+                                    state.counters["pages"] = pages;
+                                }),
+              1);
 
     configure(registerOperation(
                   "open Non Members",
