@@ -29,12 +29,10 @@ struct Columns
     }
 };
 
-// The prefix when flagged, the ID, a blank, the last name, a blank, the first name and the year.
 QString lineOf(const Query& rows, int row, const Columns& c, bool flagged)
 {
-    return (flagged ? MemberListLines::flaggedPrefix() : QString()) % displayText(rows.value(row, c.id)) %
-           QLatin1Char(' ') % displayText(rows.value(row, c.lastName)) % QLatin1Char(' ') %
-           displayText(rows.value(row, c.firstName)) % displayText(rows.value(row, c.year));
+    return MemberListLines::line(rows.value(row, c.id), rows.value(row, c.lastName),
+                                 rows.value(row, c.firstName), rows.value(row, c.year), flagged);
 }
 
 // The NOCASE collation: bytes of the UTF-8 text compared with ASCII letters folded, then the length.
@@ -50,6 +48,13 @@ int compareNoCase(const QVariant& a, const QVariant& b)
 }
 
 } // namespace
+
+QString MemberListLines::line(const QVariant& id, const QVariant& lastName, const QVariant& firstName,
+                              const QVariant& year, bool flagged)
+{
+    return (flagged ? flaggedPrefix() : QString()) % displayText(id) % QLatin1Char(' ') %
+           displayText(lastName) % QLatin1Char(' ') % displayText(firstName) % displayText(year);
+}
 
 void MemberListLines::build(const Query& rows, bool sortedByName)
 {

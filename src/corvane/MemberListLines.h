@@ -16,6 +16,10 @@ class MemberListLines
 public:
     // Lines of flagged members start with this.
     static QString flaggedPrefix() { return QStringLiteral("True - "); }
+    // One line: the prefix when flagged, the ID, a blank, the last name, a blank, the first name and
+    // the year; NULL values give empty pieces.
+    static QString line(const QVariant& id, const QVariant& lastName, const QVariant& firstName,
+                        const QVariant& year, bool flagged);
 
     // Builds the lines from the open list query ("ID", "LastName", "FirstName", "YearJoin", "cards").
     void build(const Query& rows, bool sortedByName);
@@ -25,7 +29,6 @@ public:
 
     const QStringList& lines() const { return m_lines; }
     int flaggedCount() const { return m_flagged; }
-    bool sortedByName() const { return m_sortedByName; }
 
 private:
     struct Entry

@@ -4,6 +4,8 @@
 
 #include "test_mainform_fixture.h"
 
+#include <QAbstractItemModelTester>
+
 namespace {
 
 const QString NameOrder = QStringLiteral("order by lastname,firstname");
@@ -65,6 +67,8 @@ private Q_SLOTS:
         roll.addMember(member("van buren", none));
         roll.addMember(member("Zeta", "Al"));
         roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         save(roll, shouting, "sedtLastName", QStringLiteral("smith"));
         QVERIFY(!listedAgain(roll));
@@ -103,6 +107,8 @@ private Q_SLOTS:
         Roll roll;
         const int first = roll.addMember(member("Hale", "Ann"));
         roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         // Another program adds a member while this window shows the roll.
         roll.addMember(member("Abbott", "Cy"));
         save(roll, first, "sedtFirstName", QStringLiteral("Anne"));
@@ -118,6 +124,8 @@ private Q_SLOTS:
             roll.addMember({{QStringLiteral("LastName"), "Zed"}, {QStringLiteral("Zip"), "00001"}});
         roll.addMember({{QStringLiteral("LastName"), "Abe"}, {QStringLiteral("Zip"), "99999"}});
         roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         roll.window->PrepareListBox(QStringLiteral("order by zip ASC"));
         QCOMPARE(roll.lines(), (QStringList{"1 Zed ", "2 Abe "}));
         save(roll, zed, "sEdtTown", QStringLiteral("Ostrin"));
