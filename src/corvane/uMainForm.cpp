@@ -283,6 +283,7 @@ void TfrmMainForm::PrepareListBox(const QString& OrderStr)
 void TfrmMainForm::relistByName()
 {
     m_members->listByName();
+    ui->LBMembers->selectionModel()->clear();
     showCardCount();
 }
 
