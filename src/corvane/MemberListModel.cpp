@@ -343,6 +343,20 @@ const MemberListModel::Row* MemberListModel::rowAt(int row) const
     };
     if (const Row* found = find())
         return found;
+    if (m_announcing) {
+        int after = row;
+        if (m_announcing->removed >= 0 && after > m_announcing->removed)
+            --after;
+        if (m_announcing->inserted >= 0 && after >= m_announcing->inserted)
+            ++after;
+        const int fromEnd = m_announcing->countAfter - 1 - after;
+        const std::vector<Row> rows = after <= fromEnd ? readFromEnd(after, 1, Direction::Forward)
+                                                       : readFromEnd(fromEnd, 1, Direction::Backward);
+        if (rows.empty())
+            return nullptr;
+        m_looseRow = rows.front();
+        return &m_looseRow;
+    }
     fetchAround(row);
     return find();
 }
@@ -504,9 +518,11 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     const Row* old = oldRow >= 0 ? rowAt(oldRow) : nullptr;
     const int oldFlagged = old && old->flagged ? 1 : 0;
     if (found.empty()) {
+        announce({oldRow, -1, m_count - 1});
         beginRemoveRows(QModelIndex(), oldRow, oldRow);
         dropCachedRow(oldRow);
         --m_count;
+        m_announcing.reset();
         endRemoveRows();
         m_flagged -= oldFlagged;
         m_changes = m_connection.totalChanges();
@@ -551,14 +567,18 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         }
         emit dataChanged(index(oldRow), index(oldRow));
     } else if (old) {
+        announce({oldRow, newRow, m_count});
         beginMoveRows(QModelIndex(), oldRow, oldRow, QModelIndex(), newRow > oldRow ? newRow + 1 : newRow);
         dropCachedRow(oldRow);
         cacheInsertedRow(newRow, now);
+        m_announcing.reset();
         endMoveRows();
     } else {
+        announce({-1, newRow, m_count + 1});
         beginInsertRows(QModelIndex(), newRow, newRow);
         cacheInsertedRow(newRow, now);
         ++m_count;
+        m_announcing.reset();
         endInsertRows();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -68,6 +69,15 @@ private:
     };
 
     const Row* rowAt(int row) const;
+    // While a change is being announced, the lines read so far are those before it, and the database
+    // holds the roll after it: a line not read yet is looked up where it stands after the change.
+    struct Announcing
+    {
+        int removed = -1;
+        int inserted = -1;
+        int countAfter = 0;
+    };
+    void announce(const Announcing& change) { m_announcing = change; }
     void fetchAround(int row) const;
     std::vector<Row> readAfter(const Row& from, int limit, Direction direction) const;
     std::vector<Row> readFromEnd(int offset, int limit, Direction direction) const;
@@ -97,6 +107,8 @@ private:
         int end() const { return start + int(rows.size()); }
     };
     mutable std::vector<Run> m_runs;
+    std::optional<Announcing> m_announcing;
+    mutable Row m_looseRow;
     // The state of the database when the list was made.
     qint64 m_dataVersion = -1;
     qint64 m_changes = -1;

@@ -206,13 +206,21 @@ private Q_SLOTS:
         roll.start();
         QAbstractItemModelTester tester(roll.list()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const auto showRowsAround = [&](int id) {
-            // The view reads the lines of the member's window, as scrolling to it would.
+        // Clicks the member's line found in the whole listing, so that the list reads only the lines
+        // around it and those the view showed before; then lists anew after comparing.
+        const auto pickAlone = [&](int id) {
             const QStringList lines = fullListing(roll, NameOrder).first;
             for (int row = 0; row < lines.size(); ++row) {
-                if (lines[row].split(u' ').contains(QString::number(id)))
-                    roll.list()->scrollTo(roll.list()->model()->index(row, 0));
+                if (QString(lines[row]).remove(QStringLiteral("True - ")).startsWith(QString::number(id) + u' '))
+                    roll.clickRow(row);
             }
+        };
+        const auto compareAndStartAfresh = [&] {
+            const int count = roll.list()->model()->rowCount();
+            QCOMPARE(scatteredLines(*roll.list()->model()), fullListing(roll, NameOrder).first);
+            QVERIFY(count == roll.list()->model()->rowCount());
+            compareWithListingAgain(roll);
+            roll.window->PrepareListBox(NameOrder);
         };
         struct Edit
         {
@@ -226,44 +234,47 @@ private Q_SLOTS:
             {500, "sEdtTown", QStringLiteral("Ostrin")},
             {501, "sedtFirstName", QStringLiteral("Zed")},
             {7, "sedtLastName", QString()},
-            {1000, "sedtLastName", QStringLiteral("smith")},
+            {1000, "sedtLastName", QStringLiteral("Mm")},
+            {10, "sedtLastName", QStringLiteral("Smith")},
         };
         for (const Edit& edit : edits) {
-            showRowsAround(edit.id);
-            save(roll, edit.id, edit.box, edit.text);
-            compareWithListingAgain(roll);
-            QCOMPARE(scatteredLines(*roll.list()->model()), fullListing(roll, NameOrder).first);
+            pickAlone(edit.id);
+            roll.box(edit.box)->setText(edit.text);
+            roll.click("BtnSave");
+            compareAndStartAfresh();
         }
-
-        for (const char* last : {"Abbott", "Zz", "Mm"}) {
+        for (const char* last : {"Abbott", "Zz", "Mm", "Smith"}) {
             roll.click("BtnAdd");
             roll.type("sedtLastName", QString::fromLatin1(last));
             roll.click("BtnSave");
-            compareWithListingAgain(roll);
+            compareAndStartAfresh();
         }
-
         for (int id : {4, 600, 1099}) {
-            showRowsAround(id);
-            roll.pick(id);
+            pickAlone(id);
             roll.type("sDeleteReason", QStringLiteral("Moved away"));
             roll.dialogs.setNextAnswer(BoxButton::Yes);
             roll.click("BtnDelete");
-            roll.dialogs.transcript.clear();
-            compareWithListingAgain(roll);
+            compareAndStartAfresh();
         }
+        QVERIFY2(roll.dialogs.transcript.size() == 3, qPrintable(roll.dialogs.transcript.join(u'\n')));
 
         // Scrolled far from the member it saves, in another order, and after another program's change.
         roll.window->PrepareListBox(Orders[1]);
-        save(roll, 20, "sedtLastName", QStringLiteral("Quincy"));
-        compareWithListingAgain(roll);
-        roll.pick(30);
+        pickAlone(20);
+        roll.list()->scrollToBottom();
+        roll.box("sedtLastName")->setText(QStringLiteral("Quincy"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
+        pickAlone(30);
         roll.list()->scrollToBottom();
         roll.box("sedtLastName")->setText(QStringLiteral("Abe"));
         roll.click("BtnSave");
-        compareWithListingAgain(roll);
+        compareAndStartAfresh();
         roll.addMember(member("Aaa", "Other program"));
-        save(roll, 40, "sedtFirstName", QStringLiteral("Bea"));
-        compareWithListingAgain(roll);
+        pickAlone(40);
+        roll.box("sedtFirstName")->setText(QStringLiteral("Bea"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
     }
 
     // Typing the start of a line jumps to the next line that starts so, searched window by window.
