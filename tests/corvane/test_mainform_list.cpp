@@ -206,14 +206,50 @@ private Q_SLOTS:
         roll.start();
         QAbstractItemModelTester tester(roll.list()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The lines at both ends and in the middle, as a user scrolling there would have read them.
+        const auto readEnds = [&] {
+            const QAbstractItemModel& model = *roll.list()->model();
+            for (int row : {0, model.rowCount() / 2, model.rowCount() - 1})
+                model.index(row, 0).data();
+        };
         // Clicks the member's line found in the whole listing, so that the list reads only the lines
-        // around it and those the view showed before; then lists anew after comparing.
+        // around it and those read before; then lists anew after comparing.
         const auto pickAlone = [&](int id) {
+            readEnds();
             const QStringList lines = fullListing(roll, NameOrder).first;
             for (int row = 0; row < lines.size(); ++row) {
-                if (QString(lines[row]).remove(QStringLiteral("True - ")).startsWith(QString::number(id) + u' '))
+                if (QString(lines[row])
+                        .remove(QStringLiteral("True - "))
+                        .startsWith(QString::number(id) + u' '))
                     roll.clickRow(row);
             }
+        };
+        // The place the list announced for the member it moved or added, as the row it ends up on.
+        QSignalSpy inserted(roll.list()->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(roll.list()->model(), &QAbstractItemModel::rowsMoved);
+        const auto announcedRowIsItsPlace = [&](int id) {
+            int announced = -1;
+            if (!inserted.isEmpty())
+                announced = inserted.last().at(1).toInt();
+            if (!moved.isEmpty()) {
+                const int from = moved.last().at(1).toInt();
+                const int to = moved.last().at(4).toInt();
+                announced = to > from ? to - 1 : to;
+            }
+            const QStringList lines = fullListing(roll, NameOrder).first;
+            int place = -1;
+            for (int row = 0; row < lines.size(); ++row) {
+                if (QString(lines[row])
+                        .remove(QStringLiteral("True - "))
+                        .startsWith(QString::number(id) + u' '))
+                    place = row;
+            }
+            // A member that keeps its place is announced as changed only.
+            if (inserted.isEmpty() && moved.isEmpty())
+                announced = place;
+            QCOMPARE(announced, place);
+            inserted.clear();
+            moved.clear();
         };
         const auto compareAndStartAfresh = [&] {
             const int count = roll.list()->model()->rowCount();
@@ -240,13 +276,24 @@ private Q_SLOTS:
         for (const Edit& edit : edits) {
             pickAlone(edit.id);
             roll.box(edit.box)->setText(edit.text);
+            inserted.clear();
+            moved.clear();
             roll.click("BtnSave");
+            if (QString::fromLatin1(edit.box) == QLatin1String("sedtLastName"))
+                announcedRowIsItsPlace(edit.id);
             compareAndStartAfresh();
         }
         for (const char* last : {"Abbott", "Zz", "Mm", "Smith"}) {
             roll.click("BtnAdd");
             roll.type("sedtLastName", QString::fromLatin1(last));
+            readEnds();
+            inserted.clear();
+            moved.clear();
             roll.click("BtnSave");
+            announcedRowIsItsPlace(roll.rows(QStringLiteral("select max(ID) as n from CorMaster"))
+                                       .value(0)
+                                       .value(QStringLiteral("n"))
+                                       .toInt());
             compareAndStartAfresh();
         }
         for (int id : {4, 600, 1099}) {
