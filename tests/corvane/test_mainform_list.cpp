@@ -357,7 +357,8 @@ private Q_SLOTS:
     {
         Roll roll;
         roll.addMember(member("Hale", "Ann"));
-        for (const char* name : {"CorMasterListByName", "CorMasterListByZip", "CorMasterListFlagged"})
+        for (const char* name :
+             {"CorMasterListByName", "CorMasterListByZip", "CorMasterListCount", "CorMasterListFlagged"})
             roll.rows(QStringLiteral("drop index ") + QString::fromLatin1(name));
         roll.rows(QStringLiteral("create index OwnZip on CorMaster (Zip)"));
         roll.start();
