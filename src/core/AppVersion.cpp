@@ -1,22 +1,41 @@
 // The program version lives in a section ".corvane_version" of the program file (see
 // cmake/EmbedVersion.cmake), laid out like the fixed file information of a Windows version resource.
-// It is read back from the file on disk, through the ELF section table.
+// It is read back from the file on disk, through the ELF section table, in the file's own class
+// (32 or 64 bits) and byte order.
 
 #include "core/Errors.h"
 #include "core/uLib.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <elf.h>
 
 namespace {
 
 constexpr quint32 FixedFileInfoSignature = 0xFEEF04BD;
 constexpr char VersionSectionName[] = ".corvane_version";
-// signature, structure version, file version MS and LS, product version MS and LS
-constexpr quint64 MinimumVersionSize = 6 * 4;
 
-constexpr quint32 ShtNobits = 8;
-constexpr quint32 ShnXindex = 0xFFFF;
+// The start of the fixed file information, as far as the version needs it.
+struct FixedFileInfoStart
+{
+    quint32 signature;
+    quint32 structVersion;
+    quint32 fileVersionMs;
+    quint32 fileVersionLs;
+    quint32 productVersionMs;
+    quint32 productVersionLs;
+};
+
+template <typename FileHeader, typename SectionHeader> struct ElfClass
+{
+    using Header = FileHeader;
+    using Section = SectionHeader;
+};
+using Elf32 = ElfClass<Elf32_Ehdr, Elf32_Shdr>;
+using Elf64 = ElfClass<Elf64_Ehdr, Elf64_Shdr>;
 
 class ElfFile
 {
@@ -27,54 +46,62 @@ public:
             throw SystemError(QStringLiteral("Cannot open the program file \"%1\" to read its version: %2.")
                                   .arg(path, m_file.errorString()));
         m_size = quint64(m_file.size());
-        const QByteArray ident = m_size >= 16 ? readAt(0, 16) : QByteArray();
-        if (!ident.startsWith("\x7F"
-                              "ELF") ||
-            (ident[4] != 1 && ident[4] != 2) || (ident[5] != 1 && ident[5] != 2))
+        const QByteArray ident = m_size >= EI_NIDENT ? readAt(0, EI_NIDENT) : QByteArray();
+        if (!ident.startsWith(QByteArrayView(ELFMAG, SELFMAG)) ||
+            (ident[EI_CLASS] != ELFCLASS32 && ident[EI_CLASS] != ELFCLASS64) ||
+            (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB))
             throw SystemError(
                 QStringLiteral("The file \"%1\" is not a program file, so it carries no version.").arg(path));
-        m_is64 = ident[4] == 2;
-        m_littleEndian = ident[5] == 1;
+        m_is64 = ident[EI_CLASS] == ELFCLASS64;
+        m_littleEndian = ident[EI_DATA] == ELFDATA2LSB;
     }
 
-    QString version()
+    QString version() { return m_is64 ? versionOf<Elf64>() : versionOf<Elf32>(); }
+
+private:
+    template <typename Elf> QString versionOf()
     {
-        const QByteArray header = readAt(0, m_is64 ? 64 : 52);
-        const quint64 tableOffset = m_is64 ? field(header, 0x28, 8) : field(header, 0x20, 4);
-        const quint64 entrySize = field(header, m_is64 ? 0x3A : 0x2E, 2);
-        quint64 count = field(header, m_is64 ? 0x3C : 0x30, 2);
-        quint64 namesIndex = field(header, m_is64 ? 0x3E : 0x32, 2);
+        using Section = typename Elf::Section;
+        const auto header = readAt<typename Elf::Header>(0);
+        const quint64 tableOffset = get(header.e_shoff);
+        const quint64 entrySize = get(header.e_shentsize);
+        quint64 count = get(header.e_shnum);
+        quint64 namesIndex = get(header.e_shstrndx);
         if (tableOffset == 0)
             throw noVersion();
-        if (entrySize < (m_is64 ? 64u : 40u))
+        if (entrySize < sizeof(Section))
             throw damaged();
 
         // Files with very many sections keep the real count and name-table index in section 0.
-        if (count == 0 || namesIndex == ShnXindex) {
-            const Section first = section(readAt(tableOffset, entrySize), 0);
+        if (count == 0 || namesIndex == SHN_XINDEX) {
+            const auto first = readAt<Section>(tableOffset);
             if (count == 0)
-                count = first.size;
-            if (namesIndex == ShnXindex)
-                namesIndex = first.link;
+                count = get(first.sh_size);
+            if (namesIndex == SHN_XINDEX)
+                namesIndex = get(first.sh_link);
         }
         if (count > m_size / entrySize || namesIndex >= count)
             throw damaged();
         const QByteArray table = readAt(tableOffset, count * entrySize);
+        const auto section = [&](quint64 index) {
+            return fromBytes<Section>(QByteArrayView(table).sliced(qsizetype(index * entrySize)));
+        };
 
-        const Section names = section(table, namesIndex * entrySize);
-        const QByteArray nameTable = readAt(names.offset, names.size);
+        const Section names = section(namesIndex);
+        const QByteArray nameTable = readAt(get(names.sh_offset), get(names.sh_size));
         for (quint64 i = 0; i < count; ++i) {
-            const Section candidate = section(table, i * entrySize);
-            if (candidate.type == ShtNobits || candidate.name >= quint64(nameTable.size()) ||
-                qstrcmp(nameTable.constData() + candidate.name, VersionSectionName) != 0)
+            const Section candidate = section(i);
+            const quint64 name = get(candidate.sh_name);
+            if (get(candidate.sh_type) == SHT_NOBITS || name >= quint64(nameTable.size()) ||
+                qstrcmp(nameTable.constData() + name, VersionSectionName) != 0)
                 continue;
-            if (candidate.size < MinimumVersionSize)
+            if (get(candidate.sh_size) < sizeof(FixedFileInfoStart))
                 throw damaged();
-            const QByteArray info = readAt(candidate.offset, MinimumVersionSize);
-            if (field(info, 0, 4) != FixedFileInfoSignature)
+            const auto info = readAt<FixedFileInfoStart>(get(candidate.sh_offset));
+            if (get(info.signature) != FixedFileInfoSignature)
                 throw damaged();
-            const quint64 fileVersionMs = field(info, 8, 4);
-            const quint64 fileVersionLs = field(info, 12, 4);
+            const quint32 fileVersionMs = get(info.fileVersionMs);
+            const quint32 fileVersionLs = get(info.fileVersionLs);
             return QStringLiteral("%1.%2.%3.%4")
                 .arg(fileVersionMs >> 16)
                 .arg(fileVersionMs & 0xFFFF)
@@ -84,33 +111,22 @@ public:
         throw noVersion();
     }
 
-private:
-    struct Section
+    // A field of the file, in the byte order the file declares.
+    template <typename Field> Field get(Field field) const
     {
-        quint64 name;
-        quint64 type;
-        quint64 offset;
-        quint64 size;
-        quint64 link;
-    };
-
-    Section section(const QByteArray& table, quint64 at) const
-    {
-        if (m_is64)
-            return {field(table, at, 4), field(table, at + 4, 4), field(table, at + 0x18, 8),
-                    field(table, at + 0x20, 8), field(table, at + 0x28, 4)};
-        return {field(table, at, 4), field(table, at + 4, 4), field(table, at + 0x10, 4),
-                field(table, at + 0x14, 4), field(table, at + 0x18, 4)};
+        return m_littleEndian ? qFromLittleEndian(field) : qFromBigEndian(field);
     }
 
-    quint64 field(const QByteArray& bytes, quint64 at, int width) const
+    template <typename Struct> static Struct fromBytes(QByteArrayView bytes)
     {
-        quint64 result = 0;
-        for (int i = 0; i < width; ++i) {
-            const quint64 byte = quint8(bytes[qsizetype(at) + (m_littleEndian ? i : width - 1 - i)]);
-            result |= byte << (8 * i);
-        }
+        Struct result;
+        std::memcpy(&result, bytes.data(), sizeof(Struct));
         return result;
+    }
+
+    template <typename Struct> Struct readAt(quint64 offset)
+    {
+        return fromBytes<Struct>(readAt(offset, sizeof(Struct)));
     }
 
     QByteArray readAt(quint64 offset, quint64 size)

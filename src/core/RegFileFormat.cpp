@@ -3,15 +3,10 @@
 #include "core/Errors.h"
 
 #include <QStringDecoder>
-#include <QStringList>
+#include <QStringEncoder>
+#include <QtEndian>
 
 namespace {
-
-// Registry type numbers as regedit writes them in "hex(N):".
-constexpr int RegSz = 1;
-constexpr int RegExpandSz = 2;
-constexpr int RegBinary = 3;
-constexpr int RegDword = 4;
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -31,42 +26,18 @@ QString quoted(const QString& text)
            QLatin1Char('"');
 }
 
-// The line (1-based) of the first byte sequence that is not UTF-8.
-int firstBadUtf8Line(const QByteArray& bytes)
+// A name that holds one of these cannot be written back on a line of its own, or in UTF-8.
+bool nameCanBeStored(const QString& name)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        auto decoder = QStringDecoder(QStringDecoder::Utf8);
-        (void)QString(decoder.decode(lines[i]));
-        if (decoder.hasError())
-            return i + 1;
-    }
-    return lines.size();
+    return !name.contains(QChar(u'\0')) && !name.contains(QLatin1Char('\r')) &&
+           !name.contains(QLatin1Char('\n')) && QStringView(name).isValidUtf16();
 }
 
-QString decodeText(const QByteArray& bytes, const QString& fileName)
+QString badNameProblem(const QString& what)
 {
-    auto encoding = QStringDecoder::Utf8;
-    qsizetype skip = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        skip = 3;
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        encoding = QStringDecoder::Utf16LE;
-        skip = 2;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        encoding = QStringDecoder::Utf16BE;
-        skip = 2;
-    }
-    auto decoder = QStringDecoder(encoding, QStringDecoder::Flag::Stateless);
-    const QByteArray body = bytes.mid(skip);
-    QString text = decoder.decode(body);
-    if (!decoder.hasError())
-        return text;
-    if (encoding == QStringDecoder::Utf8)
-        fail(fileName, firstBadUtf8Line(body), QStringLiteral("is not UTF-8 text"));
-    const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
-    const int line = int(text.left(bad < 0 ? text.size() : bad).count(QLatin1Char('\n'))) + 1;
-    fail(fileName, line, QStringLiteral("is not UTF-16 text"));
+    return QStringLiteral("has %1 that holds a NUL character, a carriage return or half of a UTF-16 "
+                          "surrogate pair, which no name can hold")
+        .arg(what);
 }
 
 enum class Quoted
@@ -120,40 +91,17 @@ bool isBlankFrom(const QString& line, qsizetype pos)
     return line.mid(pos).trimmed().isEmpty();
 }
 
-QString fromUtf16Le(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size() / 2);
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        text.append(QChar(char16_t(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8))));
-    if (text.endsWith(QChar(u'\0')))
-        text.chop(1);
-    return text;
-}
-
-QByteArray toUtf16LeWithNul(const QString& text)
-{
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    bytes.append('\0');
-    bytes.append('\0');
-    return bytes;
-}
-
 RegistryValue valueFromBytes(int type, const QByteArray& bytes)
 {
     RegistryValue value;
-    if ((type == RegSz || type == RegExpandSz) && bytes.size() % 2 == 0) {
-        value.type = type == RegSz ? RegistryValue::Type::String : RegistryValue::Type::ExpandString;
+    if ((type == RegType::Sz || type == RegType::ExpandSz) && bytes.size() % 2 == 0) {
+        value.type = type == RegType::Sz ? RegistryValue::Type::String : RegistryValue::Type::ExpandString;
         value.text = fromUtf16Le(bytes);
-    } else if (type == RegDword && bytes.size() == 4) {
+        if (value.text.endsWith(QChar(u'\0')))
+            value.text.chop(1);
+    } else if (type == RegType::DWord && bytes.size() == 4) {
         value.type = RegistryValue::Type::DWord;
-        value.dword = quint32(quint8(bytes[0])) | quint32(quint8(bytes[1])) << 8 |
-                      quint32(quint8(bytes[2])) << 16 | quint32(quint8(bytes[3])) << 24;
+        value.dword = qFromLittleEndian<quint32>(bytes.constData());
     } else {
         value.type = RegistryValue::Type::Other;
         value.rawType = type;
@@ -178,26 +126,97 @@ bool parseHexBytes(const QString& list, QByteArray& out)
     return true;
 }
 
-class Parser
+QString escaped(const QString& text)
 {
-public:
-    Parser(const QString& text, const QString& fileName)
-        : m_lines(text.split(QLatin1Char('\n'))), m_fileName(fileName)
-    {
-        for (QString& line : m_lines) {
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return out;
+}
+
+// A plain string goes into double quotes unless it holds a character that the line format cannot
+// carry; then it is written as hex(1), which regedit reads back as the same string.
+bool fitsInQuotes(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            return false;
+    }
+    return QStringView(text).isValidUtf16();
+}
+
+void checkWritable(const QString& name, const QString& what)
+{
+    if (!nameCanBeStored(name))
+        throw RegistryError(QStringLiteral("The %1 %2 holds a line break, a NUL character or half of a "
+                                           "UTF-16 surrogate pair and cannot be stored.")
+                                .arg(what, quoted(name)));
+}
+
+// regedit's wrapping: a line of bytes ends with a backslash once it is 76 characters long.
+QByteArray hexLines(QByteArray line, const QByteArray& bytes)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        line += QByteArray::number(quint8(bytes[i]), 16).rightJustified(2, '0');
+        if (i + 1 < bytes.size()) {
+            line += ',';
+            if (line.size() >= 76) {
+                out += line + "\\\n";
+                line = "  ";
+            }
         }
     }
+    return out + line;
+}
 
-    RegistryDocument run()
+// The line (or wrapped lines) of one value as regedit writes it, joined by lineEnd, without a line
+// end after the last.
+QString valueLines(const QString& name, const RegistryValue& value, const QString& lineEnd)
+{
+    const QByteArray start = name.isEmpty() ? QByteArray("@=") : '"' + escaped(name).toUtf8() + "\"=";
+    QByteArray lines;
+    switch (value.type) {
+    case RegistryValue::Type::String:
+        if (fitsInQuotes(value.text))
+            lines = start + '"' + escaped(value.text).toUtf8() + '"';
+        else
+            lines = hexLines(start + "hex(1):", toUtf16LeWithNul(value.text));
+        break;
+    case RegistryValue::Type::ExpandString:
+        lines = hexLines(start + "hex(2):", toUtf16LeWithNul(value.text));
+        break;
+    case RegistryValue::Type::DWord:
+        lines = start + "dword:" + QByteArray::number(value.dword, 16).rightJustified(8, '0');
+        break;
+    case RegistryValue::Type::Other:
+        lines = hexLines(value.rawType == RegType::Binary
+                             ? start + "hex:"
+                             : start + "hex(" + QByteArray::number(value.rawType, 16) + "):",
+                         value.raw);
+        break;
+    }
+    return QString::fromUtf8(lines).replace(QLatin1Char('\n'), lineEnd);
+}
+
+} // namespace
+
+// Splits the bytes into lines, keeping where each stands, and reads the keys and values of the lines.
+class RegFileParser
+{
+public:
+    RegFileParser(RegistryFile& file) : m_file(file) {}
+
+    void run()
     {
-        if (m_lines.isEmpty() || m_lines.first().trimmed() != QLatin1String(RegFileFormat::Header))
-            fail(m_fileName, 1,
+        splitLines();
+        const QList<RegistryFile::Line>& lines = m_file.m_lines;
+        if (lines.isEmpty() || lines.first().text.trimmed() != QLatin1String(RegFileFormat::Header))
+            fail(m_file.m_fileName, 1,
                  QStringLiteral("should read \"%1\"").arg(QLatin1String(RegFileFormat::Header)));
 
-        for (m_index = 1; m_index < m_lines.size(); ++m_index) {
-            const QString line = m_lines[m_index].trimmed();
+        for (m_index = 1; m_index < lines.size(); ++m_index) {
+            const QString line = lines[m_index].text.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
                 continue;
             if (line.startsWith(QLatin1Char('[')))
@@ -208,11 +227,72 @@ public:
                 problem(
                     QStringLiteral("is neither a key in square brackets nor a value: %1").arg(quoted(line)));
         }
-        return std::move(m_document);
     }
 
 private:
-    [[noreturn]] void problem(const QString& text) const { fail(m_fileName, m_index + 1, text); }
+    [[noreturn]] void problem(const QString& text) const { fail(m_file.m_fileName, m_index + 1, text); }
+
+    void splitLines()
+    {
+        const QByteArray& bytes = m_file.m_bytes;
+        qsizetype start = 0;
+        int unit = 1;
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            start = 3;
+        } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+            m_file.m_encoding = bytes[0] == '\xFF' ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+            unit = 2;
+            start = 2;
+        }
+        const bool bigEndian = m_file.m_encoding == QStringConverter::Utf16BE;
+        const auto unitAt = [&](qsizetype at) -> char16_t {
+            const char* p = bytes.constData() + at;
+            if (unit == 1)
+                return quint8(*p);
+            return bigEndian ? qFromBigEndian<char16_t>(p) : qFromLittleEndian<char16_t>(p);
+        };
+        const char16_t newline = u'\n';
+        const char16_t carriageReturn = u'\r';
+        const qsizetype size = bytes.size() - (bytes.size() - start) % unit;
+
+        m_file.m_lines.clear();
+        m_file.m_lineEnd.clear();
+        while (start < bytes.size()) {
+            qsizetype end = start;
+            while (end < size && unitAt(end) != newline)
+                end += unit;
+            RegistryFile::Line line{QString(), start, end, std::min(end + unit, bytes.size()), QString()};
+            if (end < size) {
+                line.lineEnd = QStringLiteral("\n");
+                if (end - start >= unit && unitAt(end - unit) == carriageReturn) {
+                    line.end -= unit;
+                    line.lineEnd = QStringLiteral("\r\n");
+                }
+                if (m_file.m_lineEnd.isEmpty())
+                    m_file.m_lineEnd = line.lineEnd;
+            } else {
+                line.end = line.next = bytes.size();
+            }
+            line.text = decode(QByteArrayView(bytes).sliced(line.start, line.end - line.start),
+                               int(m_file.m_lines.size()) + 1);
+            m_file.m_lines.append(line);
+            start = line.next;
+        }
+        if (m_file.m_lineEnd.isEmpty())
+            m_file.m_lineEnd = QStringLiteral("\n");
+    }
+
+    QString decode(QByteArrayView bytes, int lineNumber) const
+    {
+        auto decoder = QStringDecoder(m_file.m_encoding, QStringDecoder::Flag::Stateless |
+                                                             QStringDecoder::Flag::ConvertInitialBom);
+        const bool utf16 = m_file.m_encoding != QStringConverter::Utf8;
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError() || (utf16 && bytes.size() % 2 != 0))
+            fail(m_file.m_fileName, lineNumber,
+                 utf16 ? QStringLiteral("is not UTF-16 text") : QStringLiteral("is not UTF-8 text"));
+        return text;
+    }
 
     void readKey(const QString& line)
     {
@@ -223,10 +303,14 @@ private:
             problem(QStringLiteral("names no key"));
         if (path.startsWith(QLatin1Char('-')))
             problem(QStringLiteral("deletes a key; a settings file can only hold keys and values"));
-        m_current = m_document.findKey(path);
+        if (!nameCanBeStored(path))
+            problem(badNameProblem(QStringLiteral("a key name")));
+        m_file.m_sections.append({path, m_index, m_index});
+        RegistryDocument& document = m_file.m_document;
+        m_current = document.findKey(path);
         if (!m_current) {
-            m_document.keys.append(RegistryKeyEntry{path, {}});
-            m_current = &m_document.keys.last();
+            document.keys.append(RegistryKeyEntry{path, {}});
+            m_current = &document.keys.last();
         }
     }
 
@@ -241,12 +325,18 @@ private:
         } else if (const Quoted result = readQuoted(line, pos, name); result != Quoted::Ok) {
             problem(quotedProblem(result, QStringLiteral("a value name")));
         }
+        if (!nameCanBeStored(name))
+            problem(badNameProblem(QStringLiteral("a value name")));
         skipBlanks(line, pos);
         if (pos >= line.size() || line[pos] != QLatin1Char('='))
             problem(QStringLiteral("has no \"=\" after the value name"));
         ++pos;
         skipBlanks(line, pos);
+        const int first = m_index;
         m_current->setValue(name, readData(line, pos, name));
+        const int section = int(m_file.m_sections.size()) - 1;
+        m_file.m_values.append({section, name, first, m_index});
+        m_file.m_sections[section].last = m_index;
     }
 
     RegistryValue readData(const QString& line, qsizetype pos, const QString& name)
@@ -275,7 +365,7 @@ private:
             return value;
         }
         if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-            int type = RegBinary;
+            int type = RegType::Binary;
             qsizetype colon = data.indexOf(QLatin1Char(':'));
             const QString kind = data.left(colon < 0 ? 0 : colon);
             if (kind.compare(QLatin1String("hex"), Qt::CaseInsensitive) != 0) {
@@ -312,65 +402,19 @@ private:
         list = list.trimmed();
         while (list.endsWith(QLatin1Char('\\'))) {
             list.chop(1);
-            if (++m_index >= m_lines.size()) {
+            if (++m_index >= m_file.m_lines.size()) {
                 m_index = firstLine;
                 problem(QStringLiteral("continues a list of bytes with \"\\\" but the file ends"));
             }
-            list += m_lines[m_index].trimmed();
+            list += m_file.m_lines[m_index].text.trimmed();
         }
         return list;
     }
 
-    QStringList m_lines;
-    QString m_fileName;
-    RegistryDocument m_document;
+    RegistryFile& m_file;
     RegistryKeyEntry* m_current = nullptr;
     int m_index = 0;
 };
-
-QString escaped(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return out;
-}
-
-// A plain string goes into double quotes unless it holds a character that the line format cannot
-// carry; then it is written as hex(1), which regedit reads back as the same string.
-bool fitsInQuotes(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
-            return false;
-    }
-    return QStringView(text).isValidUtf16();
-}
-
-void checkWritable(const QString& text, const QString& what)
-{
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(u'\0')))
-        throw RegistryError(
-            QStringLiteral("The %1 %2 holds a line break or NUL character and cannot be stored.")
-                .arg(what, quoted(text)));
-}
-
-void appendHex(QByteArray& out, QByteArray line, const QByteArray& bytes)
-{
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        line += QByteArray::number(quint8(bytes[i]), 16).rightJustified(2, '0');
-        if (i + 1 < bytes.size()) {
-            line += ',';
-            if (line.size() >= 76) {
-                out += line + "\\\n";
-                line = "  ";
-            }
-        }
-    }
-    out += line + '\n';
-}
-
-} // namespace
 
 RegistryNamedValue* RegistryKeyEntry::findValue(const QString& name)
 {
@@ -408,45 +452,100 @@ const RegistryKeyEntry* RegistryDocument::findKey(const QString& path) const
     return const_cast<RegistryDocument*>(this)->findKey(path);
 }
 
-RegistryDocument RegFileFormat::parse(const QByteArray& bytes, const QString& fileName)
+RegistryFile RegistryFile::parse(QByteArray bytes, const QString& fileName)
 {
-    return Parser(decodeText(bytes, fileName), fileName).run();
+    RegistryFile file;
+    file.m_fileName = fileName;
+    file.m_bytes = std::move(bytes);
+    RegFileParser(file).run();
+    return file;
 }
 
-QByteArray RegFileFormat::serialize(const RegistryDocument& document)
+RegistryFile RegistryFile::empty(const QString& fileName)
 {
-    QByteArray out = QByteArray(Header) + "\n\n";
-    for (const RegistryKeyEntry& key : document.keys) {
-        checkWritable(key.path, QStringLiteral("key"));
-        out += '[' + key.path.toUtf8() + "]\n";
-        for (const RegistryNamedValue& entry : key.values) {
-            checkWritable(entry.name, QStringLiteral("value name"));
-            const QByteArray name =
-                entry.name.isEmpty() ? QByteArray("@") : '"' + escaped(entry.name).toUtf8() + '"';
-            const RegistryValue& value = entry.value;
-            switch (value.type) {
-            case RegistryValue::Type::String:
-                if (fitsInQuotes(value.text))
-                    out += name + "=\"" + escaped(value.text).toUtf8() + "\"\n";
-                else
-                    appendHex(out, name + "=hex(1):", toUtf16LeWithNul(value.text));
-                break;
-            case RegistryValue::Type::ExpandString:
-                appendHex(out, name + "=hex(2):", toUtf16LeWithNul(value.text));
-                break;
-            case RegistryValue::Type::DWord:
-                out += name + "=dword:" + QByteArray::number(value.dword, 16).rightJustified(8, '0') + '\n';
-                break;
-            case RegistryValue::Type::Other:
-                appendHex(out,
-                          value.rawType == RegBinary
-                              ? name + "=hex:"
-                              : name + "=hex(" + QByteArray::number(value.rawType, 16) + "):",
-                          value.raw);
-                break;
-            }
+    return parse(QByteArray(RegFileFormat::Header) + "\n\n", fileName);
+}
+
+QString RegistryFile::lineEndAfter(int line) const
+{
+    return m_lines[line].lineEnd.isEmpty() ? m_lineEnd : m_lines[line].lineEnd;
+}
+
+void RegistryFile::splice(qsizetype from, qsizetype to, const QString& text)
+{
+    auto encoder = QStringEncoder(m_encoding, QStringEncoder::Flag::Stateless);
+    QByteArray bytes = m_bytes;
+    bytes.replace(from, to - from, QByteArray(encoder.encode(text)));
+    *this = parse(std::move(bytes), m_fileName);
+}
+
+bool RegistryFile::setValue(const QString& section, const QString& name, const RegistryValue& value)
+{
+    const RegistryKeyEntry* key = m_document.findKey(section);
+    Q_ASSERT(key);
+    if (const RegistryNamedValue* existing = key->findValue(name); existing && existing->value == value)
+        return false;
+    checkWritable(name, QStringLiteral("value name"));
+
+    for (auto place = m_values.crbegin(); place != m_values.crend(); ++place) {
+        if (sameName(m_sections[place->section].path, section) && sameName(place->name, name)) {
+            // The name keeps the spelling of its line.
+            splice(m_lines[place->first].start, m_lines[place->last].end,
+                   valueLines(place->name, value, lineEndAfter(place->last)));
+            return true;
         }
-        out += '\n';
     }
-    return out;
+    for (auto place = m_sections.crbegin(); place != m_sections.crend(); ++place) {
+        if (sameName(place->path, section)) {
+            const Line& after = m_lines[place->last];
+            if (after.lineEnd.isEmpty())
+                splice(after.next, after.next, m_lineEnd + valueLines(name, value, m_lineEnd));
+            else
+                splice(after.next, after.next, valueLines(name, value, after.lineEnd) + after.lineEnd);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegistryFile::addKey(const QString& section)
+{
+    if (m_document.findKey(section))
+        return false;
+    checkWritable(section, QStringLiteral("key"));
+    QString text;
+    const Line& last = m_lines.last();
+    if (last.lineEnd.isEmpty())
+        text += m_lineEnd;
+    // A blank line before each key, as regedit writes them.
+    if (!last.text.trimmed().isEmpty())
+        text += m_lineEnd;
+    text += QLatin1Char('[') + section + QLatin1Char(']') + m_lineEnd + m_lineEnd;
+    splice(m_bytes.size(), m_bytes.size(), text);
+    return true;
+}
+
+bool RegistryFile::removeKeyTree(const QString& section)
+{
+    const QString subkeyPrefix = section + QLatin1Char('\\');
+    QByteArray bytes = m_bytes;
+    bool removed = false;
+    for (auto place = m_sections.crbegin(); place != m_sections.crend(); ++place) {
+        if (!sameName(place->path, section) && !place->path.startsWith(subkeyPrefix, Qt::CaseInsensitive))
+            continue;
+        // The blank lines after the section go with it; a comment stays, as it may be about what follows.
+        int last = place->last;
+        while (last + 1 < m_lines.size() && m_lines[last + 1].text.trimmed().isEmpty())
+            ++last;
+        bytes.remove(m_lines[place->header].start, m_lines[last].next - m_lines[place->header].start);
+        removed = true;
+    }
+    if (removed)
+        *this = parse(std::move(bytes), m_fileName);
+    return removed;
+}
+
+RegistryDocument RegFileFormat::parse(const QByteArray& bytes, const QString& fileName)
+{
+    return RegistryFile::parse(bytes, fileName).document();
 }

@@ -55,11 +55,11 @@ RegistryStore& RegistryStore::user()
     return store;
 }
 
-RegistryDocument RegistryStore::readDocument() const
+RegistryFile RegistryStore::readFile() const
 {
     QFile file(m_filePath);
     if (!file.exists())
-        return {};
+        return RegistryFile::empty(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw RegistryError(QStringLiteral("The settings file \"%1\" cannot be read: %2.")
                                 .arg(m_filePath, file.errorString()));
@@ -67,16 +67,16 @@ RegistryDocument RegistryStore::readDocument() const
     if (file.error() != QFileDevice::NoError)
         throw RegistryError(QStringLiteral("The settings file \"%1\" cannot be read: %2.")
                                 .arg(m_filePath, file.errorString()));
-    return RegFileFormat::parse(bytes, m_filePath);
+    return RegistryFile::parse(bytes, m_filePath);
 }
 
-void RegistryStore::update(const std::function<bool(RegistryDocument&)>& change, bool mayCreateFolder)
+void RegistryStore::update(const std::function<bool(RegistryFile&)>& change, bool mayCreateFolder)
 {
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         if (!mayCreateFolder) {
             // No folder, so no file: the change sees the empty tree and refuses when it needs a key.
-            RegistryDocument empty;
+            RegistryFile empty = RegistryFile::empty(m_filePath);
             if (!change(empty))
                 return;
         }
@@ -92,10 +92,10 @@ void RegistryStore::update(const std::function<bool(RegistryDocument&)>& change,
         throw RegistryError(QStringLiteral("The settings file \"%1\" cannot be written: %2.")
                                 .arg(m_filePath, lockProblem(lock, lockPath)));
 
-    RegistryDocument document = readDocument();
-    if (!change(document))
+    RegistryFile registryFile = readFile();
+    if (!change(registryFile))
         return;
-    const QByteArray bytes = RegFileFormat::serialize(document);
+    const QByteArray& bytes = registryFile.bytes();
 
     // Written beside the file and renamed over it only when all of it is on disk.
     QSaveFile file(m_filePath);
@@ -118,13 +118,13 @@ void RegistryStore::update(const std::function<bool(RegistryDocument&)>& change,
 
 bool RegistryStore::keyExists(const QString& keyPath) const
 {
-    return readDocument().findKey(sectionOf(keyPath)) != nullptr;
+    return readFile().document().findKey(sectionOf(keyPath)) != nullptr;
 }
 
 std::optional<RegistryValue> RegistryStore::value(const QString& keyPath, const QString& name) const
 {
-    const RegistryDocument document = readDocument();
-    const RegistryKeyEntry* key = document.findKey(sectionOf(keyPath));
+    const RegistryFile file = readFile();
+    const RegistryKeyEntry* key = file.document().findKey(sectionOf(keyPath));
     if (!key)
         return std::nullopt;
     const RegistryNamedValue* entry = key->findValue(name);
@@ -160,40 +160,23 @@ void RegistryStore::setDWord(const QString& keyPath, const QString& name, quint3
 void RegistryStore::setValue(const QString& keyPath, const QString& name, const RegistryValue& value)
 {
     update(
-        [&](RegistryDocument& document) {
-            RegistryKeyEntry* key = document.findKey(sectionOf(keyPath));
-            if (!key)
+        [&](RegistryFile& file) {
+            const QString section = sectionOf(keyPath);
+            if (!file.document().findKey(section))
                 throw RegistryError(
                     QStringLiteral("The key \"%1\" does not exist in the settings file \"%2\".")
                         .arg(keyPath, m_filePath));
-            key->setValue(name, value);
-            return true;
+            return file.setValue(section, name, value);
         },
         false);
 }
 
 void RegistryStore::createKey(const QString& keyPath)
 {
-    update(
-        [&](RegistryDocument& document) {
-            if (document.findKey(sectionOf(keyPath)))
-                return false;
-            document.keys.append(RegistryKeyEntry{sectionOf(keyPath), {}});
-            return true;
-        },
-        true);
+    update([&](RegistryFile& file) { return file.addKey(sectionOf(keyPath)); }, true);
 }
 
 void RegistryStore::deleteKey(const QString& keyPath)
 {
-    update(
-        [&](RegistryDocument& document) {
-            const QString section = sectionOf(keyPath);
-            const QString subkeyPrefix = section + QLatin1Char('\\');
-            return document.keys.removeIf([&](const RegistryKeyEntry& key) {
-                return key.path.compare(section, Qt::CaseInsensitive) == 0 ||
-                       key.path.startsWith(subkeyPrefix, Qt::CaseInsensitive);
-            }) > 0;
-        },
-        false);
+    update([&](RegistryFile& file) { return file.removeKeyTree(sectionOf(keyPath)); }, false);
 }

@@ -1,32 +1,17 @@
 #pragma once
 
-#include <QByteArray>
+#include "core/RegistryValue.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
 
-struct RegistryDocument;
-
-// One value under a key of the per-user settings tree.
-struct RegistryValue
-{
-    enum class Type
-    {
-        String,       // REG_SZ
-        ExpandString, // REG_EXPAND_SZ, kept unexpanded
-        DWord,        // REG_DWORD
-        Other,        // any other type (binary, multi-string, qword, ...)
-    };
-    Type type = Type::String;
-    QString text; // String and ExpandString, without the terminating NUL
-    quint32 dword = 0;
-    QByteArray raw;  // Other: the bytes as stored
-    int rawType = 0; // Other: the regedit type number of hex(N)
-};
+class RegistryFile;
 
 // The HKEY_CURRENT_USER tree of the settings, kept off Windows in one file in the text format of a
 // regedit export. Key paths are relative to HKEY_CURRENT_USER ("Software\Tavrel Software\Corvane").
-// Every call reads the file afresh; every write replaces it atomically under a lock. A file that
+// Every call reads the file afresh; every write replaces it atomically under a lock, changing only the
+// lines it has to. A file that
 // cannot be read or parsed raises RegistryError naming the file (and the line).
 class RegistryStore
 {
@@ -55,9 +40,9 @@ public:
     void deleteKey(const QString& keyPath);
 
 private:
-    RegistryDocument readDocument() const;
-    // Runs change on the tree read under the lock and writes the tree back when change says it changed it.
-    void update(const std::function<bool(RegistryDocument&)>& change, bool mayCreateFolder);
+    RegistryFile readFile() const;
+    // Runs change on the file read under the lock and writes it back when change says it changed it.
+    void update(const std::function<bool(RegistryFile&)>& change, bool mayCreateFolder);
 
     QString m_filePath;
 };

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int RegSz = 1;
-constexpr int RegExpandSz = 2;
-
 void showKeyNotFound(Dialogs& dialogs)
 {
     // The answer makes no difference: the caller goes on either way.
@@ -20,15 +17,6 @@ QString upToFirstNul(const QString& text)
 {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return nul < 0 ? text : text.left(nul);
-}
-
-// A string value with an odd number of bytes is still a string; its last byte is dropped.
-QString textOfOddSizedString(const QByteArray& raw)
-{
-    QString text;
-    for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-        text.append(QChar(char16_t(quint8(raw[i]) | (quint8(raw[i + 1]) << 8))));
-    return text;
 }
 
 } // namespace
@@ -53,8 +41,9 @@ QString ReadRegString(Dialogs& dialogs, RegistryStore& store, const QString& key
     case RegistryValue::Type::ExpandString:
         return upToFirstNul(value->text);
     case RegistryValue::Type::Other:
-        if (value->rawType == RegSz || value->rawType == RegExpandSz)
-            return upToFirstNul(textOfOddSizedString(value->raw));
+        // A string value with an odd number of bytes is still a string; its last byte is dropped.
+        if (value->rawType == RegType::Sz || value->rawType == RegType::ExpandSz)
+            return upToFirstNul(fromUtf16Le(value->raw));
         break;
     case RegistryValue::Type::DWord:
         break;

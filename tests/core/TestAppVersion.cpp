@@ -35,6 +35,7 @@ private slots:
         QTest::newRow("this test program")
             << QCoreApplication::applicationFilePath() << QStringLiteral(PROJECT_VERSION_TEXT);
         QTest::newRow("program with 1.0.12.345") << QStringLiteral(VERSIONED_PROGRAM) << "1.0.12.345";
+        QTest::newRow("the same as a 32-bit file") << QStringLiteral(VERSIONED_PROGRAM_32) << "1.0.12.345";
     }
 
     void readsFileVersion()

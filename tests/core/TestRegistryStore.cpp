@@ -76,6 +76,41 @@ const QByteArray RichFile =
     "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Setwarden]\r\n"
     "\"Left\"=dword:00000064\r\n";
 
+// What another program or a person left in the file: a comment, CRLF, spellings and types that the
+// store would not write itself, wrapped bytes, and the key in two sections.
+const QByteArray ForeignFile = "Windows Registry Editor Version 5.00\r\n"
+                               "\r\n"
+                               "; settings of the office PC\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Corvane]\r\n"
+                               "\"DataPath\"=\"C:\\\\old.db\"\r\n"
+                               "\"Count\"=DWORD:0000002A\r\n"
+                               "\"Title\"=hex(1):43,00,6c,00,75,00,62,00,00,00\r\n"
+                               "\"Path\"=hex(2):25,00,41,00,25,00\r\n"
+                               "\"Blob\"=hex:00,01,02,\\\r\n"
+                               "  03,04\r\n"
+                               "\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Setwarden]\r\n"
+                               "\"Left\"=dword:00000064\r\n"
+                               "\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Corvane]\r\n"
+                               "\"Reports\"=\"C:\\\\Reports\"\r\n"
+                               "; end\r\n";
+
+QByteArray replaced(QByteArray bytes, const QByteArray& before, const QByteArray& after)
+{
+    return bytes.replace(before, after);
+}
+
+QByteArray utf16LeWithBom(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestRegistryStore : public QObject
@@ -216,6 +251,93 @@ private slots:
             "\n";
         QCOMPARE(readBytes(store.filePath()), expected);
         QCOMPARE(store.value(Key, "Note")->text, QStringLiteral("two\nlines"));
+    }
+
+    // A write changes the lines of the value it sets, or adds one line to the key, and keeps every
+    // other byte of the file as it was.
+    void writeChangesOnlyItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("one line of a CRLF file with comments")
+            << ForeignFile << "DataPath"
+            << "D:\\new.db" << replaced(ForeignFile, "\"C:\\\\old.db\"", "\"D:\\\\new.db\"");
+        QTest::newRow("the name keeps the spelling of its line")
+            << ForeignFile << "DATAPATH"
+            << "D:\\new.db" << replaced(ForeignFile, "\"C:\\\\old.db\"", "\"D:\\\\new.db\"");
+        QTest::newRow("a value of the key's second section")
+            << ForeignFile << "Reports"
+            << "R:\\" << replaced(ForeignFile, "\"C:\\\\Reports\"", "\"R:\\\\\"");
+        QTest::newRow("a new value after the last value of the key's last section")
+            << ForeignFile << "Documents"
+            << "E:\\Docs"
+            << replaced(ForeignFile, "\"C:\\\\Reports\"\r\n",
+                        "\"C:\\\\Reports\"\r\n\"Documents\"=\"E:\\\\Docs\"\r\n");
+        QTest::newRow("a dword becomes a string") << ForeignFile << "Count"
+                                                  << "7" << replaced(ForeignFile, "DWORD:0000002A", "\"7\"");
+        QTest::newRow("wrapped bytes become one line")
+            << ForeignFile << "Blob"
+            << "x" << replaced(ForeignFile, "hex:00,01,02,\\\r\n  03,04\r\n", "\"x\"\r\n");
+        QTest::newRow("the same text again") << ForeignFile << "DataPath"
+                                             << "C:\\old.db" << ForeignFile;
+        QTest::newRow("the same text again, stored as hex(1)") << ForeignFile << "Title"
+                                                               << "Club" << ForeignFile;
+
+        const QByteArray lastLineOpen = "Windows Registry Editor Version 5.00\n\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Corvane]\n"
+                                        "\"DataPath\"=\"a\"";
+        QTest::newRow("a new value after a last line without a line end")
+            << lastLineOpen << "Reports"
+            << "r" << lastLineOpen + "\n\"Reports\"=\"r\"";
+
+        const QByteArray withBom = "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Corvane]\n"
+                                   "\"DataPath\"=\"a\"\n";
+        QTest::newRow("UTF-8 with a byte-order mark") << withBom << "DataPath"
+                                                      << "b" << replaced(withBom, "\"a\"", "\"b\"");
+
+        const QString export_ = QStringLiteral("Windows Registry Editor Version 5.00\r\n"
+                                               "\r\n"
+                                               "[HKEY_CURRENT_USER\\Software\\Tavrel Software\\Corvane]\r\n"
+                                               "\"DataPath\"=\"C:\\\\Gr\u00F6\u00DFe \u6587\u4EF6.db\"\r\n"
+                                               "\"Reports\"=hex(2):25,00,41,00,25,00\r\n"
+                                               "\r\n");
+        QTest::newRow("UTF-16LE export")
+            << utf16LeWithBom(export_) << "DataPath" << QStringLiteral("D:\\\u00C5sa.db")
+            << utf16LeWithBom(
+                   QString(export_).replace(QStringLiteral("C:\\\\Gr\u00F6\u00DFe \u6587\u4EF6.db"),
+                                            QStringLiteral("D:\\\\\u00C5sa.db")));
+        QTest::newRow("UTF-16LE export, a new value")
+            << utf16LeWithBom(export_) << "Backups"
+            << "B:\\"
+            << utf16LeWithBom(QString(export_).replace(
+                   QStringLiteral("25,00\r\n"), QStringLiteral("25,00\r\n\"Backups\"=\"B:\\\\\"\r\n")));
+    }
+
+    void writeChangesOnlyItsLine()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, after);
+        const QString filePath = path("user.reg");
+        writeBytes(filePath, before);
+        RegistryStore store(filePath);
+        store.setString(Key, name, text);
+        QCOMPARE(readBytes(filePath), after);
+        QCOMPARE(store.value(Key, name)->text, text);
+    }
+
+    void newKeyIsASectionAtTheEnd()
+    {
+        const QString filePath = path("user.reg");
+        writeBytes(filePath, ForeignFile);
+        RegistryStore store(filePath);
+        store.createKey("Software\\Other");
+        QCOMPARE(readBytes(filePath), ForeignFile + "\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\r\n");
     }
 
     void deleteKeyRemovesSubkeys()

@@ -26,6 +26,17 @@ const QByteArray ExpandDataPath = "\"DataPath\"=hex(2):25,00,55,00,53,00,45,00,5
                                   "00,\\\n"
                                   "  00\n";
 
+// A file as regedit on Windows exports it: UTF-16LE with a byte-order mark.
+QByteArray utf16LeWithBom(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BoxButton)
@@ -262,12 +273,7 @@ private slots:
             "\"Documents\"=\"C:\\\\Users\\\\\u00C5sa\\\\Dokumente \u6587\u4EF6\\\\\"\r\n"
             "\"Width\"=dword:00000400\r\n"
             "\r\n");
-        QByteArray bytes("\xFF\xFE");
-        for (const QChar c : text) {
-            bytes.append(char(c.unicode() & 0xFF));
-            bytes.append(char(c.unicode() >> 8));
-        }
-        writeRegFile(bytes);
+        writeRegFile(utf16LeWithBom(text));
 
         ScriptedDialogs dialogs;
         QCOMPARE(ReadRegString(dialogs, CorvaneKey, "DataPath"),
@@ -278,9 +284,12 @@ private slots:
         QCOMPARE(ReadRegString(dialogs, CorvaneKey, "Documents"),
                  QStringLiteral("C:\\Users\\\u00C5sa\\Dokumente \u6587\u4EF6\\"));
 
-        // Rewriting one value keeps the rest, now in UTF-8.
+        // Rewriting one value changes its line only; the file stays UTF-16LE with CRLF.
         QVERIFY(WriteRegString(dialogs, CorvaneKey, "DataPath", "D:\\corvane.db"));
-        QVERIFY(regFileBytes().startsWith("Windows Registry Editor Version 5.00\n"));
+        QString rewritten = text;
+        rewritten.replace("\"C:\\\\ProgramData\\\\Corvane\\\\Database\\\\NewCorFile5.accdb\"",
+                          "\"D:\\\\corvane.db\"");
+        QCOMPARE(regFileBytes(), utf16LeWithBom(rewritten));
         QCOMPARE(ReadRegString(dialogs, CorvaneKey, "Reports"),
                  QStringLiteral("%USERPROFILE%\\AppData\\Local\\Corvane\\Reports"));
         QCOMPARE(RegistryStore::user().value(CorvaneKey, "Reports")->type, RegistryValue::Type::ExpandString);
@@ -307,6 +316,19 @@ private slots:
             << 5;
         QTest::newRow("wrapped list cut off") << Header + CorvaneSection + "\"B\"=hex:01,02,\\\n" << 4;
         QTest::newRow("not UTF-8") << Header + CorvaneSection + "\"A\"=\"a\"\n\"B\"=\"\xFF\xFE\"\n" << 5;
+        // Names that could not be written back as they are.
+        QTest::newRow("NUL in a value name")
+            << Header + CorvaneSection + "\"A\"=\"a\"\n\"Data" + QByteArray(1, '\0') + "Path\"=\"x\"\n"
+            << 5;
+        QTest::newRow("carriage return in a value name")
+            << Header + CorvaneSection + "\"Data\rPath\"=\"x\"\r\n"
+            << 4;
+        QTest::newRow("carriage return in a key name")
+            << Header + "[HKEY_CURRENT_USER\\Software\\Tavrel\rSoftware]\n" + CorvaneSection << 3;
+        QTest::newRow("half a surrogate pair in a value name, UTF-16 file")
+            << utf16LeWithBom(QString::fromUtf8(Header + CorvaneSection) + "\"A\"=\"a\"\n\"Data" +
+                              QChar(0xD800) + "Path\"=\"x\"\n")
+            << 5;
     }
 
     void malformedFile()

@@ -370,7 +370,7 @@ private Q_SLOTS:
             indexes.append(row.value(QStringLiteral("name")).toString());
         QCOMPARE(indexes, (QStringList{"CorMasterListByCertificate", "CorMasterListByCompany",
                                        "CorMasterListByJoinCor", "CorMasterListByName", "CorMasterListByZip",
-                                       "CorMasterListFlagged", "OwnZip"}));
+                                       "CorMasterListCount", "CorMasterListFlagged", "OwnZip"}));
     }
 
     void aChangeByAnotherProgramMeansListingAgain()

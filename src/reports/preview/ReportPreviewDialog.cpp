@@ -1,5 +1,6 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include "gui/WaitCursor.h"
 #include "reports/ReportPainter.h"
 
 #include <QAbstractScrollArea>
@@ -14,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -228,6 +230,10 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     setWindowTitle(tr("Preview"));
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    // Maximised where a window manager does it; without one the window takes the screen's free area
+    // itself instead of its small natural size.
+    if (const QScreen* display = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(display->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 
     auto* toolBar = new QToolBar(this);
@@ -457,9 +463,11 @@ void ReportPreviewDialog::print()
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool printed = printTo(target);
-    QApplication::restoreOverrideCursor();
+    bool printed = false;
+    {
+        WaitCursor busy;
+        printed = printTo(target);
+    }
     showStatus(printed ? QString() : tr("Printing failed"), !printed);
 }
 
@@ -480,9 +488,11 @@ void ReportPreviewDialog::exportPdf()
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writePdf(m_report, path);
-    QApplication::restoreOverrideCursor();
+    bool written = false;
+    {
+        WaitCursor busy;
+        written = writePdf(m_report, path);
+    }
     showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
 }
 
