@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -273,6 +274,12 @@ int showMemberWithEdit(int id, const char* box, const char* text)
     return id;
 }
 
+// Paints the member list now, as the window would on its next paint.
+void repaintList()
+{
+    roll->window->findChild<QListView*>(QStringLiteral("LBMembers"))->viewport()->repaint();
+}
+
 std::string listSql(const char* clause)
 {
     return std::string(ListStatement) + clause;
@@ -349,7 +356,11 @@ void registerAll(int iterations)
         configure(registerOperation(name, [order](benchmark::State& state) {
             const std::string sql = listSql(order.clause);
             measure(
-                state, nullptr, [&] { roll->window->PrepareListBox(QString::fromLatin1(order.clause)); },
+                state, nullptr,
+                [&] {
+                    roll->window->PrepareListBox(QString::fromLatin1(order.clause));
+                    repaintList();
+                },
                 [&] { return roll->floorMs({{sql.c_str()}}); });
         }));
     }
@@ -394,25 +405,35 @@ void registerAll(int iterations)
               50);
 
     configure(
-        registerOperation("save (update, the list by name follows)", [anyMember](benchmark::State& state) {
+        registerOperation("save (update, the list follows, repainted)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
                 state, [&] { id = showMemberWithEdit(anyMember(), "sEdtTown", "Harlow"); },
-                [&] { roll->window->BtnSaveClick(); },
                 [&] {
+                    roll->window->BtnSaveClick();
+                    repaintList();
+                },
+                [&] {
+                    // A town the member does not have yet, so that the floor writes and syncs.
+                    static int round = 0;
+                    static std::string town;
+                    town = "Floor " + std::to_string(++round);
                     static const std::string row = std::string(ListStatement) + "where ID = ?1";
-                    return roll->floorMs({{"Update CorMaster set Town = ?1 where ID = ?2", {"Harlow", id}}},
-                                         true) +
+                    return roll->floorMs(
+                               {{"Update CorMaster set Town = ?1 where ID = ?2", {town.c_str(), id}}}, true) +
                            roll->floorMs({{row.c_str(), {id}}});
                 });
         }));
 
     configure(registerOperation(
-        "deletion (record, removal, the list follows)", [anyMember](benchmark::State& state) {
+        "deletion (record, removal, the list follows, repainted)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
                 state, [&] { id = showMemberWithEdit(anyMember(), "sDeleteReason", "Moved"); },
-                [&] { roll->window->BtnDeleteClick(); },
+                [&] {
+                    roll->window->BtnDeleteClick();
+                    repaintList();
+                },
                 [&] {
                     static const std::string row = std::string(ListStatement) + "where ID = ?1";
                     const int other = anyMember();
@@ -423,6 +444,32 @@ void registerAll(int iterations)
                            roll->floorMs({{"Delete from CorMaster where ID = ?1", {other}}}, true) +
                            roll->floorMs({{row.c_str(), {other}}});
                 });
+        }));
+
+    configure(registerOperation("scroll to the end of the list (repainted)", [](benchmark::State& state) {
+        QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+        measure(
+            state, [] { roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname")); },
+            [list] {
+                list->scrollToBottom();
+                repaintList();
+            },
+            nullptr);
+    }));
+    configure(
+        registerOperation("typing to jump (\"9\" from the top, repainted)", [](benchmark::State& state) {
+            QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+            measure(
+                state,
+                [list] {
+                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    list->setCurrentIndex(list->model()->index(0, 0));
+                },
+                [list] {
+                    list->keyboardSearch(QStringLiteral("9"));
+                    repaintList();
+                },
+                nullptr);
         }));
 
     configure(

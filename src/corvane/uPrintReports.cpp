@@ -3,6 +3,7 @@
 #include "ui_uPrintReports.h"
 
 #include "core/Clock.h"
+#include "corvane/MemberListLines.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
 #include "gui/ConnectReported.h"
@@ -54,12 +55,11 @@ void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next()) {
-        lines.append(query.fieldText(QStringLiteral("ID")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("Lastname")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("Firstname")) +
-                     query.fieldText(QStringLiteral("YearJoin")));
-    }
+    // These lines never carry the prefix of flagged members.
+    for (query.first(); !query.eof(); query.next())
+        lines.append(MemberListLines::line(
+            query.field(QStringLiteral("ID")), query.field(QStringLiteral("Lastname")),
+            query.field(QStringLiteral("Firstname")), query.field(QStringLiteral("YearJoin")), false));
     ui->LBMembers->addItems(lines);
 }
 

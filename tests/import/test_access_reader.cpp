@@ -50,6 +50,9 @@ private:
     }
 
 private Q_SLOTS:
+    // Without the sample files every case is skipped: a skip in one row of a table skips that row only.
+    void initTestCase() { requireSamples(); }
+
     void eachFileListsItsTablesAndFormat_data()
     {
         QTest::addColumn<QString>("file");
