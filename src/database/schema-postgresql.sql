@@ -10,6 +10,17 @@
 
 CREATE COLLATION corvane_nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
 
+-- A yes/no column compared with a number, as the statements written for SQLite compare it
+-- ("Cards <> 0"): a number other than 0 is yes.
+CREATE FUNCTION yes_no_equals(flag boolean, number integer) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+    RETURN flag = (number <> 0);
+CREATE FUNCTION yes_no_differs(flag boolean, number integer) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+    RETURN flag <> (number <> 0);
+CREATE OPERATOR = (LEFTARG = boolean, RIGHTARG = integer, FUNCTION = yes_no_equals, NEGATOR = <>);
+CREATE OPERATOR <> (LEFTARG = boolean, RIGHTARG = integer, FUNCTION = yes_no_differs, NEGATOR = =);
+
 -- Year() as the statements use it; Left() is built in.
 CREATE FUNCTION year(value timestamptz) RETURNS integer
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
@@ -100,11 +111,12 @@ CREATE TABLE members (
 );
 
 -- The orders of the member list and the lookups of a member's documents.
-CREATE INDEX CorMasterByName ON CorMaster (LastName, Firstname);
-CREATE INDEX CorMasterByCompany ON CorMaster (Company);
-CREATE INDEX CorMasterByJoinCor ON CorMaster (JoinCor);
-CREATE INDEX CorMasterByZip ON CorMaster (Zip);
-CREATE INDEX CorMasterByCertificate ON CorMaster (Certificate);
+CREATE INDEX CorMasterListByName ON CorMaster (LastName, Firstname, ID) INCLUDE (JoinCor, Cards);
+CREATE INDEX CorMasterListByCompany ON CorMaster (Company, ID) INCLUDE (LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor, ID) INCLUDE (LastName, Firstname, Cards);
+CREATE INDEX CorMasterListByZip ON CorMaster (Zip, ID) INCLUDE (LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate, ID) INCLUDE (LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards;
 CREATE INDEX DocumentsByMember ON Documents (ID);
 CREATE INDEX NonMembersByName ON NonMembers (Last, First);
 CREATE INDEX DeletionsByName ON Deletions (Lastname, firstname);

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -80,6 +81,8 @@ QList<Segment> parseCellText(const TextCell& cell, const ReportLayout& layout)
 
     QList<Segment> segments;
     const QString& text = cell.text;
+    if (cell.plainText)
+        return {{Segment::Kind::Literal, text}};
     qsizetype pos = 0;
     while (pos < text.size()) {
         const qsizetype open = text.indexOf(u'[', pos);
@@ -128,7 +131,9 @@ struct CompiledCell
     quint16 object = 0;
     TextFitter* fitter = nullptr;
     qreal wrapWidth = 0; // layout units
+    qreal innerHeight = 0;
     int maxLines = 1;
+    bool groupCount = false; // a count here counts the group's rows
     bool dependsOnPage = false;
     bool dependsOnRow = false;
     QString fixedText; // the fitted text when it depends on neither page nor row
@@ -158,65 +163,149 @@ public:
     {
         // Cells are compiled before the source is opened, so a faulty layout fails without running
         // the query.
+        for (const LineObject& line : m_layout.pageLines)
+            m_pageLineObjects.append(m_report.addObjectName(line.name));
         const CompiledBand header = compile(BandKind::PageHeader);
+        const CompiledBand groupHeader = compile(BandKind::GroupHeader);
         const CompiledBand master = compile(BandKind::MasterData);
+        const CompiledBand groupFooter = compile(BandKind::GroupFooter);
         const CompiledBand summary = compile(BandKind::ReportSummary);
         const CompiledBand footer = compile(BandKind::PageFooter);
+        const CompiledBand note = compileNote();
 
         if (!m_source.isOpen())
             m_source.open();
         m_rowCount = m_source.rowCount();
 
+        if (!m_layout.places.isEmpty()) {
+            runSlots(master, note);
+            return std::move(m_report);
+        }
+
         const QSizeF pageSize = m_layout.pageSize();
         const double top = m_layout.margins.top();
+        const double left = m_layout.margins.left();
         const double bottom = pageSize.height() - m_layout.margins.bottom();
         const double footerTop = bottom - (footer.band ? footer.band->height : 0);
 
         double y = 0;
         bool pageHasBody = false;
         const auto startPage = [&] {
-            m_report.addPage(pageSize, m_layout.orientation);
-            ++m_pageNumber;
+            addPage();
             y = top;
             if (header.band) {
-                emitBand(header, y, -1);
+                emitBand(header, left, y, -1);
                 y += header.band->height;
             }
             pageHasBody = false;
         };
         const auto finishPage = [&] {
             if (footer.band)
-                emitBand(footer, footerTop, -1);
+                emitBand(footer, left, footerTop, -1);
         };
         // A band that does not fit goes to a new page, unless the page holds nothing else yet
-        // (it would not fit on any page then either).
-        const auto place = [&](const CompiledBand& band, int row) {
-            if (y + band.band->height > footerTop + kEpsilon && pageHasBody) {
+        // (it would not fit on any page then either). `room` is the space it needs below it.
+        const auto place = [&](const CompiledBand& band, int row, double room) {
+            if (y + room > footerTop + kEpsilon && pageHasBody) {
                 finishPage();
                 startPage();
             }
-            emitBand(band, y, row);
+            emitBand(band, left, y, row);
             y += band.band->height;
             pageHasBody = true;
         };
 
         startPage();
-        if (master.band)
+        if (master.band && groupHeader.band && !groupHeader.band->groupField.isEmpty()) {
+            const QString& field = groupHeader.band->groupField;
+            int first = 0;
+            while (first < m_rowCount) {
+                const QString key = groupKey(first, field);
+                int end = first + 1;
+                while (end < m_rowCount && groupKey(end, field) == key)
+                    ++end;
+                m_groupCount = end - first;
+                const int kept = std::min(m_groupCount, std::max(1, groupHeader.band->keepWithRows));
+                place(groupHeader, first, groupHeader.band->height + kept * master.band->height);
+                for (int row = first; row < end; ++row)
+                    place(master, row, master.band->height);
+                if (groupFooter.band)
+                    place(groupFooter, end - 1, groupFooter.band->height);
+                first = end;
+            }
+        } else if (master.band) {
             for (int row = 0; row < m_rowCount; ++row)
-                place(master, row);
+                place(master, row, master.band->height);
+        }
+        if (m_rowCount == 0 && note.band)
+            place(note, -1, note.band->height);
         if (summary.band)
-            place(summary, -1);
+            place(summary, -1, summary.band->height);
         finishPage();
         return std::move(m_report);
     }
 
 private:
+    void addPage()
+    {
+        PreparedPage& page = m_report.addPage(m_layout.pageSize(), m_layout.orientation);
+        ++m_pageNumber;
+        for (qsizetype i = 0; i < m_layout.pageLines.size(); ++i)
+            page.items.append(lineItem(m_layout.pageLines.at(i), m_pageLineObjects.at(i), 0, 0));
+    }
+
+    // Labels and cards: one row per place, sheet after sheet.
+    void runSlots(const CompiledBand& master, const CompiledBand& note)
+    {
+        const qsizetype places = m_layout.places.size();
+        qsizetype place = std::clamp<qsizetype>(m_layout.firstPlace, 0, places - 1);
+        addPage();
+        if (m_rowCount == 0 && note.band)
+            emitBand(note, m_layout.margins.left(), m_layout.margins.top(), -1);
+        for (int row = 0; master.band && row < m_rowCount; ++row) {
+            if (place == places) {
+                addPage();
+                place = 0;
+            }
+            const QRectF& slot = m_layout.places.at(place++);
+            emitBand(master, slot.left(), slot.top(), row);
+        }
+    }
+
+    // The note of an empty sheet, as a band of its own.
+    CompiledBand compileNote()
+    {
+        m_noteBand.kind = BandKind::ReportSummary;
+        m_noteBand.name = QStringLiteral("EmptyNote");
+        if (m_layout.emptyNote.isEmpty())
+            return {};
+        TextCell cell;
+        cell.name = QStringLiteral("EmptyNote");
+        cell.width = m_layout.printableWidth();
+        cell.height = 8;
+        cell.pixelSize = 13;
+        cell.text = m_layout.emptyNote;
+        m_noteBand.height = 10;
+        m_noteBand.cells = {cell};
+        return compile(m_noteBand);
+    }
+
+    QString groupKey(int row, const QString& field) const
+    {
+        return displayText(m_source.value(row, field), m_locale, m_formats).trimmed().toCaseFolded();
+    }
+
     CompiledBand compile(BandKind kind)
     {
+        const Band* band = m_layout.band(kind);
+        return band ? compile(*band) : CompiledBand{};
+    }
+
+    CompiledBand compile(const Band& band)
+    {
         CompiledBand compiled;
-        compiled.band = m_layout.band(kind);
-        if (!compiled.band)
-            return compiled;
+        compiled.band = &band;
+        const bool inGroup = band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupFooter;
         for (const TextCell& cell : compiled.band->cells) {
             CompiledCell c;
             c.cell = &cell;
@@ -225,13 +314,15 @@ private:
             c.object = m_report.addObjectName(cell.name);
             c.fitter = &fitter(c.font);
             c.wrapWidth = toUnits(cell.width - 2 * kCellPaddingX);
-            c.maxLines = c.fitter->linesFitting(toUnits(cell.height - 2 * kCellPaddingY));
+            c.innerHeight = toUnits(cell.height - 2 * kCellPaddingY);
+            c.maxLines = c.fitter->linesFitting(c.innerHeight);
+            c.groupCount = inGroup;
             for (const Segment& s : c.segments) {
                 // The count is only known once the source is open.
                 c.dependsOnPage |= s.kind == Segment::Kind::Page || s.kind == Segment::Kind::Count;
                 c.dependsOnRow |= s.kind == Segment::Kind::Field;
             }
-            if (!c.dependsOnPage && !c.dependsOnRow)
+            if (!c.dependsOnPage && !c.dependsOnRow && !cell.shrinkToFit)
                 c.fixedText = fit(c, evaluate(c, -1));
             compiled.cells.append(std::move(c));
         }
@@ -279,7 +370,7 @@ private:
                 break;
             case Segment::Kind::Count:
                 // Every row of the source is printed, so the count is known before the last page.
-                text += QString::number(m_rowCount);
+                text += QString::number(c.groupCount ? m_groupCount : m_rowCount);
                 break;
             case Segment::Kind::Field:
                 text += fieldText(c, s.text, row);
@@ -294,10 +385,64 @@ private:
         return c.fitter->fit(text, c.wrapWidth, c.maxLines);
     }
 
-    void emitBand(const CompiledBand& band, double bandTop, int row)
+    // A text that shrinks to fit: the largest font size at which every line fits without wrapping,
+    // else the smallest size with the lines cut by an ellipsis.
+    std::pair<quint16, QString> shrink(const CompiledCell& c, const QString& text)
+    {
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines =
+            text.contains(u'\n') || text.contains(u'\r') ? text.split(lineBreak) : QStringList{text};
+        const TextCell& cell = *c.cell;
+        const int smallest = std::min(cell.pixelSize, std::max(1, cell.minPixelSize));
+        for (int size = cell.pixelSize; size >= smallest; --size) {
+            const quint16 font = size == cell.pixelSize ? c.font : fontOfSize(cell, size);
+            TextFitter& f = fitter(font);
+            if (lines.size() > f.linesFitting(c.innerHeight))
+                continue;
+            bool all = true;
+            for (const QString& line : lines)
+                if (!f.fits(line, 0, line.size(), c.wrapWidth)) {
+                    all = false;
+                    break;
+                }
+            if (all)
+                return {font, text};
+        }
+        const quint16 font = fontOfSize(cell, smallest);
+        TextFitter& f = fitter(font);
+        const int kept = std::min<int>(int(lines.size()), f.linesFitting(c.innerHeight));
+        QStringList result;
+        for (int i = 0; i < kept; ++i) {
+            QString line = lines.at(i);
+            if (i == kept - 1 && kept < lines.size())
+                line += QChar(0x2026);
+            if (!f.fits(line, 0, line.size(), c.wrapWidth))
+                line = f.metrics().elidedText(line, Qt::ElideRight, c.wrapWidth);
+            result.append(line);
+        }
+        return {font, result.join(u'\n')};
+    }
+
+    quint16 fontOfSize(const TextCell& cell, int pixelSize)
+    {
+        return m_report.addFont({cell.fontFamily, pixelSize, cell.bold});
+    }
+
+    PreparedItem lineItem(const LineObject& line, quint16 object, double left, double top) const
+    {
+        PreparedItem item;
+        item.kind = PreparedItem::Kind::Line;
+        item.object = object;
+        item.x = float(left + line.left);
+        item.y = float(top + line.top);
+        item.width = float(line.vertical ? line.thickness : line.width);
+        item.height = float(line.vertical ? line.width : line.thickness);
+        return item;
+    }
+
+    void emitBand(const CompiledBand& band, double left, double bandTop, int row)
     {
         PreparedPage& page = m_report.lastPage();
-        const double left = m_layout.margins.left();
         for (const CompiledCell& c : band.cells) {
             PreparedItem item;
             item.kind = PreparedItem::Kind::Text;
@@ -308,20 +453,17 @@ private:
             item.y = float(bandTop + c.cell->top);
             item.width = float(c.cell->width);
             item.height = float(c.cell->height);
-            item.text = (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, row)) : c.fixedText;
+            if (c.cell->shrinkToFit) {
+                auto [font, text] = shrink(c, evaluate(c, row));
+                item.font = font;
+                item.text = std::move(text);
+            } else {
+                item.text = (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, row)) : c.fixedText;
+            }
             page.items.append(std::move(item));
         }
-        for (qsizetype i = 0; i < band.band->lines.size(); ++i) {
-            const LineObject& line = band.band->lines.at(i);
-            PreparedItem item;
-            item.kind = PreparedItem::Kind::Line;
-            item.object = band.lineObjects.at(i);
-            item.x = float(left + line.left);
-            item.y = float(bandTop + line.top);
-            item.width = float(line.width);
-            item.height = float(line.thickness);
-            page.items.append(std::move(item));
-        }
+        for (qsizetype i = 0; i < band.band->lines.size(); ++i)
+            page.items.append(lineItem(band.band->lines.at(i), band.lineObjects.at(i), left, bandTop));
     }
 
     const ReportLayout& m_layout;
@@ -334,6 +476,9 @@ private:
     std::map<quint16, std::unique_ptr<TextFitter>> m_fitters;
     int m_pageNumber = 0;
     int m_rowCount = 0;
+    int m_groupCount = 0;
+    Band m_noteBand;
+    QList<quint16> m_pageLineObjects;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "reports/ReportLayout.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -114,6 +115,12 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
 
 bool writePdf(const PreparedReport& report, const QString& path)
 {
+    return writePdf(report, path, {});
+}
+
+bool writePdf(const PreparedReport& report, const QString& path,
+              const std::function<bool(int written, int total)>& progress)
+{
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Corvane"));
@@ -131,6 +138,11 @@ bool writePdf(const PreparedReport& report, const QString& path)
                 return false;
         }
         paintReportPage(painter, report, page);
+        if (progress && !progress(page + 1, report.pageCount())) {
+            painter.end();
+            QFile::remove(path);
+            return false;
+        }
     }
     return painter.end();
 }

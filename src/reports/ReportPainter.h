@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 // Paints one prepared page with the painter's origin at the paper's top-left corner. Millimetres
@@ -13,6 +15,10 @@ class QPainter;
 void paintReportPage(QPainter& painter, const PreparedReport& report, int page, qreal zoom = 1.0,
                      int highlight = -1);
 
-// Writes every page to a PDF file: US Letter in each page's own orientation, no extra margins.
-// Returns false when the file cannot be written.
+// Writes every page to a PDF file: each page on its own paper and in its own orientation, no extra
+// margins. Returns false when the file cannot be written.
 bool writePdf(const PreparedReport& report, const QString& path);
+// The same, telling `progress` after each page how many of how many are written; when it answers
+// false the export stops, the unfinished file is removed and the result is false.
+bool writePdf(const PreparedReport& report, const QString& path,
+              const std::function<bool(int written, int total)>& progress);

@@ -3,6 +3,7 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportPainter.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -51,6 +52,7 @@ private slots:
     void pdfHoldsThePagesAndTheirText_data();
     void pdfHoldsThePagesAndTheirText();
     void pdfToAnUnwritablePathFails();
+    void pdfExportReportsProgressAndCanBeCancelled();
     void paintingPlacesItemsByTheDeviceResolution_data();
     void paintingPlacesItemsByTheDeviceResolution();
 };
@@ -115,6 +117,30 @@ void TestReportOutput::pdfToAnUnwritablePathFails()
     QTemporaryDir dir;
     QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
     QVERIFY(!writePdf(report, dir.filePath(QStringLiteral("no such folder/list.pdf"))));
+}
+
+void TestReportOutput::pdfExportReportsProgressAndCanBeCancelled()
+{
+    MemoryDataSource source = sourceFor(QStringLiteral("duplicates"), 60);
+    const PreparedReport report = prepareReport(frxDuplicatesLayout(), source, Started, UnitedStates);
+    QCOMPARE(report.pageCount(), 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QList<int> seen;
+    QVERIFY(writePdf(report, path, [&](int done, int total) {
+        seen.append(done * 10 + total);
+        return true;
+    }));
+    QCOMPARE(seen, (QList<int>{13, 23, 33}));
+    QVERIFY(QFileInfo(path).size() > 0);
+
+    seen.clear();
+    QVERIFY(!writePdf(report, path, [&](int done, int) {
+        seen.append(done);
+        return done < 2;
+    }));
+    QCOMPARE(seen, (QList<int>{1, 2}));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 // The deleted list without rows: its rule at 30 mm from the top, header cells ending at 26 mm.

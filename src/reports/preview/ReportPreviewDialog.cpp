@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -488,12 +489,24 @@ void ReportPreviewDialog::exportPdf()
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
+    // A long run (a hundred thousand labels) shows its progress and can be cancelled.
+    QProgressDialog progress(tr("Exporting to PDF..."), tr("Cancel"), 0, pageCount(), this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
     bool written = false;
     {
         WaitCursor busy;
-        written = writePdf(m_report, path);
+        written = writePdf(m_report, path, [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
     }
-    showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
+    progress.reset();
+    if (!written && progress.wasCanceled())
+        showStatus(tr("Export cancelled"));
+    else
+        showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
 }
 
 void ReportPreviewDialog::showStatus(const QString& text, bool error)
