@@ -152,16 +152,16 @@ private Q_SLOTS:
                                               "[left](zip,2) = :Param1 group by [left](zip,2)"),
                                Bindings{{"Param1", "00"}}, true);
         QCOMPARE(count.values, QVariantList{2});
-        const auto notFlagged =
-            runServerStatement(db, QStringLiteral("select count(*) from CorMaster where Cards = 0"), {}, true);
+        const auto notFlagged = runServerStatement(
+            db, QStringLiteral("select count(*) from CorMaster where Cards = 0"), {}, true);
         QCOMPARE(notFlagged.values, QVariantList{2});
 
         const auto flagged = runServerStatement(
             db, QStringLiteral("Update CorMaster set cards = :Param1 where Relation = :Param2"),
             Bindings{{"Param1", true}, {"Param2", "SON"}}, false);
         QCOMPARE(flagged.rowsAffected, 2);
-        const auto counted =
-            runServerStatement(db, QStringLiteral("select count(*) from CorMaster where Cards <> 0"), {}, true);
+        const auto counted = runServerStatement(
+            db, QStringLiteral("select count(*) from CorMaster where Cards <> 0"), {}, true);
         QCOMPARE(counted.values, QVariantList{2});
 
         try {
