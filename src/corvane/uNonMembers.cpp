@@ -18,6 +18,13 @@ namespace {
 const QString ListNonMembers = QStringLiteral("select * from nonmembers order by last,first");
 const QString LoadNonMember = QStringLiteral("Select * from nonmembers where ID = :Param1 ");
 const QString DeleteNonMember = QStringLiteral("Delete from NonMembers where ID = :Param1");
+const QString UpdateNonMember =
+    QStringLiteral("Update NonMembers set Last = :Param1, First = :Param2, Address = :Param3, "
+                   "Town = :Param4, State = :Param5, Zip = :Param6, Company = :Param7 where ID = "
+                   ":Param8 ");
+const QString InsertNonMember =
+    QStringLiteral("Insert into NonMembers (last, first, Address, Town, State, Zip, Company)  values "
+                   "(:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7)");
 
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
 
@@ -143,14 +150,9 @@ void TfrmNonMembers::BtnSaveClick()
 {
     Query& query = DM.FDActionQuery;
     if (CurrentNonMemberID != 0)
-        query.setSql(
-            QStringLiteral("Update NonMembers set Last = :Param1, First = :Param2, Address = :Param3, "
-                           "Town = :Param4, State = :Param5, Zip = :Param6, Company = :Param7 where ID = "
-                           ":Param8 "));
+        query.setSql(UpdateNonMember);
     else
-        query.setSql(
-            QStringLiteral("Insert into NonMembers (last, first, Address, Town, State, Zip, Company)  values "
-                           "(:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7)"));
+        query.setSql(InsertNonMember);
     query.bindText(QStringLiteral("Param1"), ui->sedtLastName->text());
     query.bindText(QStringLiteral("Param2"), ui->sedtFirstName->text());
     query.bindText(QStringLiteral("Param3"), ui->sedtAddress->text());

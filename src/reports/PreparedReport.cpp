@@ -28,14 +28,6 @@ QStringList PreparedReport::texts(int page) const
     return result;
 }
 
-const PreparedItem* PreparedReport::findItem(int page, const QString& text) const
-{
-    for (const PreparedItem& item : m_pages.at(page).items)
-        if (item.kind == PreparedItem::Kind::Text && item.text == text)
-            return &item;
-    return nullptr;
-}
-
 QList<const PreparedItem*> PreparedReport::itemsOf(int page, const QString& objectName) const
 {
     QList<const PreparedItem*> result;

@@ -80,8 +80,6 @@ public:
 
     // Test-friendly readers.
     QStringList texts(int page) const;
-    // The first text item on the page whose text equals the given one, or nullptr.
-    const PreparedItem* findItem(int page, const QString& text) const;
     // The items on the page printed from the named object, in order.
     QList<const PreparedItem*> itemsOf(int page, const QString& objectName) const;
     // The next text item after `from` (in page order, wrapping round) that contains the needle.
