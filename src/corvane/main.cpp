@@ -13,6 +13,8 @@ int main(int argc, char* argv[])
     CorvaneApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Tavrel Software"));
     application.setApplicationName(QStringLiteral("Corvane"));
+    // Lets the desktop match the window to its menu entry and icon.
+    application.setDesktopFileName(QStringLiteral("org.corvane.Corvane"));
     application.setWindowIcon(ImageLists::programIcon());
     QtDialogs dialogs(QStringLiteral("Tavrel Software Corvane"));
     application.setDialogs(&dialogs);

@@ -30,6 +30,8 @@ int main(int argc, char* argv[])
     CorvaneApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("Tavrel Software"));
     application.setApplicationName(QStringLiteral("Setwarden"));
+    // Lets the desktop match the window to its menu entry and icon.
+    application.setDesktopFileName(QStringLiteral("org.corvane.Setwarden"));
     application.setWindowIcon(SetwardenPictures::windowIcon());
     QtDialogs dialogs(QStringLiteral("Tavrel Software Registry Update Utility"));
     application.setDialogs(&dialogs);
