@@ -1,5 +1,7 @@
 #include "print/PrintLayouts.h"
 
+#include "reports/LayoutBuilders.h"
+
 #include <QAnyStringView>
 #include <QPageSize>
 
@@ -8,6 +10,8 @@
 
 namespace {
 
+using namespace LayoutBuilders;
+
 constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignTop;
 constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
@@ -15,22 +19,6 @@ constexpr double kLetterWidth = 215.9;
 constexpr double kLetterHeight = 279.4;
 // Labels keep at least this much room inside their edges, whatever the maker advises.
 constexpr double kLabelPadding = 1.5;
-
-TextCell cell(QAnyStringView name, double left, double top, double width, double height, int pixelSize,
-              bool bold, Qt::Alignment alignment, QAnyStringView text)
-{
-    TextCell c;
-    c.name = name.toString();
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    c.pixelSize = pixelSize;
-    c.bold = bold;
-    c.alignment = alignment;
-    c.text = text.toString();
-    return c;
-}
 
 TextCell plain(QAnyStringView name, double left, double top, double width, double height, int pixelSize,
                bool bold, Qt::Alignment alignment, const QString& text)
@@ -47,11 +35,6 @@ TextCell fitted(TextCell c, int minPixelSize)
     return c;
 }
 
-QString field(QAnyStringView name)
-{
-    return QStringLiteral("[frxDBDataset1.\"%1\"]").arg(name.toString());
-}
-
 LineObject line(QAnyStringView name, double left, double top, double length, bool vertical = false)
 {
     LineObject l;
@@ -61,26 +44,6 @@ LineObject line(QAnyStringView name, double left, double top, double length, boo
     l.width = length;
     l.vertical = vertical;
     return l;
-}
-
-Band band(BandKind kind, QAnyStringView name, double height, QList<TextCell> cells,
-          QList<LineObject> lines = {})
-{
-    Band b;
-    b.kind = kind;
-    b.name = name.toString();
-    b.height = height;
-    b.cells = std::move(cells);
-    b.lines = std::move(lines);
-    return b;
-}
-
-ReportLayout letter(QAnyStringView name, QPageLayout::Orientation orientation)
-{
-    ReportLayout layout;
-    layout.name = name.toString();
-    layout.orientation = orientation;
-    return layout;
 }
 
 // Title, subtitle and column headings with a rule below them.

@@ -1,50 +1,12 @@
 #include "reports/Layouts.h"
 
-#include <QAnyStringView>
+#include "reports/LayoutBuilders.h"
 
 namespace {
 
-constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignTop;
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignTop;
-
-TextCell cell(QAnyStringView name, double left, double top, double width, double height, int pixelSize,
-              bool bold, Qt::Alignment alignment, QAnyStringView text)
-{
-    TextCell c;
-    c.name = name.toString();
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    c.pixelSize = pixelSize;
-    c.bold = bold;
-    c.alignment = alignment;
-    c.text = text.toString();
-    return c;
-}
-
-QString field(QAnyStringView name)
-{
-    return QStringLiteral("[frxDBDataset1.\"%1\"]").arg(name.toString());
-}
-
-Band band(BandKind kind, const QString& name, double height, QList<TextCell> cells)
-{
-    Band b;
-    b.kind = kind;
-    b.name = name;
-    b.height = height;
-    b.cells = std::move(cells);
-    return b;
-}
-
-ReportLayout letter(const QString& name, QPageLayout::Orientation orientation)
-{
-    ReportLayout layout;
-    layout.name = name;
-    layout.orientation = orientation;
-    return layout;
-}
+using namespace LayoutBuilders;
+constexpr Qt::Alignment kCentred = Centred;
+constexpr Qt::Alignment kLeft = Left;
 
 } // namespace
 
