@@ -711,9 +711,10 @@ void TfrmMainForm::BtnCancelNamesClick()
 
 void TfrmMainForm::BtnDuplicatesClick()
 {
+    // The report reads the statement itself, page by page as they are shown, instead of holding
+    // every row of the roll in the data module first.
     Query& certificates = DM.FDActionQuery;
     certificates.setSql(DuplicateCertificates);
-    certificates.open();
     DM.frxDuplicates.ShowReport(m_dialogs);
 }
 

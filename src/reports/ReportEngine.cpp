@@ -7,6 +7,8 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -66,7 +68,8 @@ struct Segment
         Field,
     };
     Kind kind = Kind::Literal;
-    QString text; // the literal, or the field name
+    QString text;    // the literal, or the field name
+    int column = -1; // a field's column among the report's rows
 };
 
 // Splits a cell's text into literal runs and "[...]" expressions.
@@ -140,77 +143,103 @@ struct CompiledBand
     QList<quint16> lineObjects;
 };
 
-class Preparation
+// Makes the pages of one preparation. Every band has a fixed height, so where each page breaks follows
+// from the number of rows alone: the breaks are planned once, and a page is made from its rows when it
+// is asked for, with exactly the positions and texts a preparation of every page in turn would give.
+class PageMaker : public PageSource
 {
 public:
-    Preparation(const ReportLayout& layout, ReportDataSource& source, const QDateTime& startedAt,
-                const QLocale& locale)
-        : m_layout(layout), m_source(source), m_locale(locale)
+    PageMaker(const ReportLayout& layout, const QDateTime& startedAt, const QLocale& locale)
+        : m_layout(layout), m_locale(locale)
     {
         m_formats = {locale.dateFormat(QLocale::ShortFormat), reportTimeFormat(locale)};
         m_date = locale.toString(startedAt.date(), m_formats.date);
         m_time = locale.toString(startedAt.time(), m_formats.time);
-        m_report.setName(layout.name);
     }
 
-    PreparedReport run()
+    // Compiles the cells into the report's font and object tables. Done before the source is
+    // opened, so a faulty layout fails without running the query.
+    void compile(PreparedReport& report)
     {
-        // Cells are compiled before the source is opened, so a faulty layout fails without running
-        // the query.
-        const CompiledBand header = compile(BandKind::PageHeader);
-        const CompiledBand master = compile(BandKind::MasterData);
-        const CompiledBand summary = compile(BandKind::ReportSummary);
-        const CompiledBand footer = compile(BandKind::PageFooter);
+        m_header = compile(report, BandKind::PageHeader);
+        m_master = compile(report, BandKind::MasterData);
+        m_summary = compile(report, BandKind::ReportSummary);
+        m_footer = compile(report, BandKind::PageFooter);
+    }
 
-        if (!m_source.isOpen())
-            m_source.open();
-        m_rowCount = m_source.rowCount();
+    const QStringList& fields() const { return m_fields; }
 
+    void plan(std::shared_ptr<const ReportRows> rows)
+    {
+        m_rows = std::move(rows);
+        m_rowCount = m_rows->rowCount();
         const QSizeF pageSize = m_layout.pageSize();
-        const double top = m_layout.margins.top();
+        m_top = m_layout.margins.top();
         const double bottom = pageSize.height() - m_layout.margins.bottom();
-        const double footerTop = bottom - (footer.band ? footer.band->height : 0);
+        m_footerTop = bottom - (m_footer.band ? m_footer.band->height : 0);
 
-        double y = 0;
-        bool pageHasBody = false;
-        const auto startPage = [&] {
-            m_report.addPage(pageSize, m_layout.orientation);
-            ++m_pageNumber;
-            y = top;
-            if (header.band) {
-                emitBand(header, y, -1);
-                y += header.band->height;
-            }
-            pageHasBody = false;
-        };
-        const auto finishPage = [&] {
-            if (footer.band)
-                emitBand(footer, footerTop, -1);
-        };
         // A band that does not fit goes to a new page, unless the page holds nothing else yet
         // (it would not fit on any page then either).
-        const auto place = [&](const CompiledBand& band, int row) {
-            if (y + band.band->height > footerTop + kEpsilon && pageHasBody) {
-                finishPage();
-                startPage();
+        m_pageStarts = {0};
+        double y = startY();
+        bool pageHasBody = false;
+        const int events = eventCount();
+        for (int event = 0; event < events; ++event) {
+            const double height = bandOf(event).band->height;
+            if (y + height > m_footerTop + kEpsilon && pageHasBody) {
+                m_pageStarts.push_back(event);
+                y = startY();
             }
-            emitBand(band, y, row);
-            y += band.band->height;
+            y += height;
             pageHasBody = true;
-        };
+        }
+    }
 
-        startPage();
-        if (master.band)
-            for (int row = 0; row < m_rowCount; ++row)
-                place(master, row);
-        if (summary.band)
-            place(summary, -1);
-        finishPage();
-        return std::move(m_report);
+    int pageCount() const override { return int(m_pageStarts.size()); }
+
+    PreparedPage makePage(int index) const override
+    {
+        const int first = m_pageStarts.at(size_t(index));
+        const int end =
+            size_t(index + 1) < m_pageStarts.size() ? m_pageStarts.at(size_t(index + 1)) : eventCount();
+        m_rows->waitForRows(std::min(end, m_rowCount));
+
+        std::lock_guard lock(m_mutex); // the fitters keep caches
+        PreparedPage page;
+        page.size = m_layout.pageSize();
+        page.orientation = m_layout.orientation;
+        const int pageNumber = index + 1;
+        double y = m_top;
+        if (m_header.band) {
+            emitBand(page, m_header, y, -1, pageNumber);
+            y += m_header.band->height;
+        }
+        for (int event = first; event < end; ++event) {
+            const CompiledBand& band = bandOf(event);
+            emitBand(page, band, y, event < m_rowCount ? event : -1, pageNumber);
+            y += band.band->height;
+        }
+        if (m_footer.band)
+            emitBand(page, m_footer, m_footerTop, -1, pageNumber);
+        return page;
     }
 
 private:
-    CompiledBand compile(BandKind kind)
+    // The bands printed after the header, in order: one master-data band a row, then the summary.
+    int eventCount() const { return (m_master.band ? m_rowCount : 0) + (m_summary.band ? 1 : 0); }
+    const CompiledBand& bandOf(int event) const
+    {
+        return m_master.band && event < m_rowCount ? m_master : m_summary;
+    }
+    double startY() const
+    {
+        double y = m_top;
+        if (m_header.band)
+            y += m_header.band->height;
+        return y;
+    }
+
+    CompiledBand compile(PreparedReport& report, BandKind kind)
     {
         CompiledBand compiled;
         compiled.band = m_layout.band(kind);
@@ -220,47 +249,58 @@ private:
             CompiledCell c;
             c.cell = &cell;
             c.segments = parseCellText(cell, m_layout);
-            c.font = m_report.addFont({cell.fontFamily, cell.pixelSize, cell.bold});
-            c.object = m_report.addObjectName(cell.name);
-            c.fitter = &fitter(c.font);
+            c.font = report.addFont({cell.fontFamily, cell.pixelSize, cell.bold});
+            c.object = report.addObjectName(cell.name);
+            c.fitter = &fitter(report, c.font);
             c.wrapWidth = toUnits(cell.width - 2 * kCellPaddingX);
             c.maxLines = c.fitter->linesFitting(toUnits(cell.height - 2 * kCellPaddingY));
-            for (const Segment& s : c.segments) {
+            for (Segment& s : c.segments) {
                 // The count is only known once the source is open.
                 c.dependsOnPage |= s.kind == Segment::Kind::Page || s.kind == Segment::Kind::Count;
                 c.dependsOnRow |= s.kind == Segment::Kind::Field;
+                if (s.kind == Segment::Kind::Field)
+                    s.column = fieldColumn(s.text);
             }
             if (!c.dependsOnPage && !c.dependsOnRow)
-                c.fixedText = fit(c, evaluate(c, -1));
+                c.fixedText = fit(c, evaluate(c, -1, 0));
             compiled.cells.append(std::move(c));
         }
         for (const LineObject& line : compiled.band->lines)
-            compiled.lineObjects.append(m_report.addObjectName(line.name));
+            compiled.lineObjects.append(report.addObjectName(line.name));
         return compiled;
     }
 
-    TextFitter& fitter(quint16 font)
+    int fieldColumn(const QString& field)
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+                return int(i);
+        m_fields.append(field);
+        return int(m_fields.size() - 1);
+    }
+
+    TextFitter& fitter(const PreparedReport& report, quint16 font)
     {
         auto& slot = m_fitters[font];
         if (!slot)
-            slot = std::make_unique<TextFitter>(m_report.fonts().at(font).toQFont());
+            slot = std::make_unique<TextFitter>(report.fonts().at(font).toQFont());
         return *slot;
     }
 
-    QString fieldText(const CompiledCell& c, const QString& field, int row) const
+    QString fieldText(const CompiledCell& c, const Segment& s, int row) const
     {
-        const QVariant value = row >= 0 ? m_source.value(row, field) : QVariant();
+        const QVariant value = row >= 0 && m_rows ? m_rows->value(row, s.column) : QVariant();
         QString text = displayText(value, m_locale, m_formats);
         if (text.isEmpty() && c.cell->emptyNumberPrintsZero)
             return QStringLiteral("0");
         return text;
     }
 
-    QString evaluate(const CompiledCell& c, int row) const
+    QString evaluate(const CompiledCell& c, int row, int pageNumber) const
     {
         // The common case, a cell that is one field, needs no concatenation.
         if (c.segments.size() == 1 && c.segments.first().kind == Segment::Kind::Field)
-            return fieldText(c, c.segments.first().text, row);
+            return fieldText(c, c.segments.first(), row);
         QString text;
         for (const Segment& s : c.segments) {
             switch (s.kind) {
@@ -274,14 +314,14 @@ private:
                 text += m_time;
                 break;
             case Segment::Kind::Page:
-                text += QString::number(m_pageNumber);
+                text += QString::number(pageNumber);
                 break;
             case Segment::Kind::Count:
                 // Every row of the source is printed, so the count is known before the last page.
                 text += QString::number(m_rowCount);
                 break;
             case Segment::Kind::Field:
-                text += fieldText(c, s.text, row);
+                text += fieldText(c, s, row);
                 break;
             }
         }
@@ -293,9 +333,8 @@ private:
         return c.fitter->fit(text, c.wrapWidth, c.maxLines);
     }
 
-    void emitBand(const CompiledBand& band, double bandTop, int row)
+    void emitBand(PreparedPage& page, const CompiledBand& band, double bandTop, int row, int pageNumber) const
     {
-        PreparedPage& page = m_report.lastPage();
         const double left = m_layout.margins.left();
         for (const CompiledCell& c : band.cells) {
             PreparedItem item;
@@ -307,7 +346,8 @@ private:
             item.y = float(bandTop + c.cell->top);
             item.width = float(c.cell->width);
             item.height = float(c.cell->height);
-            item.text = (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, row)) : c.fixedText;
+            item.text =
+                (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, row, pageNumber)) : c.fixedText;
             page.items.append(std::move(item));
         }
         for (qsizetype i = 0; i < band.band->lines.size(); ++i) {
@@ -323,16 +363,23 @@ private:
         }
     }
 
-    const ReportLayout& m_layout;
-    ReportDataSource& m_source;
+    const ReportLayout m_layout; // the compiled cells point into this copy
     QLocale m_locale;
     DateTimeFormats m_formats;
     QString m_date;
     QString m_time;
-    PreparedReport m_report;
+    QStringList m_fields;
     std::map<quint16, std::unique_ptr<TextFitter>> m_fitters;
-    int m_pageNumber = 0;
+    CompiledBand m_header;
+    CompiledBand m_master;
+    CompiledBand m_summary;
+    CompiledBand m_footer;
+    std::shared_ptr<const ReportRows> m_rows;
     int m_rowCount = 0;
+    double m_top = 0;
+    double m_footerTop = 0;
+    std::vector<int> m_pageStarts;
+    mutable std::mutex m_mutex;
 };
 
 } // namespace
@@ -362,5 +409,13 @@ QString fieldDisplayText(const QVariant& value, const QLocale& locale)
 PreparedReport prepareReport(const ReportLayout& layout, ReportDataSource& source, const QDateTime& startedAt,
                              const QLocale& locale)
 {
-    return Preparation(layout, source, startedAt, locale).run();
+    PreparedReport report;
+    report.setName(layout.name);
+    auto maker = std::make_shared<PageMaker>(layout, startedAt, locale);
+    maker->compile(report);
+    if (!source.isOpen())
+        source.open();
+    maker->plan(source.snapshot(maker->fields()));
+    report.setPageSource(std::move(maker));
+    return report;
 }
