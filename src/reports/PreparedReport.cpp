@@ -40,6 +40,20 @@ std::shared_ptr<const PreparedPage> PreparedReport::pageData(int index) const
     return kept.front().second;
 }
 
+QSizeF PreparedReport::pageSize(int index) const
+{
+    if (!m_made)
+        return m_pages.at(index)->size;
+    return m_made->source->pageSize(index);
+}
+
+QPageLayout::Orientation PreparedReport::pageOrientation(int index) const
+{
+    if (!m_made)
+        return m_pages.at(index)->orientation;
+    return m_made->source->orientation(index);
+}
+
 void PreparedReport::setPageSource(std::shared_ptr<const PageSource> source)
 {
     m_pages.clear();
@@ -59,11 +73,11 @@ QFont ReportFont::toQFont() const
 
 QPageLayout PreparedReport::pageLayout(int index) const
 {
-    const std::shared_ptr<const PreparedPage> page = pageData(index);
-    const PreparedPage& p = *page;
-    const QSizeF portrait = p.orientation == QPageLayout::Landscape ? p.size.transposed() : p.size;
+    const QSizeF size = pageSize(index);
+    const QPageLayout::Orientation orientation = pageOrientation(index);
+    const QSizeF portrait = orientation == QPageLayout::Landscape ? size.transposed() : size;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                       p.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+                       orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 QStringList PreparedReport::texts(int page) const

@@ -69,6 +69,9 @@ class PageSource
 public:
     virtual ~PageSource() = default;
     virtual int pageCount() const = 0;
+    // A page's paper and orientation, without making it.
+    virtual QSizeF pageSize(int index) const = 0;
+    virtual QPageLayout::Orientation orientation(int index) const = 0;
     virtual PreparedPage makePage(int index) const = 0;
 };
 
@@ -87,6 +90,9 @@ public:
     const PreparedPage& page(int index) const { return *pageData(index); }
     std::shared_ptr<const PreparedPage> pageData(int index) const;
     static constexpr int kKeptPages = 64;
+    // A page's size in millimetres as the paper lies, and its orientation, without making the page.
+    QSizeF pageSize(int index) const;
+    QPageLayout::Orientation pageOrientation(int index) const;
     // The paper, orientation and zero margins of a page, for printers and PDF writers.
     QPageLayout pageLayout(int index) const;
 

@@ -196,6 +196,8 @@ public:
     }
 
     int pageCount() const override { return int(m_pageStarts.size()); }
+    QSizeF pageSize(int) const override { return m_layout.pageSize(); }
+    QPageLayout::Orientation orientation(int) const override { return m_layout.orientation; }
 
     PreparedPage makePage(int index) const override
     {

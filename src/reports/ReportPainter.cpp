@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <memory>
 #include <vector>
@@ -100,7 +101,8 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
     painter.setPen(Qt::black);
 
     FontCache fonts(report);
-    const QList<PreparedItem>& items = report.page(page).items;
+    const std::shared_ptr<const PreparedPage> held = report.pageData(page);
+    const QList<PreparedItem>& items = held->items;
     if (highlight >= 0 && highlight < items.size())
         painter.fillRect(toUnits(items.at(highlight).rect()), QColor(255, 230, 0, 160));
     for (const PreparedItem& item : items) {
@@ -112,25 +114,70 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
     painter.restore();
 }
 
-bool writePdf(const PreparedReport& report, const QString& path)
+namespace {
+
+void describe(QPdfWriter& writer, const PreparedReport& report)
 {
-    QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Corvane"));
     writer.setTitle(report.name());
     if (report.pageCount() > 0)
         writer.setPageLayout(report.pageLayout(0));
+}
 
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    for (int page = 0; page < report.pageCount(); ++page) {
+// Paints every page on a writer whose painting has begun; false when a page could not be started or
+// the progress stopped it (then `cancelled` is set).
+bool paintPages(QPdfWriter& writer, QPainter& painter, const PreparedReport& report, const PageProgress& progress,
+                bool& cancelled)
+{
+    const int pages = report.pageCount();
+    cancelled = progress && !progress(0, pages);
+    for (int page = 0; page < pages && !cancelled; ++page) {
         if (page > 0) {
             writer.setPageLayout(report.pageLayout(page));
             if (!writer.newPage())
                 return false;
         }
         paintReportPage(painter, report, page);
+        cancelled = progress && !progress(page + 1, pages);
     }
+    return !cancelled;
+}
+
+} // namespace
+
+bool writePdf(const PreparedReport& report, const QString& path)
+{
+    QPdfWriter writer(path);
+    describe(writer, report);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    bool cancelled = false;
+    if (!paintPages(writer, painter, report, {}, cancelled))
+        return false;
     return painter.end();
+}
+
+OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return OutputResult::Failed;
+    bool cancelled = false;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        describe(writer, report);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            painted = paintPages(writer, painter, report, progress, cancelled);
+            painted = painter.end() && painted;
+        }
+    }
+    if (!painted || cancelled) {
+        file.cancelWriting();
+        return cancelled ? OutputResult::Cancelled : OutputResult::Failed;
+    }
+    return file.commit() ? OutputResult::Written : OutputResult::Failed;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 // Paints one prepared page with the painter's origin at the paper's top-left corner. Millimetres
@@ -16,3 +18,19 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
 // Writes every page to a PDF file: US Letter in each page's own orientation, no extra margins.
 // Returns false when the file cannot be written.
 bool writePdf(const PreparedReport& report, const QString& path);
+
+// Follows a long output page by page: called with the pages done and the pages in all, before the
+// first page and after each; returning false stops the output.
+using PageProgress = std::function<bool(int done, int total)>;
+
+enum class OutputResult
+{
+    Written,
+    Cancelled,
+    Failed,
+};
+
+// Writes every page to a PDF file that appears only when it is whole: the pages go to a temporary file
+// beside it, which replaces the file at the end. A cancelled or failed export leaves no file behind
+// (and a file that was there as it was). May run on any thread.
+OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress = {});
