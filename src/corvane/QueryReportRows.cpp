@@ -80,9 +80,8 @@ private:
             try {
                 Query count(connection, QStringLiteral("select count(*) from (%1)").arg(m_sql));
                 Query statement(connection, m_sql);
-                for (Query* q : {&count, &statement})
-                    for (const auto& [name, value] : m_bindings)
-                        bindTo(*q, name, value);
+                count.setBindings(m_bindings);
+                statement.setBindings(m_bindings);
                 count.open();
                 setExpectedRows(count.value(0, 0).toInt());
                 countKnown = true;
@@ -110,24 +109,6 @@ private:
         if (!countKnown)
             counted.set_value(failure.isNull() ? QStringLiteral("") : failure);
         finish(failure);
-    }
-
-    static void bindTo(Query& query, const QString& name, const QVariant& value)
-    {
-        switch (value.typeId()) {
-        case QMetaType::Int:
-            query.bindInteger(name, value.toInt());
-            break;
-        case QMetaType::Bool:
-            query.bindBoolean(name, value.toBool());
-            break;
-        case QMetaType::QDateTime:
-            query.bindDateTime(name, value.toDateTime());
-            break;
-        default:
-            query.bindText(name, value.toString());
-            break;
-        }
     }
 
     const QString m_path;

@@ -9,6 +9,7 @@
 #include "core/uLib.h"
 #include "corvane/Changes.h"
 #include "corvane/SecondaryWindows.h"
+#include "corvane/WorkerStatement.h"
 #include "corvane/uDataModule.h"
 #include "gui/ImageLists.h"
 
@@ -689,14 +690,16 @@ void TfrmMainForm::Btn00517Click()
 
 void TfrmMainForm::BtnAllNamesClick()
 {
+    // Each statement changes the whole roll: it runs on a connection of its own while the window paints.
+    const QString busy = QStringLiteral("Checking all names...");
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), true);
-    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
     update.setSql(ClearStarredCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
     update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
-    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
     PrepareListBox(NameOrder);
 }
 
@@ -705,7 +708,7 @@ void TfrmMainForm::BtnCancelNamesClick()
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
-    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, QStringLiteral("Cancelling all names..."));
     PrepareListBox(NameOrder);
 }
 

@@ -39,6 +39,7 @@ public:
     void forEachRow(const std::function<bool(const QVariantList&)>& row);
     // The statement's bound values, to run the same statement elsewhere.
     const QList<std::pair<QString, QVariant>>& bindings() const { return m_bindings; }
+    void setBindings(const QList<std::pair<QString, QVariant>>& bindings) { m_bindings = bindings; }
     Connection& connection() const { return m_connection; }
     void close();
     bool isOpen() const { return m_open; }
