@@ -4,10 +4,24 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 
+#include <QRegularExpression>
+
 #include <future>
 #include <thread>
 
 namespace {
+
+// The statement that counts a statement's rows. The order does not change the count, and walking an
+// index in order to count would visit every row of the table: a plain trailing ORDER BY (names only,
+// no parentheses or quotes that could belong to something else) is left out.
+QString countStatement(const QString& sql)
+{
+    static const QRegularExpression trailingOrder(QStringLiteral(R"re(\s+order\s+by\s+[\w\s,."\[\]]+$)re"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QString rows = sql.trimmed();
+    rows.remove(trailingOrder);
+    return QStringLiteral("select count(*) from (%1)").arg(rows);
+}
 
 QList<int> columnsOf(const Query& query, const QStringList& fields)
 {
@@ -78,7 +92,7 @@ private:
             // One read transaction: the count and the rows see the same roll.
             connection.startTransaction();
             try {
-                Query count(connection, QStringLiteral("select count(*) from (%1)").arg(m_sql));
+                Query count(connection, countStatement(m_sql));
                 Query statement(connection, m_sql);
                 count.setBindings(m_bindings);
                 statement.setBindings(m_bindings);

@@ -127,8 +127,8 @@ void describe(QPdfWriter& writer, const PreparedReport& report)
 
 // Paints every page on a writer whose painting has begun; false when a page could not be started or
 // the progress stopped it (then `cancelled` is set).
-bool paintPages(QPdfWriter& writer, QPainter& painter, const PreparedReport& report, const PageProgress& progress,
-                bool& cancelled)
+bool paintPages(QPdfWriter& writer, QPainter& painter, const PreparedReport& report,
+                const PageProgress& progress, bool& cancelled)
 {
     const int pages = report.pageCount();
     cancelled = progress && !progress(0, pages);

@@ -110,6 +110,8 @@ void CompactRows::append(const QVariantList& values)
         }
     }
     ++m_rows;
+    if (m_rows % kRowsPerChunk == 0)
+        bytes.squeeze(); // a full chunk gives back the room its growth kept
     if (m_rows % 64 == 0)
         m_arrived.notify_all();
 }
@@ -120,6 +122,8 @@ void CompactRows::finish(const QString& error)
         std::lock_guard lock(m_mutex);
         m_finished = true;
         m_error = error;
+        if (!m_chunks.empty())
+            m_chunks.back()->bytes.squeeze();
     }
     m_arrived.notify_all();
 }

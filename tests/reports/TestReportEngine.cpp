@@ -654,7 +654,8 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn_data()
     QTest::addColumn<int>("rows");
     QTest::newRow("duplicates, empty") << "duplicates" << 0;
     QTest::newRow("duplicates, one page and one row") << "duplicates" << 29;
-    QTest::newRow("duplicates, past the pages kept") << "duplicates" << 28 * (PreparedReport::kKeptPages + 6) + 5;
+    QTest::newRow("duplicates, past the pages kept")
+        << "duplicates" << 28 * (PreparedReport::kKeptPages + 6) + 5;
     QTest::newRow("nonmembers, three full pages") << "nonmembers" << 16 * 3;
     QTest::newRow("deleted, summary on its own page") << "deleted" << 18;
     QTest::newRow("deleted, past the pages kept") << "deleted" << 19 * (PreparedReport::kKeptPages + 2) + 17;
@@ -667,9 +668,14 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn()
 
     // Values of every kind the engine prints, spread over the rows.
     MemoryDataSource source(columnsFor(layout));
-    const QVariantList unusual = {QVariant(),          QStringLiteral("Łukasz Żółw"), QVariant(true),
-                                  QVariant(2.5),       QVariant(qlonglong(1) << 40),  QVariant(-7),
-                                  QStringLiteral(""), QDateTime(QDate(1961, 7, 4), QTime(9, 30, 1, 250))};
+    const QVariantList unusual = {QVariant(),
+                                  QStringLiteral("Łukasz Żółw"),
+                                  QVariant(true),
+                                  QVariant(2.5),
+                                  QVariant(qlonglong(1) << 40),
+                                  QVariant(-7),
+                                  QStringLiteral(""),
+                                  QDateTime(QDate(1961, 7, 4), QTime(9, 30, 1, 250))};
     for (int row = 0; row < rows; ++row) {
         QVariantList values = rowFor(layout, row);
         if (row % 5 == 1)

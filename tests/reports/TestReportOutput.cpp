@@ -3,11 +3,11 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportPainter.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 

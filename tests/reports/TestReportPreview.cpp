@@ -12,11 +12,11 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace fixtures;
 

@@ -491,7 +491,9 @@ void ReportPreviewDialog::print()
         });
         cancelled = progress.cancelRequested();
     });
-    showStatus(cancelled ? tr("Printing cancelled") : printed ? QString() : tr("Printing failed"),
+    showStatus(cancelled ? tr("Printing cancelled")
+               : printed ? QString()
+                         : tr("Printing failed"),
                !printed && !cancelled);
 }
 

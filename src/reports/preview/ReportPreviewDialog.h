@@ -44,8 +44,8 @@ public:
 
 private:
     std::pair<int, int> pagesToPrint(const QPrinter& printer) const;
-    static bool printPages(QPrinter& printer, const PreparedReport& report, int first, int last, bool paperChosen,
-                           const PageProgress& progress);
+    static bool printPages(QPrinter& printer, const PreparedReport& report, int first, int last,
+                           bool paperChosen, const PageProgress& progress);
     void zoomIn();
     void zoomOut();
     void fitWidth();
