@@ -19,13 +19,16 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include <sqlite3.h>
@@ -180,7 +183,7 @@ std::string judge(const Result& r)
     const double ratio = r.floorMs > 0 ? r.ms / r.floorMs : 0;
     if (r.operation.rfind("start-up", 0) == 0)
         return verdict(r.ms < 1500 && r.peakMb < 200, "under 1500 ms and 200 MB");
-    if (r.operation.rfind("PrepareListBox", 0) == 0)
+    if (r.operation.rfind("PrepareListBox", 0) == 0 || r.operation.rfind("name order", 0) == 0)
         return verdict(ratio <= 2, "ratio at most 2");
     if (r.operation.rfind("member pick", 0) == 0)
         return verdict(r.ms < 10, "under 10 ms");
@@ -270,6 +273,55 @@ std::string listSql(const char* clause)
     return std::string(ListStatement) + clause;
 }
 
+QCollator& personsCollator()
+{
+    static QCollator collator = [] {
+        QCollator c(QLocale(QLocale::English, QLocale::UnitedStates));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// The rows of today's statement by name, put into a person's order by ICU sort keys.
+void sortByPersonsOrder()
+{
+    Query rows(roll->dm->FDConnection, QString::fromLatin1(ListStatement) + QStringLiteral("order by ID"));
+    rows.open();
+    const int last = rows.fieldIndex(QStringLiteral("LastName"));
+    const int first = rows.fieldIndex(QStringLiteral("FirstName"));
+    std::vector<std::pair<QCollatorSortKey, QCollatorSortKey>> keys;
+    keys.reserve(rows.recordCount());
+    for (int row = 0; row < rows.recordCount(); ++row)
+        keys.emplace_back(personsCollator().sortKey(rows.value(row, last).toString()),
+                          personsCollator().sortKey(rows.value(row, first).toString()));
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+        const int byLast = keys[a].first.compare(keys[b].first);
+        return byLast != 0 ? byLast < 0 : keys[a].second.compare(keys[b].second) < 0;
+    });
+    benchmark::DoNotOptimize(order.data());
+}
+
+int comparePersons(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    return personsCollator().compare(QString::fromUtf8(static_cast<const char*>(a), lengthA),
+                                     QString::fromUtf8(static_cast<const char*>(b), lengthB));
+}
+
+// The statement by name with a collation of the connection's own (not of the schema).
+void listWithCollationInStatement()
+{
+    sqlite3* db = roll->dm->FDConnection.handle();
+    sqlite3_create_collation_v2(db, "PERSONS", SQLITE_UTF8, nullptr, comparePersons, nullptr);
+    Query rows(roll->dm->FDConnection,
+               QString::fromLatin1(ListStatement) + QStringLiteral("order by lastname collate PERSONS, "
+                                                                   "firstname collate PERSONS"));
+    rows.open();
+    benchmark::DoNotOptimize(rows.recordCount());
+}
+
 void registerAll(int iterations)
 {
     const auto configure = [iterations](benchmark::internal::Benchmark* b, int times = 0) {
@@ -296,6 +348,27 @@ void registerAll(int iterations)
                 [&] { return roll->floorMs({{sql.c_str()}}); });
         }));
     }
+
+    // Two ways to list by name as a person orders names (accents and case as secondary differences),
+    // each against the floor of today's statement by name. Neither is what the program does: they
+    // are measured to choose. A collation named in the schema is left out: the sqlite3 tool could
+    // then no longer write to the indexed name columns.
+    configure(registerOperation("name order candidate: ICU sort keys after the statement",
+                                [](benchmark::State& state) {
+                                    static const std::string sql = listSql(Orders[0].clause);
+                                    measure(
+                                        state, nullptr, [] { sortByPersonsOrder(); },
+                                        [] { return roll->floorMs({{sql.c_str()}}); });
+                                }),
+              3);
+    configure(registerOperation("name order candidate: ICU collation in the statement",
+                                [](benchmark::State& state) {
+                                    static const std::string sql = listSql(Orders[0].clause);
+                                    measure(
+                                        state, nullptr, [] { listWithCollationInStatement(); },
+                                        [] { return roll->floorMs({{sql.c_str()}}); });
+                                }),
+              3);
 
     configure(registerOperation("member pick (GetRecord, PrepareDocuments)",
                                 [anyMember](benchmark::State& state) {

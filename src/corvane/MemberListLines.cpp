@@ -2,11 +2,10 @@
 
 #include "core/Errors.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 
 #include <QStringBuilder>
 #include <algorithm>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -35,18 +34,6 @@ QString lineOf(const Query& rows, int row, const Columns& c, bool flagged)
     return (flagged ? MemberListLines::flaggedPrefix() : QString()) % displayText(rows.value(row, c.id)) %
            QLatin1Char(' ') % displayText(rows.value(row, c.lastName)) % QLatin1Char(' ') %
            displayText(rows.value(row, c.firstName)) % displayText(rows.value(row, c.year));
-}
-
-// The NOCASE collation: bytes of the UTF-8 text compared with ASCII letters folded, then the length.
-int compareNoCase(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return int(b.isNull()) - int(a.isNull());
-    const QByteArray x = a.toString().toUtf8();
-    const QByteArray y = b.toString().toUtf8();
-    const int common = int(std::min(x.size(), y.size()));
-    const int result = sqlite3_strnicmp(x.constData(), y.constData(), common);
-    return result != 0 ? result : int(x.size() - y.size());
 }
 
 } // namespace

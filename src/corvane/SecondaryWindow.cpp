@@ -1,9 +1,42 @@
 #include "corvane/SecondaryWindow.h"
 
 #include "core/Errors.h"
+#include "gui/EchoedValue.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+namespace {
+
+// Sees the keys that the focused control leaves to the window.
+class TypedTextKeeper : public QObject
+{
+public:
+    explicit TypedTextKeeper(QDialog& window) : QObject(&window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) && holdsTypedText())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool holdsTypedText() const
+    {
+        const QList<QLineEdit*> boxes = m_window.findChildren<QLineEdit*>();
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [](const QLineEdit* box) { return box->isModified() && !box->text().isEmpty(); });
+    }
+
+    QDialog& m_window;
+};
+
+} // namespace
 
 void SecondaryWindow::setFrame(QDialog& window, bool withMinMaxBoxes)
 {
@@ -21,6 +54,11 @@ void SecondaryWindow::setButtonImage(QPushButton* button, const QIcon& icon)
     button->setIconSize(QSize(32, 32));
 }
 
+void SecondaryWindow::keepTypedText(QDialog& window)
+{
+    window.installEventFilter(new TypedTextKeeper(window));
+}
+
 std::optional<int> SecondaryWindow::selectedLineId(const QListWidget& list)
 {
     const QList<QListWidgetItem*> selected = list.selectedItems();
@@ -31,6 +69,6 @@ std::optional<int> SecondaryWindow::selectedLineId(const QListWidget& list)
     bool ok = false;
     const int id = token.toInt(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(token));
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(echoedValue(token)));
     return id;
 }

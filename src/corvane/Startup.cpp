@@ -6,8 +6,17 @@
 
 std::unique_ptr<TfrmMainForm> startCorvane(TDM& dm, Dialogs& dialogs)
 {
-    runReported(dialogs, [&] { dm.OnCreate(); });
+    const bool dataReady = runReported(dialogs, [&] { dm.OnCreate(); });
     auto frmMainForm = std::make_unique<TfrmMainForm>(dm, dialogs);
-    runReported(dialogs, [&] { frmMainForm->OnCreate(); });
+    runReported(dialogs, [&] {
+        try {
+            frmMainForm->OnCreate();
+        } catch (const DatabaseNotOpenError&) {
+            // The data module has reported why the database is not open; the window's first list
+            // would only report it again.
+            if (dataReady)
+                throw;
+        }
+    });
     return frmMainForm;
 }

@@ -2,6 +2,7 @@
 
 #include "gui/ImageLists.h"
 #include "gui/Look.h"
+#include "gui/WaitCursor.h"
 #include "reports/Layouts.h"
 
 TPermissions Permissions;
@@ -32,6 +33,8 @@ void TDM::OnCreate()
     Permissions.Backups = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Backups"));
     Permissions.Documents = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Documents"));
 
+    // Another program may hold the database for a while; no window is on screen yet to show the wait.
+    const WaitCursor busy(QStringLiteral("Opening the database ..."));
     FDConnection.setDatabasePath(Permissions.DataPath);
     FDConnection.open();
 

@@ -28,8 +28,6 @@ public:
     // ends it at the failing step and goes to the caller.
     void OnCreate();
 
-    Dialogs& dialogs() const { return m_dialogs; }
-
     Connection FDConnection;
 
     TableDataset FDTblMaster;

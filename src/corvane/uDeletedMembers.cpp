@@ -4,7 +4,16 @@
 
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
+
+namespace {
+
+const QString ListDeletions = QStringLiteral("select * from deletions order by lastname,firstname");
+const QString LoadDeletion = QStringLiteral("Select * from deletions where ID = :Param1 ");
+
+} // namespace
 
 TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmDeletions>()), DM(dm), m_dialogs(dialogs)
@@ -13,9 +22,11 @@ TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
     SecondaryWindow::setFrame(*this, true);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    connect(ui->LBMembers, &QListWidget::itemClicked, this, &TfrmDeletions::onNonMemberClick);
-    connect(ui->BtnPrint, &QPushButton::clicked, this, &TfrmDeletions::BtnPrintClick);
-    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmDeletions::BtnCloseClick);
+    SecondaryWindow::keepTypedText(*this);
+    connectReported(ui->LBMembers, &ListBox::lineChosen, this, m_dialogs, &TfrmDeletions::onNonMemberClick);
+    connectReported(ui->BtnPrint, &QPushButton::clicked, this, m_dialogs, &TfrmDeletions::BtnPrintClick);
+    connectReported(ui->BtnClose, &QPushButton::clicked, this, m_dialogs, &TfrmDeletions::BtnCloseClick);
+    ui->LBMembers->setFocus();
 }
 
 TfrmDeletions::~TfrmDeletions() = default;
@@ -29,7 +40,7 @@ void TfrmDeletions::PrepareListBox()
 {
     ui->LBMembers->clear();
     Query& query = DM.FDDeletedMembers;
-    query.setSql(QStringLiteral("select * from deletions order by lastname,firstname"));
+    query.setSql(ListDeletions);
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());
@@ -44,7 +55,7 @@ void TfrmDeletions::PrepareListBox()
 void TfrmDeletions::GetRecord(int IDNumber)
 {
     Query& query = DM.FDActionQuery;
-    query.setSql(QStringLiteral("Select * from deletions where ID = :Param1 "));
+    query.setSql(LoadDeletion);
     query.bindInteger(QStringLiteral("Param1"), IDNumber);
     query.open();
     if (query.recordCount() == 0)

@@ -11,7 +11,14 @@
 #include "corvane/SecondaryWindows.h"
 #include "corvane/WorkerStatement.h"
 #include "corvane/uDataModule.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "gui/ConnectReported.h"
+#include "gui/CurrentRowHeader.h"
+#include "gui/EchoedValue.h"
+#include "gui/FitText.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +84,36 @@ const QString DuplicateCertificates =
     QStringLiteral("Select firstname, lastname, certificate from CorMaster order by Certificate");
 
 const QString EditorErrorPrefix = QStringLiteral("Corvane Error: ");
+
+const QString MemberChangedElsewhere =
+    QStringLiteral("This member was changed at another desk after you opened it.\n\n"
+                   "Yes: save your entries over those changes.\n"
+                   "No: drop your entries and show the member as it is stored now.\n"
+                   "Cancel: keep your entries on screen, unsaved.");
+const QString MemberDeletedElsewhere = QStringLiteral(
+    "Corvane Error: This member was deleted at another desk after you opened it. Nothing was saved; "
+    "your entries are still on screen.");
+const QString MemberAlreadyDeleted =
+    QStringLiteral("Corvane Error: This member was already deleted at another desk. Nothing was recorded.");
+const QString DocumentOfDeletedMember =
+    QStringLiteral("Corvane Error: This member was deleted at another desk. The document was not attached.");
+
+// The columns the editor shows and saves: a save checks that none of them changed since loading.
+const char* const EditedColumns[] = {"LastName", "Firstname",    "Address",     "Town",        "State",
+                                     "Zip",      "Company",      "Status",      "DOB",         "Joined",
+                                     "JoinCor",  "MemberNumber", "Relation",    "CheckNumber", "BenLast",
+                                     "BenFirst", "BenAddress",   "BenTown",     "BenState",    "BenZip",
+                                     "Phone",    "EmailAddress", "GeneralNotes"};
+
+QVariantList editedColumnsOf(const Query& member)
+{
+    QVariantList values;
+    if (member.recordCount() == 0)
+        return values;
+    for (const char* column : EditedColumns)
+        values.append(member.value(0, QLatin1String(column)));
+    return values;
+}
 const QString NameCheckErrorPrefix = QStringLiteral("CORVANE Error: ");
 
 // Documents grid columns, as the documents query gives them.
@@ -100,7 +137,7 @@ qint32 checkNumberValue(const QString& text)
     bool ok = false;
     const qint32 value = text.toInt(&ok);
     if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(echoedValue(text)));
     return value;
 }
 
@@ -116,6 +153,7 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->LBMembers->setModel(m_memberLines);
 
     applyFonts();
+    setLineHeight(*ui->LBMembers, 13);
     setIcons();
     setUpStatusBar();
     setUpDocumentGrid();
@@ -124,47 +162,42 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
                                              ui->RGItemZipCode, ui->RGItemCertificate};
     for (int position = 0; position < indexBy.size(); ++position)
         ui->RGButtons->setId(indexBy[position], position);
-    connect(ui->RGButtons, &QButtonGroup::idClicked, this, [this] { runHandler(&TfrmMainForm::OnRGClick); });
-    connect(ui->LBMembers, &MemberListView::lineChosen, this,
-            [this] { runHandler(&TfrmMainForm::OnMembersClick); });
+    connectReported(ui->RGButtons, &QButtonGroup::idClicked, this, m_dialogs, &TfrmMainForm::OnRGClick);
+    connectReported(ui->LBMembers, &MemberListView::lineChosen, this, m_dialogs,
+                    &TfrmMainForm::OnMembersClick);
 
-    connectClick(ui->BtnAdd, &TfrmMainForm::BtnAddClick);
-    connectClick(ui->BtnSave, &TfrmMainForm::BtnSaveClick);
-    connectClick(ui->BtnCancel, &TfrmMainForm::BtnCancelClick);
-    connectClick(ui->BtnDelete, &TfrmMainForm::BtnDeleteClick);
-    connectClick(ui->BtnAddDocument, &TfrmMainForm::BtnAddDocumentClick);
-    connectClick(ui->BtnRemoveDocument, &TfrmMainForm::BtnRemoveDocumentClick);
-    connectClick(ui->Btn00517, &TfrmMainForm::Btn00517Click);
-    connectClick(ui->BtnAllNames, &TfrmMainForm::BtnAllNamesClick);
-    connectClick(ui->BtnCancelNames, &TfrmMainForm::BtnCancelNamesClick);
-    connectClick(ui->BtnDuplicates, &TfrmMainForm::BtnDuplicatesClick);
-    connectClick(ui->BtnClose, &TfrmMainForm::BtnCloseClick);
-    connect(ui->BtnNonMembers, &QAbstractButton::clicked, this,
-            [this] { runReported(m_dialogs, [this] { openNonMembersWindow(DM, m_dialogs, this); }); });
-    connect(ui->ViewDeleteButton, &QAbstractButton::clicked, this,
-            [this] { runReported(m_dialogs, [this] { openDeletedMembersWindow(DM, m_dialogs, this); }); });
-    connect(ui->BtnPrint, &QAbstractButton::clicked, this,
-            [this] { runReported(m_dialogs, [this] { openPrintReportsWindow(DM, m_dialogs, this); }); });
+    connectReported(ui->BtnAdd, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnAddClick);
+    connectReported(ui->BtnSave, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnSaveClick);
+    connectReported(ui->BtnCancel, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnCancelClick);
+    connectReported(ui->BtnDelete, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnDeleteClick);
+    connectReported(ui->BtnAddDocument, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnAddDocumentClick);
+    connectReported(ui->BtnRemoveDocument, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnRemoveDocumentClick);
+    connectReported(ui->Btn00517, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::Btn00517Click);
+    connectReported(ui->BtnAllNames, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnAllNamesClick);
+    connectReported(ui->BtnCancelNames, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnCancelNamesClick);
+    connectReported(ui->BtnDuplicates, &QAbstractButton::clicked, this, m_dialogs,
+                    &TfrmMainForm::BtnDuplicatesClick);
+    connectReported(ui->BtnClose, &QAbstractButton::clicked, this, m_dialogs, &TfrmMainForm::BtnCloseClick);
+    connectReported(ui->BtnNonMembers, &QAbstractButton::clicked, this, m_dialogs,
+                    [this] { openNonMembersWindow(DM, m_dialogs, this); });
+    connectReported(ui->ViewDeleteButton, &QAbstractButton::clicked, this, m_dialogs,
+                    [this] { openDeletedMembersWindow(DM, m_dialogs, this); });
+    connectReported(ui->BtnPrint, &QAbstractButton::clicked, this, m_dialogs,
+                    [this] { openPrintReportsWindow(DM, m_dialogs, this); });
 
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] { runHandler(&TfrmMainForm::OnTimer); });
+    connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
     Timer1.start();
 
+    fitCaptions(*this);
     centreOnScreen();
 }
 
 TfrmMainForm::~TfrmMainForm() = default;
-
-void TfrmMainForm::connectClick(QAbstractButton* button, void (TfrmMainForm::*handler)())
-{
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler(handler); });
-}
-
-// An error that a handler lets out goes to the general error report, as for any event.
-void TfrmMainForm::runHandler(void (TfrmMainForm::*handler)())
-{
-    runReported(m_dialogs, [this, handler] { (this->*handler)(); });
-}
 
 void TfrmMainForm::applyFonts()
 {
@@ -173,9 +206,10 @@ void TfrmMainForm::applyFonts()
         label->setFont(tahoma(13, true));
     for (QWidget* large : {ui->BtnAdd, ui->BtnSave, ui->BtnCancel, ui->BtnDelete, ui->BtnPrint, ui->BtnClose})
         large->setFont(tahoma(13, true));
-    for (QWidget* small : std::initializer_list<QWidget*>{
-             ui->BtnDuplicates, ui->Btn00517, ui->BtnNonMembers, ui->BtnAllNames, ui->BtnCancelNames,
-             ui->ViewDeleteButton, ui->BtnAddDocument, ui->BtnRemoveDocument, ui->RGNames})
+    for (QWidget* small :
+         std::initializer_list<QWidget*>{ui->BtnDuplicates, ui->Btn00517, ui->BtnNonMembers, ui->BtnAllNames,
+                                         ui->BtnCancelNames, ui->ViewDeleteButton, ui->BtnAddDocument,
+                                         ui->BtnRemoveDocument, ui->RGNames, ui->RGNamesOff, ui->RGNamesOn})
         small->setFont(tahoma(11, true));
 }
 
@@ -230,8 +264,7 @@ void TfrmMainForm::setUpDocumentGrid()
     titles->setHighlightSections(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(true);
-    grid->verticalHeader()->setVisible(true);
-    grid->verticalHeader()->setDefaultSectionSize(18);
+    (new CurrentRowHeader(*grid))->setDefaultSectionSize(18);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
 }
@@ -249,13 +282,13 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->rDBDocumentGrid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-            runHandler(&TfrmMainForm::deleteCurrentDocumentRow);
+            runReported(m_dialogs, [this] { deleteCurrentDocumentRow(); });
             return true;
         }
     }
     // A double-click anywhere in the grid opens the document of the current row.
     if (watched == ui->rDBDocumentGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        runHandler(&TfrmMainForm::OnDblClick);
+        runReported(m_dialogs, [this] { OnDblClick(); });
     return QWidget::eventFilter(watched, event);
 }
 
@@ -381,6 +414,7 @@ void TfrmMainForm::GetRecord(qint32 IDNumber)
     member.setSql(LoadMember);
     member.bindInteger(QStringLiteral("Param1"), IDNumber);
     member.open();
+    m_loadedMember = editedColumnsOf(member);
     if (member.recordCount() > 0) {
         const auto text = [&member](const char* column) { return member.fieldText(QLatin1String(column)); };
         ui->sedtLastName->setText(text("LastName"));
@@ -501,9 +535,9 @@ void TfrmMainForm::BtnSaveClick()
                {"Param6", ui->sedtZipCode},
                {"Param7", ui->sEdtCompany},
                {"Param8", ui->sEdtStatus}});
-    save.bindDateTime(QStringLiteral("Param9"), ui->sedtDOB->dateTime());
-    save.bindDateTime(QStringLiteral("Param10"), ui->sEdtJoinedOFD->dateTime());
-    save.bindDateTime(QStringLiteral("Param11"), ui->sEdtJoinCor->dateTime());
+    save.bindDate(QStringLiteral("Param9"), ui->sedtDOB->date());
+    save.bindDate(QStringLiteral("Param10"), ui->sEdtJoinedOFD->date());
+    save.bindDate(QStringLiteral("Param11"), ui->sEdtJoinCor->date());
     bindTexts({{"Param12", ui->sEdtMemberNumber}, {"Param13", ui->sEdtRelation}});
     save.bindInteger(QStringLiteral("Param14"), checkNumberValue(ui->sEdtCheckNumber->text()));
     bindTexts({{"Param15", ui->sedtBenLastName},
@@ -518,12 +552,54 @@ void TfrmMainForm::BtnSaveClick()
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
-    if (!executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix))
+    const bool saved = CurrentMemberID != 0
+                           ? saveOverLoadedMember(save)
+                           : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
+    if (!saved)
         return;
     followMemberChange(CurrentMemberID != 0 ? CurrentMemberID : qint32(save.lastInsertId()),
                        save.rowsAffected());
     ClearFields();
     SetButtons(false);
+}
+
+// Two desks may have the same member open: the update runs only over the row as this editor loaded
+// it. Read and update share one transaction, so no other desk can change the row in between.
+bool TfrmMainForm::saveOverLoadedMember(Query& save)
+{
+    Connection& connection = DM.FDConnection;
+    for (;;) {
+        QVariantList stored;
+        try {
+            connection.startTransaction();
+            Query current(connection, LoadMember);
+            current.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
+            current.open();
+            stored = editedColumnsOf(current);
+            if (!stored.isEmpty() && stored == m_loadedMember) {
+                save.execute();
+                connection.commit();
+                return true;
+            }
+            connection.rollback();
+        } catch (const std::exception& error) {
+            m_dialogs.plain(EditorErrorPrefix + errorText(error));
+            connection.rollback();
+            return false;
+        }
+        if (stored.isEmpty()) {
+            m_dialogs.plain(MemberDeletedElsewhere);
+            return false;
+        }
+        const BoxButton answer = m_dialogs.showMessage(BoxKind::Question, MemberChangedElsewhere,
+                                                       BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
+        if (answer == BoxButton::No)
+            GetRecord(CurrentMemberID);
+        if (answer != BoxButton::Yes)
+            return false;
+        // Overwrite what is stored now, unless it changes again before this save.
+        m_loadedMember = stored;
+    }
 }
 
 // ---- Deletion
@@ -544,22 +620,38 @@ void TfrmMainForm::BtnDeleteClick()
         ui->sDeleteReason->setFocus();
         return;
     }
-    // Without its deletion record a member is never removed; the editor stays for another try.
-    if (!SetMemberDelete())
+    // The deletion record and the removal commit together or not at all; after a failure the editor,
+    // the reason included, stays for another try.
+    Connection& connection = DM.FDConnection;
+    bool memberWasThere = true;
+    try {
+        connection.startTransaction();
+        SetMemberDelete();
+        Query& remove = DM.FDActionQuery;
+        remove.setSql(DeleteMember);
+        remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
+        remove.execute();
+        memberWasThere = remove.rowsAffected() > 0;
+        if (memberWasThere)
+            connection.commit();
+        else
+            connection.rollback();
+    } catch (const std::exception& error) {
+        m_dialogs.plain(EditorErrorPrefix + errorText(error));
+        connection.rollback();
         return;
-
-    Query& remove = DM.FDActionQuery;
-    remove.setSql(DeleteMember);
-    remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
-    // The deletion record and the removal: the two changes the list follows.
-    if (executeInTransaction(DM.FDConnection, remove, m_dialogs, EditorErrorPrefix))
-        followMemberChange(CurrentMemberID, 1 + remove.rowsAffected());
+    }
+    if (memberWasThere)
+        followMemberChange(CurrentMemberID, 2);
+    else
+        m_dialogs.plain(MemberAlreadyDeleted);
 
     // ClearFields lists the roll by name itself; listing it just before would only be replaced at once.
     ClearFields();
     SetButtons(false);
 }
 
+// Runs inside the deletion's transaction; a failure raises and rolls back the whole deletion.
 bool TfrmMainForm::SetMemberDelete()
 {
     if (CurrentMemberID <= 0)
@@ -572,12 +664,13 @@ bool TfrmMainForm::SetMemberDelete()
     record.bindText(QStringLiteral("Param4"), ui->sEdtTown->text());
     record.bindText(QStringLiteral("Param5"), ui->sedtState->text());
     record.bindText(QStringLiteral("Param6"), ui->sedtZipCode->text());
-    record.bindDateTime(QStringLiteral("Param7"), ui->sEdtJoinedOFD->dateTime());
+    record.bindDate(QStringLiteral("Param7"), ui->sEdtJoinedOFD->date());
     record.bindText(QStringLiteral("Param8"), ui->sEdtCompany->text());
-    record.bindDateTime(QStringLiteral("Param9"), ui->sEdtJoinCor->dateTime());
+    record.bindDate(QStringLiteral("Param9"), ui->sEdtJoinCor->date());
     record.bindText(QStringLiteral("Param10"), ui->sDeleteReason->text());
     record.bindDateTime(QStringLiteral("Param11"), currentDateTime());
-    return executeInTransaction(DM.FDConnection, record, m_dialogs, EditorErrorPrefix);
+    record.execute();
+    return true;
 }
 
 // ---- Documents
@@ -596,7 +689,29 @@ bool TfrmMainForm::InsertDocuments(const QString& FileName)
     insert.setSql(InsertDocument);
     insert.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
     insert.bindText(QStringLiteral("Param2"), FileName);
-    const bool recorded = executeInTransaction(DM.FDConnection, insert, m_dialogs, EditorErrorPrefix);
+    // A document of a member another desk has deleted would be recorded for nobody.
+    Connection& connection = DM.FDConnection;
+    bool recorded = false;
+    bool memberIsThere = true;
+    try {
+        connection.startTransaction();
+        Query member(connection, LoadMember);
+        member.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
+        member.open();
+        memberIsThere = member.recordCount() > 0;
+        if (memberIsThere) {
+            insert.execute();
+            connection.commit();
+            recorded = true;
+        } else {
+            connection.rollback();
+        }
+    } catch (const std::exception& error) {
+        m_dialogs.plain(EditorErrorPrefix + errorText(error));
+        connection.rollback();
+    }
+    if (!memberIsThere)
+        m_dialogs.plain(DocumentOfDeletedMember);
     PrepareDocuments();
     return recorded;
 }
@@ -733,16 +848,5 @@ void TfrmMainForm::OnTimer()
 
 QString TfrmMainForm::clockText(const QDateTime& moment)
 {
-    const QDate date = moment.date();
-    const QTime time = moment.time();
-    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    const QChar zero(u'0');
-    return QStringLiteral("Date/Time: %1/%2/%3 - %4:%5:%6 %7")
-        .arg(date.month(), 2, 10, zero)
-        .arg(date.day(), 2, 10, zero)
-        .arg(date.year(), 4, 10, zero)
-        .arg(hour, 2, 10, zero)
-        .arg(time.minute(), 2, 10, zero)
-        .arg(time.second(), 2, 10, zero)
-        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+    return ::clockText(moment);
 }

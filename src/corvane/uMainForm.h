@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <QVariantList>
 #include <QWidget>
 #include <memory>
 
@@ -51,7 +52,8 @@ public:
     void BtnSaveClick();
     void BtnCancelClick();
 
-    // Deletion. SetMemberDelete writes the deletion record and tells whether it did.
+    // Deletion. SetMemberDelete writes the deletion record inside the deletion's transaction and tells
+    // whether it did; a database error raises.
     void BtnDeleteClick();
     bool SetMemberDelete();
 
@@ -71,23 +73,20 @@ public:
 
     QTimer Timer1;
 
-    // The clock text of the status bar for a moment, "Date/Time: mm/dd/yyyy - hh:mm:ss am/pm".
+    // The clock text of the status bar for a moment, "Date/Time: mm/dd/yyyy - hh:mm:ss am/pm", the "/"
+    // being the user's date separator.
     static QString clockText(const QDateTime& moment);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void connectClick(QAbstractButton* button, void (TfrmMainForm::*handler)());
-    void runHandler(void (TfrmMainForm::*handler)());
     void applyFonts();
     void setIcons();
     void setUpStatusBar();
     void setUpDocumentGrid();
     void centreOnScreen();
     void setPanelsEnabled(bool enabled);
-    // Runs a change in a transaction of its own; a failure is shown as prefix and message, then rolled
-    // back. Gives false when it failed.
     // The grid's own Ctrl+Delete: asks, then deletes the current row of Documents.
     void deleteCurrentDocumentRow();
     int currentDocumentRow() const;
@@ -108,5 +107,8 @@ private:
     qint64 m_listChanges = -1;
     bool m_listFollowsChanges = false;
     std::optional<bool> m_nameOrderReadsAnIndex;
+    // The edited columns of the member as GetRecord loaded it; empty when it found no row.
+    QVariantList m_loadedMember;
+    bool saveOverLoadedMember(Query& save);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
 };

@@ -7,11 +7,40 @@
 #include "corvane/Changes.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
 
 namespace {
+
+const QString ListNonMembers = QStringLiteral("select * from nonmembers order by last,first");
+const QString LoadNonMember = QStringLiteral("Select * from nonmembers where ID = :Param1 ");
+const QString DeleteNonMember = QStringLiteral("Delete from NonMembers where ID = :Param1");
+
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
+
+const QString ChangedElsewhere =
+    QStringLiteral("This non-member was changed at another desk after you opened it.\n\n"
+                   "Yes: save your entries over those changes.\n"
+                   "No: drop your entries and show the non-member as it is stored now.\n"
+                   "Cancel: keep your entries on screen, unsaved.");
+const QString DeletedElsewhere = QStringLiteral(
+    "SYSTEM Error: This non-member was deleted at another desk after you opened it. Nothing was saved; "
+    "your entries are still on screen.");
+
+// The columns the boxes show and the save writes.
+QVariantList savedColumnsOf(const Query& row)
+{
+    QVariantList values;
+    if (row.recordCount() == 0)
+        return values;
+    for (const char* column : {"Last", "First", "Address", "Town", "State", "Zip", "Company"})
+        values.append(row.value(0, QLatin1String(column)));
+    return values;
 }
+} // namespace
 
 TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmNonMembers>()), DM(dm), m_dialogs(dialogs)
@@ -23,12 +52,14 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     SecondaryWindow::setButtonImage(ui->BtnDelete, DM.ImageList.value(ImageLists::DeleteImage));
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    connect(ui->LBMembers, &QListWidget::itemClicked, this, &TfrmNonMembers::onNonMemberClick);
-    connect(ui->BtnAdd, &QPushButton::clicked, this, &TfrmNonMembers::BtnAddClick);
-    connect(ui->BtnSave, &QPushButton::clicked, this, &TfrmNonMembers::BtnSaveClick);
-    connect(ui->BtnDelete, &QPushButton::clicked, this, &TfrmNonMembers::BtnDeleteClick);
-    connect(ui->BtnPrint, &QPushButton::clicked, this, &TfrmNonMembers::BtnPrintClick);
-    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmNonMembers::BtnCloseClick);
+    SecondaryWindow::keepTypedText(*this);
+    connectReported(ui->LBMembers, &ListBox::lineChosen, this, m_dialogs, &TfrmNonMembers::onNonMemberClick);
+    connectReported(ui->BtnAdd, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnAddClick);
+    connectReported(ui->BtnSave, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnSaveClick);
+    connectReported(ui->BtnDelete, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnDeleteClick);
+    connectReported(ui->BtnPrint, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnPrintClick);
+    connectReported(ui->BtnClose, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnCloseClick);
+    ui->sedtFirstName->setFocus();
 }
 
 TfrmNonMembers::~TfrmNonMembers() = default;
@@ -43,7 +74,7 @@ void TfrmNonMembers::PrepareListBox()
 {
     ui->LBMembers->clear();
     Query& query = DM.FDGetMembers;
-    query.setSql(QStringLiteral("select * from nonmembers order by last,first"));
+    query.setSql(ListNonMembers);
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());
@@ -58,9 +89,10 @@ void TfrmNonMembers::PrepareListBox()
 void TfrmNonMembers::GetRecord(int IDNumber)
 {
     Query& query = DM.FDActionQuery;
-    query.setSql(QStringLiteral("Select * from nonmembers where ID = :Param1 "));
+    query.setSql(LoadNonMember);
     query.bindInteger(QStringLiteral("Param1"), IDNumber);
     query.open();
+    m_loaded = savedColumnsOf(query);
     if (query.recordCount() > 0) {
         ui->sedtLastName->setText(query.fieldText(QStringLiteral("Last")));
         ui->sedtFirstName->setText(query.fieldText(QStringLiteral("First")));
@@ -129,10 +161,50 @@ void TfrmNonMembers::BtnSaveClick()
     if (CurrentNonMemberID > 0)
         query.bindInteger(QStringLiteral("Param8"), CurrentNonMemberID);
     // When nothing was stored, what the user typed stays so it can be corrected and saved again.
-    if (!executeReported(query, m_dialogs, ErrorPrefix))
+    const bool saved =
+        CurrentNonMemberID != 0 ? saveOverLoaded(query) : executeReported(query, m_dialogs, ErrorPrefix);
+    if (!saved)
         return;
     ClearFields();
     SetButtons(false);
+}
+
+// Two desks may have the same non-member open: the update runs only over the row as this window
+// loaded it, read and written in one transaction.
+bool TfrmNonMembers::saveOverLoaded(Query& save)
+{
+    Connection& connection = DM.FDConnection;
+    for (;;) {
+        QVariantList stored;
+        try {
+            connection.startTransaction();
+            Query current(connection, LoadNonMember);
+            current.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
+            current.open();
+            stored = savedColumnsOf(current);
+            if (!stored.isEmpty() && stored == m_loaded) {
+                save.execute();
+                connection.commit();
+                return true;
+            }
+            connection.rollback();
+        } catch (const std::exception& error) {
+            m_dialogs.plain(ErrorPrefix + errorText(error));
+            connection.rollback();
+            return false;
+        }
+        if (stored.isEmpty()) {
+            m_dialogs.plain(DeletedElsewhere);
+            return false;
+        }
+        const BoxButton answer = m_dialogs.showMessage(BoxKind::Question, ChangedElsewhere,
+                                                       BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
+        if (answer == BoxButton::No)
+            GetRecord(CurrentNonMemberID);
+        if (answer != BoxButton::Yes)
+            return false;
+        m_loaded = stored;
+    }
 }
 
 void TfrmNonMembers::BtnDeleteClick()
@@ -145,7 +217,7 @@ void TfrmNonMembers::BtnDeleteClick()
     if (!m_dialogs.confirm(QStringLiteral("Do you want to DELETE the current NONMEMBER ?")))
         return;
     Query& query = DM.FDActionQuery;
-    query.setSql(QStringLiteral("Delete from NonMembers where ID = :Param1"));
+    query.setSql(DeleteNonMember);
     query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
     executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix);
     PrepareListBox();

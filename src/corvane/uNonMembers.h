@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariantList>
 #include <memory>
 
 class Dialogs;
+class Query;
 class TDM;
 
 namespace Ui {
@@ -38,4 +40,7 @@ private:
     std::unique_ptr<Ui::TfrmNonMembers> ui;
     TDM& DM;
     Dialogs& m_dialogs;
+    // The saved columns of the non-member as GetRecord loaded it; empty when it found no row.
+    QVariantList m_loaded;
+    bool saveOverLoaded(Query& save);
 };

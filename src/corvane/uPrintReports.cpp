@@ -5,19 +5,33 @@
 #include "core/Clock.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/ConnectReported.h"
+#include "gui/FitText.h"
 #include "gui/ImageLists.h"
+#include "gui/ListBox.h"
 
 #include <QLocale>
 
-TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs&, QWidget* parent)
+namespace {
+
+const QString ListMembers =
+    QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ");
+const QString NameOrder = QStringLiteral("order by lastname,firstname");
+
+} // namespace
+
+TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmPrintReports>()), DM(dm)
 {
     ui->setupUi(this);
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    ui->PrintDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    connect(ui->BtnClose, &QPushButton::clicked, this, &TfrmPrintReports::BtnCloseClick);
+    ui->PrintDate->setDisplayFormat(fourDigitYearDateFormat());
+    SecondaryWindow::keepTypedText(*this);
+    connectReported(ui->BtnClose, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnCloseClick);
+    fitCaptions(*this);
+    ui->BtnClose->setFocus();
 }
 
 TfrmPrintReports::~TfrmPrintReports() = default;
@@ -25,7 +39,7 @@ TfrmPrintReports::~TfrmPrintReports() = default;
 void TfrmPrintReports::OnCreate()
 {
     ui->PrintDate->setDate(currentDateTime().date());
-    PrepareListBox(QStringLiteral("order by lastname,firstname"));
+    PrepareListBox(NameOrder);
 }
 
 void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
@@ -33,9 +47,7 @@ void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
     ui->LBMembers->clear();
     Query& query = DM.FDGetMembers;
     // The order clause is one of the program's own constants.
-    query.setSql(
-        QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ") +
-        OrderStr);
+    query.setSql(ListMembers + OrderStr);
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());

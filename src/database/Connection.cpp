@@ -2,12 +2,13 @@
 
 #include "core/Errors.h"
 #include "database/SqlFunctions.h"
+#include "database/SqliteFile.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QUrl>
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -45,6 +46,17 @@ void Connection::open()
 {
     if (isOpen())
         return;
+    m_openFailure.clear();
+    try {
+        openFile();
+    } catch (const DatabaseError& error) {
+        m_openFailure = error.message();
+        throw;
+    }
+}
+
+void Connection::openFile()
+{
     const QFileInfo file(m_path);
     if (m_path.isEmpty() || !file.exists())
         throw DatabaseError(
@@ -53,33 +65,61 @@ void Connection::open()
         throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": it is not a file.").arg(m_path));
 
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    // A file: URI with mode=rw opens an existing file for reading and writing and never creates one.
-    QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
-    uri.setQuery(QStringLiteral("mode=rw"));
-    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    // Opened for reading and writing, never created.
+    db.setDatabaseName(SqliteFile::uri(m_path, SqliteFile::Mode::ReadWrite));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!db.open()) {
         const QString reason = sqlErrorText(db.lastError());
         throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
     }
+    // The same wait as the driver's busy timeout, told to the observer when it starts.
+    sqlite3_busy_handler(handle(), &Connection::waitForLock, this);
     registerSqlFunctions(handle());
     // A page cache big enough for a large roll keeps re-listing it from going back to the file for
-    // every row that the list's index points at.
-    sqlite3_exec(handle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-    // Every commit reaches the disk before it is reported, and with no transaction open the file alone
-    // is the whole database (a copy of it needs no journal beside it).
-    char* message = nullptr;
-    if (sqlite3_exec(handle(), "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE", nullptr, nullptr,
-                     &message) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(message);
-        sqlite3_free(message);
+    // every row that the list's index points at. Every commit reaches the disk before it is reported,
+    // and with no transaction open the file alone is the whole database (a copy of it needs no journal
+    // beside it). One statement text, so a file locked by another program is waited for once.
+    if (sqlite3_exec(handle(),
+                     "PRAGMA cache_size = -65536; PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_errcode(handle()) & 0xff;
+        const QString reason = engineFailureText(handle());
         close();
-        throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
+        throw DatabaseError(code == SQLITE_CORRUPT || code == SQLITE_NOTADB
+                                ? reason
+                                : QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
     }
+}
+
+int Connection::waitForLock(void* connection, int attempts)
+{
+    auto* self = static_cast<Connection*>(connection);
+    if (attempts == 0) {
+        self->m_lockWait.start();
+        if (self->m_lockWaitObserver)
+            self->m_lockWaitObserver();
+    }
+    if (self->m_lockWait.elapsed() >= BusyTimeoutMs)
+        return 0;
+    sqlite3_sleep(std::min(1 + attempts, 25));
+    return 1;
+}
+
+void Connection::setLockWaitObserver(std::function<void()> observer)
+{
+    m_lockWaitObserver = std::move(observer);
+}
+
+DatabaseNotOpenError Connection::notOpenError() const
+{
+    if (m_openFailure.isEmpty())
+        return DatabaseNotOpenError(QStringLiteral("The database is not open."));
+    return DatabaseNotOpenError(QStringLiteral("The database is not open. %1").arg(m_openFailure));
 }
 
 void Connection::close()
 {
+    m_openFailure.clear();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen())
         db.close();
@@ -109,7 +149,7 @@ qint64 Connection::dataVersion() const
     sqlite3* db = handle();
     sqlite3_stmt* statement = nullptr;
     if (!db || sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(QStringLiteral("The database is not open."));
+        throw notOpenError();
     const qint64 version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
     sqlite3_finalize(statement);
     return version;
@@ -124,7 +164,7 @@ qint64 Connection::totalChanges() const
 void Connection::startTransaction()
 {
     if (!isOpen())
-        throw DatabaseError(QStringLiteral("The database is not open."));
+        throw notOpenError();
     QSqlDatabase db = database();
     if (!db.transaction())
         throw DatabaseError(

@@ -1,9 +1,19 @@
 #pragma once
 
+#include "core/Errors.h"
+
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 struct sqlite3;
+
+// Work was asked of a connection that is not open.
+class DatabaseNotOpenError : public DatabaseError
+{
+    using DatabaseError::DatabaseError;
+};
 
 // The one connection of a program to its database file. It never creates a file: a path that names
 // no file is an error. Every connection registers the SQL functions Year and Left.
@@ -18,7 +28,6 @@ public:
 
     // Closes the connection when it is open, like changing the database of an open connection.
     void setDatabasePath(const QString& path);
-    const QString& databasePath() const { return m_path; }
 
     void open();
     void close();
@@ -35,12 +44,25 @@ public:
     // The rows this connection has inserted, changed or deleted since it was opened.
     qint64 totalChanges() const;
 
+    // The error for work asked of the connection while it is not open; after a failed open() it says
+    // why the database could not be opened.
+    DatabaseNotOpenError notOpenError() const;
+
+    // Called when a statement starts to wait for another program's lock on the file (once per wait,
+    // which ends after the busy timeout). The observer must not throw.
+    void setLockWaitObserver(std::function<void()> observer);
+
     QSqlDatabase database() const;
-    const QString& connectionName() const { return m_name; }
     sqlite3* handle() const;
 
 private:
+    void openFile();
+    static int waitForLock(void* connection, int attempts);
+
     QString m_name;
     QString m_path;
     bool m_inTransaction = false;
+    QString m_openFailure;
+    QElapsedTimer m_lockWait;
+    std::function<void()> m_lockWaitObserver;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "database/Connection.h"
+#include "database/SqliteFile.h"
 
 #include <sqlite3.h>
 
@@ -26,11 +27,14 @@ ColumnKind kindOfDeclaredType(const char* declaredType)
     return ColumnKind::AsStored;
 }
 
-// Stored dates are ISO text as Qt binds them ("2024-03-03T14:05:09.000"); that form is read
-// directly, anything else through Qt's own ISO parser.
+// Stored dates are ISO text as Qt binds a QDateTime ("2024-03-03T14:05:09.000"); a date alone, a
+// blank for the "T", and times without seconds or milliseconds are read too. A zone suffix ("Z",
+// "+02:00") is passed over: the fields are taken as written, never moved to or from local time.
 QDateTime parseStoredDate(const char* text, int length)
 {
-    const auto digits = [text](int from, int count) {
+    const auto digits = [text, length](int from, int count) {
+        if (from + count > length)
+            return -1;
         int value = 0;
         for (int i = from; i < from + count; ++i) {
             if (text[i] < '0' || text[i] > '9')
@@ -39,18 +43,36 @@ QDateTime parseStoredDate(const char* text, int length)
         }
         return value;
     };
-    if ((length == 19 || length == 23) && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
-        text[13] == ':' && text[16] == ':' && (length == 19 || text[19] == '.')) {
-        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
-        const QTime time(digits(11, 2), digits(14, 2), digits(17, 2), length == 23 ? digits(20, 3) : 0);
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time);
+    const auto at = [text, length](int i, char c) { return i < length && text[i] == c; };
+    if (length < 10 || !at(4, '-') || !at(7, '-'))
+        return {};
+    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    int end = 10;
+    if (length > 10 && (at(10, 'T') || at(10, ' ')) && at(13, ':')) {
+        hour = digits(11, 2);
+        minute = digits(14, 2);
+        end = 16;
+        if (at(16, ':')) {
+            second = digits(17, 2);
+            end = 19;
+            if (at(19, '.')) {
+                int i = 20;
+                int scale = 100;
+                for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+                    millisecond += (text[i] - '0') * scale;
+                if (i == 20)
+                    return {};
+                end = i;
+            }
+        }
     }
-    const QString value = QString::fromUtf8(text, length);
-    QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(value, Qt::ISODate);
-    return parsed;
+    const bool zoneSuffix = end == length || (at(end, 'Z') && end + 1 == length) ||
+                            ((at(end, '+') || at(end, '-')) && length - end >= 3 && digits(end + 1, 2) >= 0);
+    const QTime time(hour, minute, second, millisecond);
+    if (!zoneSuffix || !date.isValid() || !time.isValid())
+        return {};
+    return storedDateTime(date, time);
 }
 
 QVariant columnValue(sqlite3_stmt* statement, int column, ColumnKind kind)
@@ -86,7 +108,7 @@ QVariant columnValue(sqlite3_stmt* statement, int column, ColumnKind kind)
 }
 
 // Binds as Qt's SQLite driver does, so rows written through either read back the same:
-// dates as ISO text with milliseconds, Booleans as 0 and 1.
+// dates as ISO text with milliseconds (a date alone at midnight), Booleans as 0 and 1.
 int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
 {
     if (value.isNull())
@@ -98,9 +120,16 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
         return sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
     case QMetaType::QDateTime: {
         const QDateTime date = value.toDateTime();
+        if (!date.date().isValid())
+            return sqlite3_bind_null(statement, index);
+        const QByteArray text = storedDateText(date.date(), date.time()).toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
         if (!date.isValid())
             return sqlite3_bind_null(statement, index);
-        const QByteArray text = date.toString(Qt::ISODateWithMs).toUtf8();
+        const QByteArray text = storedDateText(date, QTime(0, 0)).toUtf8();
         return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
     default: {
@@ -144,6 +173,11 @@ void Query::bindDateTime(const QString& name, const QDateTime& value)
     m_bindings.append({name, QVariant(value)});
 }
 
+void Query::bindDate(const QString& name, const QDate& value)
+{
+    m_bindings.append({name, QVariant(value)});
+}
+
 void Query::bindBoolean(const QString& name, bool value)
 {
     m_bindings.append({name, QVariant(value)});
@@ -177,11 +211,11 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
 {
     close();
     if (!m_connection.isOpen())
-        throw DatabaseError(QStringLiteral("The database is not open."));
+        throw m_connection.notOpenError();
     sqlite3* db = m_connection.handle();
     if (!db)
         throw DatabaseError(QStringLiteral("The database connection has no SQLite engine behind it."));
-    const auto engineError = [db] { return DatabaseError(QString::fromUtf8(sqlite3_errmsg(db))); };
+    const auto engineError = [db] { return DatabaseError(engineFailureText(db)); };
 
     StatementGuard guard;
     const QByteArray sql = m_sql.toUtf8();
@@ -280,5 +314,21 @@ QString displayText(const QVariant& value)
 {
     if (value.isNull())
         return QString();
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime date = value.toDateTime();
+        return storedDateText(date.date(), date.time());
+    }
     return value.toString();
+}
+
+QDateTime storedDateTime(const QDate& date, const QTime& time)
+{
+    // UTC has no gaps and no repeated hours: every calendar date and time of day is one valid value.
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString storedDateText(const QDate& date, const QTime& time)
+{
+    return date.toString(Qt::ISODate) + QLatin1Char('T') +
+           (time.isValid() ? time : QTime(0, 0)).toString(QStringLiteral("HH:mm:ss.zzz"));
 }

@@ -17,6 +17,10 @@ class Connection;
 // connection's own SQLite handle, which keeps reading a large roll close to the engine's own speed.
 // Field names are matched without regard to case. Date columns read as QDateTime, yes/no columns as
 // bool, NULL as a null QVariant.
+// A stored date is a calendar date and a time of day as written, in no time zone: it reads as a
+// QDateTime in UTC whose date() and time() are the stored fields (storedDateTime), so a day on which
+// local clocks skip midnight is still a valid value. Read it by date() and time(); never convert it.
+// Dates bind by their own date() and time() fields, without any conversion either.
 class Query
 {
 public:
@@ -30,6 +34,8 @@ public:
     void bindText(const QString& name, const QString& value);
     void bindInteger(const QString& name, qint32 value);
     void bindDateTime(const QString& name, const QDateTime& value);
+    // A calendar date, stored as that day at midnight.
+    void bindDate(const QString& name, const QDate& value);
     void bindBoolean(const QString& name, bool value);
 
     void open();
@@ -86,5 +92,10 @@ private:
     int m_rowsAffected = 0;
 };
 
-// Text of a value as the boxes show it: NULL gives an empty text.
+// Text of a value as the boxes show it: NULL gives an empty text, a date its stored form.
 QString displayText(const QVariant& value);
+
+// A stored date as Query reads it: the given fields, in no time zone.
+QDateTime storedDateTime(const QDate& date, const QTime& time = QTime(0, 0));
+// The stored text of a date and time of day: "2024-04-26T00:00:00.000".
+QString storedDateText(const QDate& date, const QTime& time = QTime(0, 0));

@@ -1,12 +1,15 @@
 #include "database/Schema.h"
 
 #include "core/Errors.h"
+#include "database/SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 QString schemaSql()
 {
@@ -27,22 +30,27 @@ void createDatabaseFile(const QString& path)
     // Built under a temporary name and renamed when complete, so no half-made database is ever seen.
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(partial).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    char* message = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, schemaSql().toUtf8().constData(), nullptr, nullptr, &message);
-    const QString reason = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_free(message);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK) {
+    try {
+        SqliteFile(partial, SqliteFile::Mode::ReadWriteCreate, 0).execute(schemaSql().toUtf8().constData());
+    } catch (const SqliteFileError& error) {
         QFile::remove(partial);
-        throw DatabaseError(QStringLiteral("Cannot create the database \"%1\": %2").arg(path, reason));
+        throw DatabaseError(
+            QStringLiteral("Cannot create the database \"%1\": %2").arg(path, error.engineText()));
     }
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
         throw DatabaseError(
             QStringLiteral("Cannot create the database \"%1\": the file could not be written.").arg(path));
     }
+}
+
+int compareNoCase(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return int(b.isNull()) - int(a.isNull());
+    const QByteArray x = a.toString().toUtf8();
+    const QByteArray y = b.toString().toUtf8();
+    const int common = int(std::min(x.size(), y.size()));
+    const int result = sqlite3_strnicmp(x.constData(), y.constData(), common);
+    return result != 0 ? result : int(x.size() - y.size());
 }

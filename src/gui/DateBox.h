@@ -6,7 +6,9 @@
 
 // A box that holds a calendar date without time of day, in the user's short date format (with a
 // four-digit year). Day zero, 30 December 1899, and a null date show as an empty box; an empty box
-// gives back day zero. A text that is no date raises ConversionError when the date is read.
+// gives back day zero. A year typed with two digits is read within the hundred years that start 80
+// years before today's. A text that is no date raises ConversionError when the date is read.
+// The box carries a date, never a moment: no time zone can turn it into another day or none.
 class DateBox : public QLineEdit
 {
     Q_OBJECT
@@ -17,9 +19,9 @@ public:
     static QString displayFormat();
 
     void setDate(const QDate& date);
-    void setDateTime(const QDateTime& value) { setDate(value.isValid() ? value.date() : QDate()); }
+    // Shows the date part of a moment as its own fields give it.
+    void setDateTime(const QDateTime& value) { setDate(value.date()); }
+    // A stored date as a query reads it: a date-time, a date, or NULL.
     void setValue(const QVariant& value);
     QDate date() const;
-    // The date at midnight, as the statements bind it.
-    QDateTime dateTime() const { return QDateTime(date(), QTime(0, 0)); }
 };

@@ -1,11 +1,16 @@
 #include "gui/GlassButton.h"
 
+#include "gui/FitText.h"
+
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 
 GlassButton::GlassButton(QWidget* parent) : QPushButton(parent)
 {
+    // No window has a default button: Enter never presses one, Space presses the button with the focus.
+    setAutoDefault(false);
     setAttribute(Qt::WA_Hover);
     setIconSize(QSize(32, 32));
 }
@@ -59,9 +64,12 @@ void GlassButton::paintEvent(QPaintEvent*)
         buttonIcon.paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
         content.setLeft(iconRect.right() + 4);
     }
-    painter.setFont(font());
+    // One line, condensed if need be; a caption too long even so wraps.
+    const QFont condensed = condensedToFit(font(), text(), content.width());
+    const bool oneLine = QFontMetrics(condensed).horizontalAdvance(text()) <= content.width();
+    painter.setFont(oneLine ? condensed : font());
     painter.setPen(isEnabled() ? QColor(Qt::white) : QColor(235, 235, 235));
-    painter.drawText(content, Qt::AlignCenter | Qt::TextWordWrap, text());
+    painter.drawText(content, Qt::AlignCenter | (oneLine ? Qt::TextSingleLine : Qt::TextWordWrap), text());
     if (hasFocus()) {
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.drawRect(inner.adjusted(2, 2, -2, -2));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -36,7 +37,8 @@ QMessageBox::Icon iconOf(BoxKind kind)
     return QMessageBox::NoIcon;
 }
 
-// "Description|pattern" entries become Qt's "Description (pattern)".
+// "Description|pattern" entries become Qt's "Description (pattern)". The pattern "*.*" means every file
+// where it comes from; here it would pass only names with a dot, so it becomes "*".
 QStringList qtFilters(const QStringList& filters)
 {
     QStringList result;
@@ -47,8 +49,13 @@ QStringList qtFilters(const QStringList& filters)
             continue;
         }
         const QString description = entry.left(bar).trimmed();
-        const QString pattern = entry.mid(bar + 1).trimmed();
-        result.append(QStringLiteral("%1 (%2)").arg(description, pattern));
+        QStringList patterns =
+            entry.mid(bar + 1).split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        result.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
     }
     return result;
 }
@@ -63,6 +70,15 @@ std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDial
                                                                                 : QFileDialog::AnyFile);
     if (mode == QFileDialog::AcceptSave)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    // The filter comes before the names: choosing a filter replaces the extension of the name on show.
+    const QStringList filters = qtFilters(request.filters);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.filterIndex - 1;
+        dialog.selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
+    }
     const QFileInfo initial(request.initialFolder);
     if (!request.initialFolder.isEmpty()) {
         if (initial.isDir())
@@ -75,14 +91,6 @@ std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDial
     }
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
-    const QStringList filters = qtFilters(request.filters);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        const int index = request.filterIndex - 1;
-        dialog.selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
-    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
@@ -93,6 +101,8 @@ std::optional<QString> runFileDialog(const FileDialogRequest& request, QFileDial
 BoxButton QtDialogs::showMessage(BoxKind kind, const QString& text, BoxButtons buttons)
 {
     QMessageBox box(iconOf(kind), m_title, text, QMessageBox::NoButton, dialogParent());
+    // The texts carry file names, database messages and typed values: never markup.
+    box.setTextFormat(Qt::PlainText);
     const std::pair<BoxButton, QMessageBox::StandardButton> map[] = {
         {BoxButton::Yes, QMessageBox::Yes},
         {BoxButton::No, QMessageBox::No},
@@ -126,11 +136,18 @@ std::optional<QString> QtDialogs::getSaveFileName(const FileDialogRequest& reque
 
 std::optional<QString> QtDialogs::getExistingDirectory(const FolderDialogRequest& request)
 {
-    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), request.caption,
-                                                             request.rootFolder, QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
+    // Qt's own dialog on every desktop, so that the browser has neither an edit line nor a button that
+    // makes a new folder: a folder is chosen from the tree, never typed or made here.
+    QFileDialog dialog(dialogParent(), request.caption, request.rootFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    for (const char* name : {"fileNameEdit", "fileNameLabel", "newFolderButton"}) {
+        if (auto* part = dialog.findChild<QWidget*>(QLatin1String(name)))
+            part->hide();
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return QDir::toNativeSeparators(folder);
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 void QtDialogs::openWithShell(const QString& path)
@@ -147,5 +164,6 @@ void QtDialogs::showReportPreview(const PreparedReport& report)
 void QtDialogs::showErrorReport(const QString& errorText)
 {
     QMessageBox box(QMessageBox::Critical, m_title, errorText, QMessageBox::Ok, dialogParent());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -151,7 +151,7 @@ ReportLayout frxDeletedLayout()
              {
                  cell("Time", 1, 0, 28, 5, 13, bold, kLeft, "[Time]"),
                  cell("Page", 115, 0, 21, 5, 13, bold, kLeft, "[Page]"),
-                 cell("Date", 238, 0, 15, 5, 13, bold, kLeft, "[Date]"),
+                 cell("Date", 238, 0, 21, 5, 13, bold, kLeft, "[Date]"),
              }),
     };
     return layout;

@@ -1,5 +1,6 @@
 #include "reports/ReportEngine.h"
 
+#include "core/Clock.h"
 #include "core/Errors.h"
 #include "reports/TextFitter.h"
 
@@ -152,7 +153,7 @@ public:
     PageMaker(const ReportLayout& layout, const QDateTime& startedAt, const QLocale& locale)
         : m_layout(layout), m_locale(locale)
     {
-        m_formats = {locale.dateFormat(QLocale::ShortFormat), reportTimeFormat(locale)};
+        m_formats = {fourDigitYearDateFormat(locale), reportTimeFormat(locale)};
         m_date = locale.toString(startedAt.date(), m_formats.date);
         m_time = locale.toString(startedAt.time(), m_formats.time);
     }
@@ -405,7 +406,7 @@ QString reportTimeFormat(const QLocale& locale)
 
 QString fieldDisplayText(const QVariant& value, const QLocale& locale)
 {
-    return displayText(value, locale, {locale.dateFormat(QLocale::ShortFormat), reportTimeFormat(locale)});
+    return displayText(value, locale, {fourDigitYearDateFormat(locale), reportTimeFormat(locale)});
 }
 
 PreparedReport prepareReport(const ReportLayout& layout, ReportDataSource& source, const QDateTime& startedAt,

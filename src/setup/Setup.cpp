@@ -1,12 +1,37 @@
 #include "setup/Setup.h"
 
+#include "core/Errors.h"
 #include "core/RegistryStore.h"
+#include "core/RegistryValue.h"
 #include "core/uLib.h"
 #include "database/Schema.h"
+#include "setup/DemoData.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+
+// The text Corvane reads from a value (up to a NUL, as the registry routines read it); nullopt for a
+// value that holds no text.
+std::optional<QString> textOf(const std::optional<RegistryValue>& value)
+{
+    if (!value)
+        return std::nullopt;
+    QString text;
+    if (value->type == RegistryValue::Type::String || value->type == RegistryValue::Type::ExpandString)
+        text = value->text;
+    else if (value->type == RegistryValue::Type::Other &&
+             (value->rawType == RegType::Sz || value->rawType == RegType::ExpandSz))
+        text = fromUtf16Le(value->raw);
+    else
+        return std::nullopt;
+    return text.left(text.indexOf(QChar(u'\0')));
+}
+
+} // namespace
 
 DefaultPaths DefaultPaths::forThisUser()
 {
@@ -45,13 +70,70 @@ SetupResult runSetup(const DefaultPaths& defaults)
             result.actions.append(QStringLiteral("Created the folder %1").arg(folder));
     }
 
-    const auto configured = store.value(CorvaneKey, QStringLiteral("DataPath"));
-    result.databasePath = configured ? configured->text : defaults.dataPath;
-    if (QDir::cleanPath(result.databasePath) == QDir::cleanPath(defaults.dataPath) &&
-        !QFileInfo::exists(result.databasePath)) {
+    const std::optional<QString> configured = textOf(store.value(CorvaneKey, QStringLiteral("DataPath")));
+    const bool isText = configured.has_value();
+    result.databasePath = configured.value_or(QString());
+    const QString remedy =
+        QStringLiteral("Point DataPath at the roll's database file with Setwarden, or remove the DataPath "
+                       "value from %1 and run corvane-setup again to make a new empty database at %2.")
+            .arg(QDir::toNativeSeparators(store.filePath()), defaults.dataPath);
+    if (!isText) {
+        result.problem = QStringLiteral("The DataPath value of the settings is not a text, so it names no "
+                                        "database. ") +
+                         remedy;
+    } else if (result.databasePath.isEmpty()) {
+        result.problem = QStringLiteral("The DataPath value of the settings is empty, so it names no "
+                                        "database. ") +
+                         remedy;
+    } else if (QDir::cleanPath(result.databasePath) == QDir::cleanPath(defaults.dataPath) &&
+               !QFileInfo::exists(result.databasePath)) {
         createDatabaseFile(result.databasePath);
         result.databaseCreated = true;
         result.actions.append(QStringLiteral("Created the database %1").arg(result.databasePath));
+    } else if (!QFileInfo(result.databasePath).isFile()) {
+        // A database the user named is theirs to provide: nothing is made in its place.
+        const QString what = QFileInfo::exists(result.databasePath) ? QStringLiteral("is not a file")
+                                                                    : QStringLiteral("does not exist");
+        result.problem =
+            QStringLiteral("The database \"%1\" that DataPath names %2. ").arg(result.databasePath, what) +
+            remedy;
     }
     return result;
+}
+
+int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    const bool demo = arguments.contains(QStringLiteral("--demo"));
+    for (const QString& argument : arguments) {
+        if (argument != QLatin1String("--demo")) {
+            err << "Usage: corvane-setup [--demo]\n"
+                   "Creates the Corvane settings, folders and an empty database where they are missing;\n"
+                   "--demo fills a newly created database with a small sample roll.\n";
+            return 2;
+        }
+    }
+    try {
+        const DefaultPaths defaults = DefaultPaths::forThisUser();
+        const SetupResult result = runSetup(defaults);
+        for (const QString& action : result.actions)
+            out << action << '\n';
+        if (!result.problem.isEmpty()) {
+            err << "corvane-setup: " << result.problem << '\n';
+            return 1;
+        }
+        if (demo) {
+            if (result.databaseCreated) {
+                fillDemoData(result.databasePath, defaults.documents);
+                out << "Filled the new database with a sample roll\n";
+            } else {
+                out << "The database exists already; the sample roll goes only into a new one\n";
+            }
+        }
+        if (result.actions.isEmpty())
+            out << "Corvane is set up already: " << result.databasePath << '\n';
+    } catch (const std::exception& error) {
+        err << "corvane-setup: " << errorText(error) << '\n';
+        return 1;
+    }
+    return 0;
 }

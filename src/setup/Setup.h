@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTextStream;
+
 // What an installation of Corvane needs on a machine: the settings key with its four paths, the
 // folders they name and a database made from the schema. Nothing that exists is ever overwritten.
 struct SetupResult
@@ -10,6 +12,9 @@ struct SetupResult
     QStringList actions;  // what was created, in plain words
     QString databasePath; // the configured database
     bool databaseCreated = false;
+    // Why Corvane cannot start on what is configured (DataPath names no database), in plain words;
+    // empty when the configured database is there.
+    QString problem;
 };
 
 struct DefaultPaths
@@ -24,3 +29,7 @@ struct DefaultPaths
 };
 
 SetupResult runSetup(const DefaultPaths& defaults);
+
+// The corvane-setup command: runs the setup, writes what it did to out and what is wrong to err, and
+// gives the exit status (0 when Corvane can start on what is configured).
+int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

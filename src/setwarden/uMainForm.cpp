@@ -3,9 +3,11 @@
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/uLib.h"
+#include "database/DatabaseBackup.h"
+#include "database/DatabaseMaintenance.h"
+#include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
-#include "setwarden/DatabaseBackup.h"
-#include "setwarden/DatabaseMaintenance.h"
+#include "gui/WaitCursor.h"
 #include "setwarden/Pictures.h"
 #include "ui_uMainForm.h"
 
@@ -63,15 +65,6 @@ QString doubledExtensionName(const QString& sourcePath)
     return dot < 0 ? name : name + name.mid(dot);
 }
 
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 const QString PleaseSendDatabase =
     QStringLiteral("Registry: Please zip your database and send it over to Tavrel Software!");
 
@@ -105,13 +98,17 @@ TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    connect(ui->BtnUpdate, &QPushButton::clicked, this, &TfrmMain::BtnUpdateClick);
-    connect(ui->btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
-    connect(ui->BtnDataDirectory, &QPushButton::clicked, this, &TfrmMain::BtnDataDirectoryClick);
-    connect(ui->BtnReportsPath, &QPushButton::clicked, this, &TfrmMain::BtnReportsPathClick);
-    connect(ui->BTNBackups, &QPushButton::clicked, this, &TfrmMain::BTNBackupsClick);
-    connect(ui->BtnBackupDatabase, &QPushButton::clicked, this, &TfrmMain::BtnBackupDatabaseClick);
-    connect(ui->BtnCompactRepair, &QPushButton::clicked, this, &TfrmMain::BtnCompactRepairClick);
+    const std::pair<QPushButton*, void (TfrmMain::*)()> handlers[] = {
+        {ui->BtnUpdate, &TfrmMain::BtnUpdateClick},
+        {ui->btnClose, &TfrmMain::btnCloseClick},
+        {ui->BtnDataDirectory, &TfrmMain::BtnDataDirectoryClick},
+        {ui->BtnReportsPath, &TfrmMain::BtnReportsPathClick},
+        {ui->BTNBackups, &TfrmMain::BTNBackupsClick},
+        {ui->BtnBackupDatabase, &TfrmMain::BtnBackupDatabaseClick},
+        {ui->BtnCompactRepair, &TfrmMain::BtnCompactRepairClick},
+    };
+    for (const auto& [button, handler] : handlers)
+        connectReported(button, &QPushButton::clicked, this, m_dialogs, handler);
 }
 
 TfrmMain::~TfrmMain() = default;

@@ -213,10 +213,10 @@ private:
     static inline const QString DirectConnection = QStringLiteral("roll-fixture");
 };
 
-// The stored form of a date as the program binds it.
+// The stored form of a date as the program binds it, whatever the local time zone.
 inline QVariant storedDate(const QDate& date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return QString(date.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
 }
 
 inline QDateTime storedMoment(const QVariant& stored)

@@ -189,6 +189,32 @@ private Q_SLOTS:
         QCOMPARE(clockPanel(roll), shown);
     }
 
+    // The date separator is the user's; the rest of the pattern stays.
+    void clockUsesTheUsersDateSeparator_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << "Date/Time: 03/03/2024 - 02:05:09 pm";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
+                               << "Date/Time: 03.03.2024 - 02:05:09 pm";
+        QTest::newRow("nl_NL") << QLocale(QLocale::Dutch, QLocale::Netherlands)
+                               << "Date/Time: 03-03-2024 - 02:05:09 pm";
+    }
+
+    void clockUsesTheUsersDateSeparator()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, shown);
+        QLocale::setDefault(locale);
+        Roll roll;
+        roll.start();
+        roll.window->OnTimer();
+        const QString text = clockPanel(roll);
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(text, shown);
+    }
+
     void clockStartsEmptyAndTicks()
     {
         Roll roll;

@@ -1,6 +1,7 @@
 // The windows the roll opens: non-members, deleted members and the print options, driven as a
 // volunteer would against a real database.
 
+#include "LocalTimeZone.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/Clock.h"
@@ -9,15 +10,20 @@
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "gui/Look.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -77,6 +83,31 @@ QList<bool> editButtons(QWidget& window)
     return {button(window, "BtnAdd")->isEnabled(), button(window, "BtnSave")->isEnabled(),
             button(window, "BtnDelete")->isEnabled()};
 }
+
+// The name a control stands for in the window's tab order: a radio button stands for its group.
+QString tabStopName(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    if (qobject_cast<const QRadioButton*>(widget) && widget->parentWidget())
+        return widget->parentWidget()->objectName();
+    return widget->objectName();
+}
+
+// Runs `step` on the modal window as soon as it is on show, inside its own event loop.
+void whenOpen(QObject* context, std::function<void(QDialog&)> step)
+{
+    QTimer::singleShot(0, context, [step] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        step(*window);
+        if (window->isVisible())
+            window->close();
+    });
+}
+
+using Opener = void (*)(TDM&, Dialogs&, QWidget*);
 
 } // namespace
 
@@ -194,6 +225,70 @@ private Q_SLOTS:
         QCOMPARE(rows(QStringLiteral("select last from NonMembers where ID = 2")), QStringList{"Andersen"});
     }
 
+    // Another desk changes or deletes the non-member between this window's loading and its save.
+    void nonMemberSaveSeesTheOtherDesk_data()
+    {
+        QTest::addColumn<QString>("otherDesk");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("stored"); // Last|Town|Company of ID 2, or empty when gone
+        QTest::addColumn<QStringList>("shown");
+        const QString change = QStringLiteral("update NonMembers set Company = 'Other desk' where ID = 2");
+        const QStringList typed{"Andersen", "Karl", "", "Westmoor", "", "", ""};
+        QTest::newRow("changed there, overwrite")
+            << change << int(BoxButton::Yes) << QStringList{"Andersen|Westmoor|"}
+            << QStringList(7, QString());
+        QTest::newRow("changed there, reload")
+            << change << int(BoxButton::No) << QStringList{"Andersen|Kellsburg|Other desk"}
+            << QStringList{"Andersen", "Karl", "", "Kellsburg", "", "", "Other desk"};
+        QTest::newRow("changed there, keep typing")
+            << change << int(BoxButton::Cancel) << QStringList{"Andersen|Kellsburg|Other desk"} << typed;
+        QTest::newRow("only the case changed there")
+            << QStringLiteral("update NonMembers set last = 'ANDERSEN' where ID = 2")
+            << int(BoxButton::Cancel) << QStringList{"ANDERSEN|Kellsburg|"} << typed;
+        QTest::newRow("deleted there")
+            << QStringLiteral("delete from NonMembers where ID = 2") << -1 << QStringList() << typed;
+    }
+
+    void nonMemberSaveSeesTheOtherDesk()
+    {
+        QFETCH(QString, otherDesk);
+        QFETCH(int, answer);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, shown);
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 2);
+        box(window, "sEdtTown")->setText(QStringLiteral("Westmoor"));
+        {
+            QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk2"));
+            desk.setDatabaseName(env->path(QStringLiteral("corvane.db")));
+            QVERIFY(desk.open());
+            QVERIFY(QSqlQuery(desk).exec(otherDesk));
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk2"));
+        if (answer >= 0)
+            dialogs->setNextAnswer(BoxButton(answer));
+        button(window, "BtnSave")->click();
+
+        QCOMPARE(rows(QStringLiteral("select last, Town, Company from NonMembers where ID = 2")), stored);
+        QCOMPARE(boxTexts(window), shown);
+        QCOMPARE(dialogs->boxes.size(), 1);
+        const ScriptedDialogs::Box& box = dialogs->boxes.first();
+        if (answer >= 0) {
+            QCOMPARE(box.kind, BoxKind::Question);
+            QCOMPARE(box.buttons, BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
+            QVERIFY2(box.text.contains(QLatin1String("changed at another desk")), qPrintable(box.text));
+        } else {
+            QCOMPARE(box.kind, BoxKind::Plain);
+            QVERIFY2(box.text.startsWith(QLatin1String("SYSTEM Error: ")) &&
+                         box.text.contains(QLatin1String("deleted at another desk")) &&
+                         box.text.contains(QLatin1String("Nothing was saved")),
+                     qPrintable(box.text));
+        }
+        QVERIFY(!dm->FDConnection.inTransaction());
+    }
+
     void nonMemberDelete()
     {
         TfrmNonMembers window(*dm, *dialogs);
@@ -288,6 +383,175 @@ private Q_SLOTS:
         QVERIFY(dialogs->errorReports.first().contains(QStringLiteral("not open")));
     }
 
+    void aFailingHandlerIsReportedOnceAndTheWindowGoesOn_data()
+    {
+        QTest::addColumn<bool>("deletions");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("non-members: print") << false << "BtnPrint";
+        QTest::newRow("non-members: a line chosen") << false << "LBMembers";
+        QTest::newRow("deleted members: a line chosen") << true << "LBMembers";
+    }
+
+    void aFailingHandlerIsReportedOnceAndTheWindowGoesOn()
+    {
+        QFETCH(bool, deletions);
+        QFETCH(QString, control);
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        std::unique_ptr<QDialog> window;
+        if (deletions) {
+            auto* frm = new TfrmDeletions(*dm, *dialogs);
+            window.reset(frm);
+            frm->onCreate();
+        } else {
+            auto* frm = new TfrmNonMembers(*dm, *dialogs);
+            window.reset(frm);
+            frm->oncreate();
+        }
+        dm->FDConnection.close();
+        if (control == QLatin1String("LBMembers"))
+            clickLine(*window, deletions ? 1 : 2);
+        else
+            button(*window, "BtnPrint")->click();
+        QCOMPARE(dialogs->errorReports.size(), 1);
+        QVERIFY(dialogs->errorReports.first().contains(QStringLiteral("not open")));
+        button(*window, "BtnClose")->click();
+        QCOMPARE(dialogs->errorReports.size(), 1);
+    }
+
+    void theKeyboardChoosesALineAsTheMouseDoes_data()
+    {
+        QTest::addColumn<bool>("deletions");
+        QTest::newRow("non-members") << false;
+        QTest::newRow("deleted members") << true;
+    }
+
+    void theKeyboardChoosesALineAsTheMouseDoes()
+    {
+        QFETCH(bool, deletions);
+        addDeletion(QStringLiteral("Bob"), QStringLiteral("Andersen"), QStringLiteral("Moved"));
+        addDeletion(QStringLiteral("Anna Maria"), QStringLiteral("Van der Berg"), QStringLiteral("Moved"));
+        run(QStringLiteral("update Deletions set LastTown = 'Kellsburg' where id = 1"));
+        const Opener open = deletions ? openDeletedMembersWindow : openNonMembersWindow;
+        whenOpen(this, [&](QDialog& window) {
+            auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
+            // Click the first line, go back to the list and press Down, then Home.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+            QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Kellsburg"));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Van der Berg"));
+            QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Ostrin"));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Home);
+            QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Andersen"));
+            if (!deletions) {
+                QCOMPARE(qobject_cast<TfrmNonMembers*>(&window)->CurrentNonMemberID, 2);
+                dialogs->setNextAnswer(BoxButton::Yes);
+                button(window, "BtnDelete")->click();
+            }
+        });
+        open(*dm, *dialogs, nullptr);
+        if (!deletions)
+            QCOMPARE(rows(QStringLiteral("select last from NonMembers")), QStringList{"Van der Berg"});
+    }
+
+    void enterDoesNothingAndEscapeNeverDropsWhatWasTyped_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("non-members") << 0 << "sedtLastName";
+        QTest::newRow("deleted members") << 1 << "sedtLastName";
+        QTest::newRow("print options") << 2 << "RadioGroup1Item0";
+    }
+
+    void enterDoesNothingAndEscapeNeverDropsWhatWasTyped()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, control);
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        const Opener openers[] = {openNonMembersWindow, openDeletedMembersWindow, openPrintReportsWindow};
+        bool closedByEscape = false;
+        whenOpen(this, [&](QDialog& window) {
+            auto* target = window.findChild<QWidget*>(control);
+            target->setFocus();
+            auto* edit = qobject_cast<QLineEdit*>(target);
+            if (edit)
+                QTest::keyClicks(edit, QStringLiteral("Quinn"));
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                QTest::keyClick(target, key);
+                if (edit) {
+                    QVERIFY2(window.isVisible(), "a key dropped the typed entry");
+                    QCOMPARE(edit->text(), QStringLiteral("Quinn"));
+                } else if (key != Qt::Key_Escape) {
+                    QVERIFY(window.isVisible());
+                }
+            }
+            if (edit) {
+                // With nothing typed left, Escape closes the window.
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClick(edit, Qt::Key_Escape);
+            }
+            closedByEscape = !window.isVisible();
+        });
+        openers[which](*dm, *dialogs, nullptr);
+        QVERIFY(closedByEscape);
+        QVERIFY(dialogs->boxes.isEmpty());
+        QVERIFY(dialogs->reports.isEmpty());
+        QCOMPARE(rows(QStringLiteral("select count(*) from NonMembers")), QStringList{"2"});
+    }
+
+    void eachWindowOpensOnItsFirstControlAndTabsInItsOrder_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("non-members") << 0 << QStringList{"sedtFirstName", "sedtLastName", "sedtAddress",
+                                                         "sEdtTown",      "sedtState",    "sedtZipCode",
+                                                         "sEdtCompany",   "BtnAdd",       "BtnSave",
+                                                         "BtnDelete",     "BtnPrint",     "BtnClose",
+                                                         "LBMembers",     "sedtFirstName"};
+        QTest::newRow("deleted members")
+            << 1 << QStringList{"LBMembers",    "BtnPrint",      "BtnClose", "sEdtCompany",
+                                "sedtLastName", "sedtFirstName", "sEdtTown", "sedtState",
+                                "sedtZipCode",  "sedtAddress",   "LBMembers"};
+        QTest::newRow("print options")
+            << 2 << QStringList{"BtnClose",    "BtnPrint",    "RadioGroup1", "RadioGroup2", "PrintDate",
+                                "RadioGroup3", "RadioGroup4", "LBMembers",   "BtnClose"};
+    }
+
+    void eachWindowOpensOnItsFirstControlAndTabsInItsOrder()
+    {
+        QFETCH(int, which);
+        QFETCH(QStringList, order);
+        const Opener openers[] = {openNonMembersWindow, openDeletedMembersWindow, openPrintReportsWindow};
+        QStringList visited;
+        whenOpen(this, [&](QDialog&) {
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                visited.append(tabStopName(QApplication::focusWidget()));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        });
+        openers[which](*dm, *dialogs, nullptr);
+        QCOMPARE(visited, order);
+        QVERIFY(dialogs->boxes.isEmpty());
+    }
+
+    void printOptionsCaptionsFitTheirRoom()
+    {
+        // The program's look: Tahoma where it is installed, else the font that stands in for it.
+        Look::applySkin(*qApp, Look::ActiveSkin);
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        TfrmPrintReports window(*dm, *dialogs);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("Label1"));
+        QCOMPARE(label->geometry(), QRect(456, 24, 88, 13));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+        for (const QRadioButton* radio : window.findChildren<QRadioButton*>())
+            QVERIFY2(radio->sizeHint().width() <= radio->width(), qPrintable(radio->text()));
+    }
+
     void deletedMembersListClickAndTypedTextIsNeverStored()
     {
         addDeletion(QStringLiteral("Harold"), QStringLiteral("Whitcomb"), QStringLiteral("Moved"));
@@ -330,6 +594,35 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("TOTAL RECORDS: 1")));
     }
 
+    // A removal on a day without a local midnight prints as that date, not as the stored text.
+    void deletedMembersPrintDaysWithoutMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        for (const ZoneWithoutMidnight& gap : ZonesWithoutMidnight)
+            QTest::newRow(gap.zone) << QByteArray(gap.zone) << QDate(gap.year, gap.month, gap.day);
+    }
+
+    void deletedMembersPrintDaysWithoutMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const LocalTimeZone local(zone);
+        Query q(dm->FDConnection, QStringLiteral("insert into Deletions (Lastname, DateDeleted) values "
+                                                 "('Palmer', :D)"));
+        q.bindText(QStringLiteral("D"), day.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
+        q.execute();
+        TfrmDeletions window(*dm, *dialogs);
+        window.onCreate();
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 1);
+        const QList<const PreparedItem*> printed =
+            dialogs->reports.first().itemsOf(0, QStringLiteral("frxDBDataset1DateDeleted"));
+        QCOMPARE(printed.size(), 1);
+        const QLocale system = QLocale::system();
+        QCOMPARE(printed.first()->text, system.toString(day, fourDigitYearDateFormat(system)));
+    }
+
     void printOptionsStartEmptyWithTodayAndTheMembersByName()
     {
         setClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); });
@@ -344,7 +637,10 @@ private Q_SLOTS:
         TfrmPrintReports window(*dm, *dialogs);
         window.OnCreate();
         QCOMPARE(listLines(window), (QStringList{"2 Adams Ruth", "1 Smith John1998"}));
-        QCOMPARE(window.findChild<QDateEdit*>(QStringLiteral("PrintDate"))->date(), QDate(2026, 12, 16));
+        const auto* printDate = window.findChild<QDateEdit*>(QStringLiteral("PrintDate"));
+        QCOMPARE(printDate->date(), QDate(2026, 12, 16));
+        QCOMPARE(printDate->text(), QLocale().toString(QDate(2026, 12, 16), fourDigitYearDateFormat()));
+        QVERIFY2(printDate->text().contains(QLatin1String("2026")), qPrintable(printDate->text()));
         const auto radios = window.findChildren<QRadioButton*>();
         QCOMPARE(radios.size(), 25);
         for (const QRadioButton* radio : radios)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
+#include <sqlite3.h>
 
 class TestStartup : public QObject
 {
@@ -111,6 +112,45 @@ private Q_SLOTS:
         QVERIFY(!dialogs.errorReports.isEmpty());
         QVERIFY(dialogs.errorReports.first().contains(missing));
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // A database that cannot be opened gives one report that names it; the main window's list does
+    // not report the same again, and a locked file is waited for once.
+    void aDatabaseThatCannotBeOpenedGivesOneReportNamingIt_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("locked by another program") << "locked";
+    }
+
+    void aDatabaseThatCannotBeOpenedGivesOneReportNamingIt()
+    {
+        QFETCH(QString, trouble);
+        TestEnvironment env;
+        QString db = env.path("gone.db");
+        sqlite3* otherProgram = nullptr;
+        if (trouble != QLatin1String("missing")) {
+            db = env.createDatabase();
+            QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(otherProgram,
+                                  trouble == QLatin1String("locked") ? "begin exclusive"
+                                                                     : "pragma writable_schema = on; "
+                                                                       "update sqlite_master set sql = 'x'",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
+        env.writeSettings(db, QString(), QString(), QString());
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        int waits = 0;
+        dm.FDConnection.setLockWaitObserver([&] { ++waits; });
+        const auto window = startCorvane(dm, dialogs);
+        sqlite3_close(otherProgram);
+        QCOMPARE(dialogs.errorReports.size(), 1);
+        QVERIFY2(dialogs.errorReports.first().contains(db), qPrintable(dialogs.errorReports.first()));
+        QCOMPARE(waits, trouble == QLatin1String("locked") ? 1 : 0);
+        QVERIFY(window != nullptr);
     }
 };
 

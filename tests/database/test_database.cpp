@@ -1,13 +1,16 @@
 // The database layer on a real SQLite file made from the schema: the engine's extra functions,
 // typed binding, case-insensitive fields, defaults and the named length and range checks.
 
+#include "LocalTimeZone.h"
 #include "TestEnvironment.h"
 #include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
+#include "database/SqliteFile.h"
 #include "database/TableDataset.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
@@ -135,9 +138,64 @@ private Q_SLOTS:
         insert.execute();
         Query q(*connection, QStringLiteral("select * from deletions"));
         q.open();
-        QCOMPARE(q.field(QStringLiteral("DATEJOIN")).toDateTime(), dayZero);
-        QCOMPARE(q.field(QStringLiteral("datedeleted")).toDateTime(), deleted);
+        const QDateTime readDayZero = q.field(QStringLiteral("DATEJOIN")).toDateTime();
+        const QDateTime readDeleted = q.field(QStringLiteral("datedeleted")).toDateTime();
+        QCOMPARE(readDayZero.date(), dayZero.date());
+        QCOMPARE(readDayZero.time(), dayZero.time());
+        QCOMPARE(readDeleted.date(), deleted.date());
+        QCOMPARE(readDeleted.time(), deleted.time());
         QVERIFY(q.field(QStringLiteral("joincor")).isNull());
+    }
+
+    // A calendar date has no time zone: in zones whose clocks skip midnight on that very day, every
+    // form of stored text reads as its own date and time, and a date writes as that day at midnight.
+    void storedDateTextsInZonesWithoutMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        const char* const forms[] = {"T00:00:00.000", "T00:00:00",  "T00:00", " 00:00:00", "",
+                                     "T00:00:00Z",    "T00:30:15.5"};
+        for (const ZoneWithoutMidnight& gap : ZonesWithoutMidnight) {
+            const QDate day(gap.year, gap.month, gap.day);
+            for (const char* form : forms) {
+                const QString stored = day.toString(Qt::ISODate) + QLatin1String(form);
+                const QTime time =
+                    QLatin1String(form) == QLatin1String("T00:30:15.5") ? QTime(0, 30, 15, 500) : QTime(0, 0);
+                QTest::addRow("%s %s", gap.zone, qPrintable(stored))
+                    << QByteArray(gap.zone) << stored << day << time;
+            }
+        }
+    }
+
+    void storedDateTextsInZonesWithoutMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, stored);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        const LocalTimeZone local(zone);
+
+        Query insert(*connection, QStringLiteral("insert into Deletions (datejoin, joincor, DateDeleted) "
+                                                 "values (:Text, :Date, :Moment)"));
+        insert.bindText(QStringLiteral("Text"), stored);
+        insert.bindDate(QStringLiteral("Date"), date);
+        insert.bindDateTime(QStringLiteral("Moment"), storedDateTime(date, time));
+        insert.execute();
+
+        Query read(*connection, QStringLiteral("select datejoin, joincor, DateDeleted from Deletions"));
+        read.open();
+        const QVariant value = read.field(QStringLiteral("datejoin"));
+        QCOMPARE(value.typeId(), int(QMetaType::QDateTime));
+        QCOMPARE(value.toDateTime().date(), date);
+        QCOMPARE(value.toDateTime().time(), time);
+
+        QSqlQuery raw(connection->database());
+        QVERIFY(raw.exec(QStringLiteral("select joincor, DateDeleted from Deletions")) && raw.next());
+        QCOMPARE(raw.value(0).toString(), date.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
+        QCOMPARE(raw.value(1).toString(), date.toString(Qt::ISODate) + QLatin1Char('T') +
+                                              time.toString(QStringLiteral("HH:mm:ss.zzz")));
     }
 
     void tooLongOrOutOfRangeIsRefusedNamingTheColumn_data()
@@ -250,6 +308,116 @@ private Q_SLOTS:
             QVERIFY2(error.message().contains(QStringLiteral("not a database")), qPrintable(error.message()));
         }
         QVERIFY(!table.isOpen());
+    }
+
+    // Another program holding the file: every statement of the open waits in turn, so the wait must
+    // be one wait of the busy timeout, then the error naming the file.
+    void aLockedDatabaseIsWaitedForOnceThenNamed()
+    {
+        sqlite3* otherProgram = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &otherProgram), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(otherProgram, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        Connection other(QStringLiteral("locked"));
+        int waits = 0;
+        other.setLockWaitObserver([&] { ++waits; });
+        other.setDatabasePath(path);
+        try {
+            other.open();
+            QFAIL("opened a database another program holds");
+        } catch (const DatabaseError& error) {
+            for (const QString& part : {path, QStringLiteral("locked")})
+                QVERIFY2(error.message().contains(part), qPrintable(error.message()));
+        }
+        sqlite3_close(otherProgram);
+        QCOMPARE(waits, 1);
+    }
+
+    // A damaged file is named, with what to do about it, and so is the reason why later work finds
+    // the database not open.
+    void aDamagedDatabaseIsNamedWithWhatToDo_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a table's page") << "table";
+        QTest::newRow("the schema's page") << "schema";
+        QTest::newRow("the header") << "header";
+    }
+
+    void aDamagedDatabaseIsNamedWithWhatToDo()
+    {
+        QFETCH(QString, damage);
+        Query(*connection,
+              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                             "insert into CorMaster (LastName) select printf('Name %05d', i) from n"))
+            .execute();
+        Query root(*connection,
+                   QStringLiteral("select rootpage from sqlite_master where name = 'CorMaster'"));
+        root.open();
+        const qint64 pageSize = 4096;
+        const qint64 offset = damage == QLatin1String("header") ? 16
+                              : damage == QLatin1String("schema")
+                                  ? pageSize * 4 + 100
+                                  : (root.value(0, 0).toLongLong() - 1) * pageSize + 8;
+        connection.reset();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(offset));
+            file.write(QByteArray(2000, 'Z'));
+        }
+        Connection damaged(QStringLiteral("damaged"));
+        damaged.setDatabasePath(path);
+        QStringList messages;
+        try {
+            damaged.open();
+            Query q(damaged, QStringLiteral("select * from CorMaster order by LastName"));
+            q.open();
+            QFAIL("read a damaged table");
+        } catch (const DatabaseError& error) {
+            messages << error.message();
+        }
+        if (!damaged.isOpen()) {
+            try {
+                Query(damaged, QStringLiteral("select * from CorMaster")).open();
+            } catch (const DatabaseError& error) {
+                messages << error.message();
+            }
+        }
+        for (const QString& message : messages) {
+            for (const QString& part : {path, QStringLiteral("Compact and Repair")})
+                QVERIFY2(message.contains(part), qPrintable(message));
+        }
+    }
+
+    void theFileHandleOpensInItsModeAndNamesTheFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("failure"); // empty: opens and writes
+        using M = SqliteFile::Mode;
+        QTest::newRow("read-only, missing") << int(M::ReadOnly) << false << "unable to open database file";
+        QTest::newRow("read-write, missing") << int(M::ReadWrite) << false << "unable to open database file";
+        QTest::newRow("read-only, present")
+            << int(M::ReadOnly) << true << "attempt to write a readonly database";
+        QTest::newRow("read-write, present") << int(M::ReadWrite) << true << "";
+        QTest::newRow("create, missing") << int(M::ReadWriteCreate) << false << "";
+    }
+
+    void theFileHandleOpensInItsModeAndNamesTheFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, exists);
+        QFETCH(QString, failure);
+        const QString file = exists ? path : env->path(QStringLiteral("dir #1/new ?.db"));
+        QDir().mkpath(env->path(QStringLiteral("dir #1")));
+        try {
+            SqliteFile handle(file, SqliteFile::Mode(mode), 100);
+            handle.execute("create table t (x); drop table t");
+            QVERIFY2(failure.isEmpty(), "no failure");
+        } catch (const SqliteFileError& error) {
+            QCOMPARE(error.engineText(), failure);
+            QVERIFY2(error.message().contains(file), qPrintable(error.message()));
+        }
+        QCOMPARE(QFile::exists(file), exists || failure.isEmpty());
     }
 
     void pathsWithUriCharactersOpen()

@@ -14,7 +14,7 @@
 namespace fixtures {
 
 inline const QLocale UnitedStates(QLocale::English, QLocale::UnitedStates);
-// Prints as "3/5/24" and "2:07:09 PM" in the US locale.
+// Prints as "3/5/2024" and "2:07:09 PM" in the US locale.
 inline const QDateTime Started(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 inline ReportLayout layoutNamed(const QString& name)

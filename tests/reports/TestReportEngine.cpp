@@ -110,6 +110,8 @@ private slots:
     void cellValues();
     void fieldDisplayText_data();
     void fieldDisplayText();
+    void footerDateShowsTheWholeYear_data();
+    void footerDateShowsTheWholeYear();
     void longValueIsWrappedAndCut();
     void cellHeightDecidesLineCount();
     void fitter_data();
@@ -145,7 +147,7 @@ void TestReportEngine::firstPage_data()
     row("duplicates", "frxDBDataset1certificate", "1042", {16, 37, 32, 5}, "Arial 13px bold centred");
     row("duplicates", "frxDBDataset1firstname", "Ann", {53, 37, 53, 5}, "Arial 13px bold centred");
     row("duplicates", "frxDBDataset1lastname", "Baker", {108, 37, 53, 5}, "Arial 13px bold centred");
-    row("duplicates", "Date", "3/5/24", {159, 263.4, 42, 5}, "Arial 16px bold centred");
+    row("duplicates", "Date", "3/5/2024", {159, 263.4, 42, 5}, "Arial 16px bold centred");
 
     // Landscape: the footer's top is 215.9 - 10 - 6 = 199.9.
     row("nonmembers", "Memo1", "NON-MEMBERS (Belong to another Corvane or Honorary)", {15, 18, 253, 5},
@@ -162,7 +164,7 @@ void TestReportEngine::firstPage_data()
     row("nonmembers", "frxDBDataset1Zip", "16848", {172, 49, 13, 5}, "Arial 11px centred");
     row("nonmembers", "frxDBDataset1Company", "Station 7", {191, 49, 49, 5}, "Arial 11px centred");
     row("nonmembers", "Page", "Page 1", {122, 199.9, 21, 5}, "Arial 12px bold centred");
-    row("nonmembers", "Date", "3/5/24", {244, 199.9, 21, 5}, "Arial 12px bold centred");
+    row("nonmembers", "Date", "3/5/2024", {244, 199.9, 21, 5}, "Arial 12px bold centred");
 
     row("deleted", "Memo1", "DELETED MEMBERS (Belong to another Corvane or Honorary)", {15, 11, 253, 5},
         "Arial 16px bold centred");
@@ -174,13 +176,13 @@ void TestReportEngine::firstPage_data()
     row("deleted", "frxDBDataset1firstname", "Ed", {32, 29, 44, 5}, "Arial 13px left");
     row("deleted", "frxDBDataset1Lastname", "Frost", {78, 29, 42, 5}, "Arial 13px left");
     row("deleted", "frxDBDataset1Reason", "Moved away", {122, 29, 82, 5}, "Arial 13px left");
-    row("deleted", "frxDBDataset1DateDeleted", "11/20/23", {212, 29, 51, 5}, "Arial 13px left");
+    row("deleted", "frxDBDataset1DateDeleted", "11/20/2023", {212, 29, 51, 5}, "Arial 13px left");
     // The summary follows the one data band: 10 + 17 + 9 = 36.
     row("deleted", "Line1", "", {14, 39, 252, UnitMm}, "line");
     row("deleted", "Memo6", "TOTAL RECORDS: 1", {107, 41, 53, 5}, "Arial 13px bold left");
     row("deleted", "Time", "2:07:09 PM", {11, 199.9, 28, 5}, "Arial 13px bold left");
     row("deleted", "Page", "1", {125, 199.9, 21, 5}, "Arial 13px bold left");
-    row("deleted", "Date", "3/5/24", {248, 199.9, 15, 5}, "Arial 13px bold left");
+    row("deleted", "Date", "3/5/2024", {248, 199.9, 21, 5}, "Arial 13px bold left");
 }
 
 void TestReportEngine::firstPage()
@@ -283,7 +285,7 @@ void TestReportEngine::pagination()
 
         const PreparedItem* date = onlyItem(report, page, QStringLiteral("Date"));
         QVERIFY(date);
-        QCOMPARE(date->text, QStringLiteral("3/5/24"));
+        QCOMPARE(date->text, QStringLiteral("3/5/2024"));
         QCOMPARE(date->y, onlyItem(report, 0, QStringLiteral("Date"))->y);
         if (!pageNumbers.isEmpty())
             QCOMPARE(onlyItem(report, page, QStringLiteral("Page"))->text, pageNumbers.at(page));
@@ -412,17 +414,17 @@ void TestReportEngine::cellValues_data()
         << "deleted"
         << "DateDeleted" << QVariant(QDateTime(QDate(2023, 11, 20), QTime(0, 0)))
         << "frxDBDataset1DateDeleted"
-        << "11/20/23";
+        << "11/20/2023";
     QTest::newRow("deleted: date with time of day")
         << "deleted"
         << "DateDeleted" << QVariant(QDateTime(QDate(2023, 11, 20), QTime(9, 30)))
         << "frxDBDataset1DateDeleted"
-        << "11/20/23 9:30:00 AM";
+        << "11/20/2023 9:30:00 AM";
     QTest::newRow("deleted: one second past midnight")
         << "deleted"
         << "DateDeleted" << QVariant(QDateTime(QDate(2023, 11, 20), QTime(0, 0, 1)))
         << "frxDBDataset1DateDeleted"
-        << "11/20/23 12:00:01 AM";
+        << "11/20/2023 12:00:01 AM";
     QTest::newRow("deleted: 64-bit id") << "deleted"
                                         << "id" << QVariant(qlonglong(4000001)) << "frxDBDataset1id"
                                         << "4000001";
@@ -468,9 +470,9 @@ void TestReportEngine::fieldDisplayText_data()
     QTest::newRow("large double in plain decimal") << QVariant(1e20) << us << "100000000000000000000";
     QTest::newRow("fraction, German") << QVariant(2.5) << german << "2,5";
     QTest::newRow("date, German") << QVariant(QDateTime(QDate(2023, 11, 20), QTime(0, 0))) << german
-                                  << "20.11.23";
+                                  << "20.11.2023";
     QTest::newRow("date and time, German")
-        << QVariant(QDateTime(QDate(2023, 11, 20), QTime(9, 30, 5))) << german << "20.11.23 09:30:05";
+        << QVariant(QDateTime(QDate(2023, 11, 20), QTime(9, 30, 5))) << german << "20.11.2023 09:30:05";
     QTest::newRow("bool") << QVariant(true) << us << "True";
 }
 
@@ -480,6 +482,39 @@ void TestReportEngine::fieldDisplayText()
     QFETCH(QLocale, locale);
     QFETCH(QString, expected);
     QCOMPARE(::fieldDisplayText(value, locale), expected);
+}
+
+// "[Date]" prints the year in four digits and the whole text fits its cell, whatever the locale's
+// short format and separator.
+void TestReportEngine::footerDateShowsTheWholeYear_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("expected");
+
+    const std::pair<QLocale, const char*> locales[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/17/2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "17/12/2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "17.12.2026"},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), "17-12-2026"},
+    };
+    for (const char* layout : {"duplicates", "nonmembers", "deleted"})
+        for (const auto& [locale, expected] : locales)
+            QTest::addRow("%s %s", layout, qPrintable(locale.name())) << layout << locale << expected;
+}
+
+void TestReportEngine::footerDateShowsTheWholeYear()
+{
+    QFETCH(QString, layout);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, expected);
+
+    MemoryDataSource source(columnsFor(layout), {rowFor(layout, 0)});
+    const PreparedReport report =
+        prepareReport(layoutNamed(layout), source, QDateTime(QDate(2026, 12, 17), QTime(9, 5, 0)), locale);
+    const PreparedItem* date = onlyItem(report, 0, QStringLiteral("Date"));
+    QVERIFY(date);
+    QCOMPARE(date->text, expected);
 }
 
 void TestReportEngine::longValueIsWrappedAndCut()

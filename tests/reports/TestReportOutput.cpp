@@ -108,7 +108,7 @@ void TestReportOutput::pdfHoldsThePagesAndTheirText()
                             QStringLiteral("2"), path, QStringLiteral("-")});
     const QString title = layoutNamed(layout).bands.first().cells.first().text;
     QVERIFY2(first.contains(title) && first.contains(lastNameOfRow(0)) &&
-                 first.contains(QStringLiteral("3/5/24")),
+                 first.contains(QStringLiteral("3/5/2024")),
              qPrintable(first));
     QVERIFY2(second.contains(title) && second.contains(lastPageText), qPrintable(second));
     QVERIFY2(!second.contains(lastNameOfRow(0)), qPrintable(second));

@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@ class TestReportPreview : public QObject
 private slots:
     void initTestCase();
     void opensALongReportAtOnce();
+    void takesTheScreensFreeAreaWithoutAWindowManager();
     void pagingUpdatesThePageNumber();
     void findShowsThePageOfTheText();
     void zoomSteps();
@@ -84,6 +87,13 @@ void TestReportPreview::opensALongReportAtOnce()
     QCOMPARE(dialog.currentPage(), 0);
     QCOMPARE(dialog.findChild<QSpinBox*>("pageNumberBox")->value(), 1);
     QCOMPARE(dialog.findChild<QSpinBox*>("pageNumberBox")->maximum(), 2000);
+}
+
+// Where no window manager maximises it, the preview does not open at its small natural size.
+void TestReportPreview::takesTheScreensFreeAreaWithoutAWindowManager()
+{
+    ReportPreviewDialog dialog(nonMembers(1), nullptr);
+    QCOMPARE(dialog.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
 }
 
 void TestReportPreview::pagingUpdatesThePageNumber()

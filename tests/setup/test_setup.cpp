@@ -2,14 +2,17 @@
 
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
+#include "core/RegistryValue.h"
 #include "core/uLib.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "setup/DemoData.h"
 #include "setup/Setup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QtTest>
 
 class TestSetup : public QObject
@@ -69,6 +72,78 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(theirs));
         QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, theirs);
         QVERIFY(RegistryStore::user().value(CorvaneKey, QStringLiteral("Backups")).has_value());
+    }
+
+    // Corvane cannot start without the database DataPath names: the setup says so and fails, and
+    // makes nothing in its place.
+    void aDataPathThatNamesNoDatabaseIsAFailure_data()
+    {
+        QTest::addColumn<QString>("dataPath"); // "<dword>" for a number instead of a text
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<QString>("named"); // what the message must name
+        QTest::newRow("missing file") << "elsewhere/club.db" << false << "elsewhere/club.db";
+        QTest::newRow("missing file, sample roll asked for") << "club.db" << true << "club.db";
+        QTest::newRow("a folder") << "elsewhere" << false << "elsewhere";
+        QTest::newRow("empty") << "" << false << "DataPath";
+        QTest::newRow("not a text") << "<dword>" << true << "DataPath";
+        QTest::newRow("missing file, written as hex(1)") << "<hex1>gone.db" << false << "gone.db";
+    }
+
+    void aDataPathThatNamesNoDatabaseIsAFailure()
+    {
+        QFETCH(QString, dataPath);
+        QFETCH(bool, demo);
+        QFETCH(QString, named);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.path("elsewhere")));
+        const bool hex1 = dataPath.startsWith(QLatin1String("<hex1>"));
+        if (hex1)
+            dataPath = dataPath.mid(6);
+        const QString configured = dataPath.isEmpty() ? dataPath : env.path(dataPath);
+        env.writeSettings(configured, env.path("r"), env.path("b"), env.path("d"));
+        if (dataPath == QLatin1String("<dword>"))
+            RegistryStore::user().setDWord(CorvaneKey, QStringLiteral("DataPath"), 42);
+        if (hex1) {
+            RegistryValue value;
+            value.type = RegistryValue::Type::Other;
+            value.rawType = RegType::Sz;
+            value.raw = toUtf16LeWithNul(configured);
+            RegistryStore::user().setValue(CorvaneKey, QStringLiteral("DataPath"), value);
+        }
+        const QStringList before = QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QByteArray settings = contents(RegistryStore::user().filePath());
+
+        QString output;
+        QString errors;
+        QTextStream out(&output);
+        QTextStream err(&errors);
+        const int status =
+            runSetupCommand(demo ? QStringList{QStringLiteral("--demo")} : QStringList(), out, err);
+        out.flush();
+        err.flush();
+        QCOMPARE(status, 1);
+        const QString expectedName = named == QLatin1String("DataPath") ? named : env.path(named);
+        QVERIFY2(errors.contains(expectedName), qPrintable(errors));
+        QVERIFY2(!output.contains(QStringLiteral("set up")) && !output.contains(QStringLiteral("sample")),
+                 qPrintable(output));
+        QVERIFY(!QFileInfo(configured).isFile());
+        QVERIFY(QDir(env.path("elsewhere")).isEmpty());
+        QCOMPARE(QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(contents(RegistryStore::user().filePath()), settings);
+    }
+
+    void aDataPathThatNamesTheirDatabaseIsSetUp()
+    {
+        TestEnvironment env;
+        const QString theirs = env.createDatabase(QStringLiteral("club.db"));
+        env.writeSettings(theirs, env.path("r"), env.path("b"), env.path("d"));
+        QString output;
+        QString errors;
+        QTextStream out(&output);
+        QTextStream err(&errors);
+        QCOMPARE(runSetupCommand({}, out, err), 0);
+        err.flush();
+        QCOMPARE(errors, QString());
     }
 
     void theSampleRollHasMembersNonMembersDeletionsAndDocumentFiles()

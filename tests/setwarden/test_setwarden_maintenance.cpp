@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 #include "core/ErrorReport.h"
 #include "core/Errors.h"
-#include "setwarden/DatabaseBackup.h"
-#include "setwarden/DatabaseMaintenance.h"
+#include "database/DatabaseBackup.h"
+#include "database/DatabaseMaintenance.h"
 #include "setwarden/uMainForm.h"
 
 #include <QDir>
@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <filesystem>
 
 #include <sqlite3.h>
 
@@ -290,6 +292,67 @@ private Q_SLOTS:
         writer.exec(QStringLiteral("commit"));
     }
 
+    void aCopyHasTheModeOfItsSource_data()
+    {
+        QTest::addColumn<bool>("sqliteSource");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("database shared with the group") << true << 0640;
+        QTest::newRow("database readable by all") << true << 0644;
+        QTest::newRow("read-only database") << true << 0444;
+        QTest::newRow("other file writable by the group") << false << 0664;
+    }
+
+    void aCopyHasTheModeOfItsSource()
+    {
+        QFETCH(bool, sqliteSource);
+        QFETCH(int, mode);
+        namespace fs = std::filesystem;
+        TestEnvironment env;
+        const QString source = sqliteSource ? env.createDatabase() : env.path(QStringLiteral("x.mdb"));
+        if (!sqliteSource)
+            writeBytes(source, "not a database");
+        fs::permissions(source.toStdString(), fs::perms(mode));
+        const QString target = env.path(QStringLiteral("copy.db"));
+        backupDatabaseFile(source, target);
+        QCOMPARE(int(fs::status(target.toStdString()).permissions() & fs::perms::mask), mode);
+    }
+
+    void backupAfterACrashNamesTheFileAndTheWayOut()
+    {
+        // A program that stopped in the middle of a change leaves its journal beside the file: the
+        // file must be rolled back before anything can read it.
+        TestEnvironment env;
+        const QString source = env.createDatabase();
+        const QString crashed = env.path(QStringLiteral("crashed.db"));
+        {
+            Sqlite writer(source);
+            writer.exec(QStringLiteral("insert into CorMaster (LastName) values ('Committed')"));
+            writer.exec(QStringLiteral("pragma cache_size = 10"));
+            writer.exec(QStringLiteral("begin immediate"));
+            writer.exec(QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                "insert into CorMaster (LastName) select printf('Name %05d', i) from n"));
+            QVERIFY(QFile::copy(source, crashed));
+            QVERIFY(QFile::copy(source + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+            writer.exec(QStringLiteral("rollback"));
+        }
+        const QString target = env.path(QStringLiteral("copy.db"));
+        try {
+            backupDatabaseFile(crashed, target);
+            QFAIL("copied a file that holds half a change");
+        } catch (const CorvaneError& error) {
+            for (const QString& part : {crashed, QStringLiteral("Compact and Repair")})
+                QVERIFY2(error.message().contains(part), qPrintable(error.message()));
+        }
+        QVERIFY(!QFile::exists(target));
+
+        // The way out the message gives works.
+        SqliteMaintenance().compact(crashed);
+        backupDatabaseFile(crashed, target);
+        QCOMPARE(Sqlite(target).column(QStringLiteral("select LastName from CorMaster")),
+                 QStringList{QStringLiteral("Committed")});
+    }
+
     void compactAndRepairSucceeds()
     {
         TestEnvironment env;
@@ -356,6 +419,8 @@ private Q_SLOTS:
                                                    << "database is locked";
         QTest::newRow("missing file") << "missing"
                                       << "unable to open database file";
+        QTest::newRow("empty file") << "empty"
+                                    << "file is not a database";
     }
 
     void compactionFailuresAreReportedInOrder()
@@ -368,6 +433,9 @@ private Q_SLOTS:
         if (kind == QLatin1String("text")) {
             file = env.path(QStringLiteral("notes.db"));
             writeBytes(file, QByteArray("These are not the members you are looking for.\n").repeated(200));
+        } else if (kind == QLatin1String("empty")) {
+            file = env.path(QStringLiteral("empty.db"));
+            writeBytes(file, QByteArray());
         } else if (kind == QLatin1String("locked")) {
             file = env.createDatabase();
             otherProgram = std::make_unique<Sqlite>(file);

@@ -6,12 +6,17 @@
 #include "core/ErrorReport.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
+#include "gui/QtDialogs.h"
 #include "setwarden/uMainForm.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -224,6 +229,67 @@ private Q_SLOTS:
         }
         QCOMPARE(w.boxTexts().count(QStringLiteral("/chosen/folder")), 1);
         QVERIFY(!QFile::exists(env.registryFile()));
+    }
+
+    void aFailingHandlerGoesToTheErrorReportOnce()
+    {
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("/d.db"), QStringLiteral("/r"), QStringLiteral("/b"));
+        QFile settings(env.registryFile());
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("this is no settings file\n");
+        settings.close();
+        Window w;
+        w.button("BtnUpdate")->click();
+        QCOMPARE(w.dialogs.errorReports.size(), 1);
+        QVERIFY2(w.dialogs.errorReports.first().contains(env.registryFile()),
+                 qPrintable(w.dialogs.transcript.join('|')));
+        QCOMPARE(w.dialogs.boxes.size(), 0);
+        w.button("btnClose")->click();
+        QVERIFY(!w.form.isVisible());
+    }
+
+    void theBackupKeepsItsDoubledNameThroughTheRealDialogs()
+    {
+        TestEnvironment env;
+        const QString source = env.createDatabase(QStringLiteral("NewCorFile5.accdb"));
+        const QString backups = env.path(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(backups));
+        QtDialogs dialogs(QStringLiteral("Tavrel Software Registry Update Utility"));
+        TfrmMain form(dialogs);
+        form.findChild<QLineEdit*>(QStringLiteral("edtDataPath"))->setText(source);
+        form.findChild<QLineEdit*>(QStringLiteral("edtBackups"))->setText(backups);
+
+        // Each dialog in turn as the user meets it: the source, the question, the target, the result.
+        QStringList seen;
+        QPointer<QWidget> handled;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == handled)
+                return;
+            handled = modal;
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (files->acceptMode() == QFileDialog::AcceptOpen)
+                    files->selectFile(source);
+                else
+                    seen.append(files->windowTitle() + QStringLiteral(": ") + name->text());
+                static_cast<QDialog*>(files)->accept(); // what the dialog's own button does
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.append(box->text());
+                box->done(QMessageBox::Ok);
+            }
+        });
+        poll.start(20);
+        form.findChild<QPushButton*>(QStringLiteral("BtnBackupDatabase"))->click();
+        const QString target =
+            QDir::toNativeSeparators(QDir(backups).filePath(QStringLiteral("NewCorFile5.accdb.accdb")));
+        QCOMPARE(seen, (QStringList{QStringLiteral("You wish to copy this database : ") +
+                                        QDir::toNativeSeparators(source),
+                                    QStringLiteral("Save Database: NewCorFile5.accdb.accdb"),
+                                    QStringLiteral("Database was copied to : ") + target}));
+        QVERIFY(QFile::exists(target));
     }
 
     void focusGoesToCloseAndTabFollowsTheDesignedOrder()

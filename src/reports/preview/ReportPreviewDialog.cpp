@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -228,6 +229,10 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     setWindowTitle(tr("Preview"));
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    // Maximised where a window manager does it; without one the window takes the screen's free area
+    // itself instead of its small natural size.
+    if (const QScreen* display = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        setGeometry(display->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 
     auto* toolBar = new QToolBar(this);

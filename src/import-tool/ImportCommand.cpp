@@ -1,0 +1,80 @@
+#include "import-tool/ImportCommand.h"
+
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
+#include "import/AccessFile.h"
+#include "import/ImportError.h"
+#include "import/RollImport.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> g_cancelRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+const char* const Usage =
+    "Usage: corvane-import SOURCE [--database TARGET] [--documents DIR]\n"
+    "Makes a new Corvane roll from the Access roll SOURCE (.accdb or .mdb); the source is only read.\n"
+    "  --database TARGET  the new roll (it must not exist); default: beside SOURCE, named like it, .db\n"
+    "  --documents DIR    the old documents folder: each document is copied into the configured\n"
+    "                     documents folder and its row is given the new path\n"
+    "Exit code 0: all imported; 1: rows refused or documents missing; 2: nothing imported.\n";
+
+QString configuredDocumentsFolder()
+{
+    const std::optional<RegistryValue> value =
+        RegistryStore::user().value(CorvaneKey, QStringLiteral("Documents"));
+    return value ? value->text : QString();
+}
+
+} // namespace
+
+void requestImportCancel() noexcept
+{
+    g_cancelRequested.store(true);
+}
+
+int runImportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    ImportRequest request;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const bool takesValue = argument == u"--database" || argument == u"--documents";
+        if (takesValue && i + 1 < arguments.size()) {
+            (argument == u"--database" ? request.targetPath : request.documentsSource) = arguments.at(++i);
+        } else if (!takesValue && !argument.startsWith(u"--") && request.sourcePath.isEmpty()) {
+            request.sourcePath = argument;
+        } else {
+            err << Usage;
+            return ImportFailed;
+        }
+    }
+    if (request.sourcePath.isEmpty()) {
+        err << Usage;
+        return ImportFailed;
+    }
+    if (request.targetPath.isEmpty())
+        request.targetPath = defaultTargetFor(request.sourcePath);
+
+    try {
+        if (!request.documentsSource.isEmpty())
+            request.documentsTarget = configuredDocumentsFolder();
+        AccessFile source(request.sourcePath);
+        ImportObserver observer;
+        observer.progress = [&err, last = QString()](const TableReport& table) mutable {
+            if (table.table != last) {
+                err << "Copying " << table.table << " (" << table.expected << " rows)\n";
+                err.flush();
+                last = table.table;
+            }
+        };
+        observer.cancelled = [] { return g_cancelRequested.load(); };
+        const ImportSummary summary = importRoll(source, request, observer);
+        out << summary.text() << '\n';
+        return summary.complete() ? ImportComplete : ImportIncomplete;
+    } catch (const std::exception& error) {
+        err << "corvane-import: " << errorText(error) << '\n';
+        return ImportFailed;
+    }
+}

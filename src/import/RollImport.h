@@ -1,0 +1,68 @@
+#pragma once
+
+#include "import/TableSource.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct ImportRequest
+{
+    QString sourcePath;      // named in the summary
+    QString targetPath;      // the new roll; must not exist
+    QString documentsSource; // the old documents folder; empty: the rows keep their old paths
+    QString documentsTarget; // the configured documents folder the copies go to
+};
+
+// What became of one table of the roll.
+struct TableReport
+{
+    QString table;       // the roll's name
+    QString sourceName;  // the name in the Access file; empty when the file has no such table
+    qint64 expected = 0; // the rows the source table says it holds
+    qint64 read = 0;
+    qint64 written = 0;
+    qint64 refused = 0;
+    QStringList skippedColumns; // in the source, not in the roll
+    QStringList absentColumns;  // in the roll, not in the source: left at their defaults
+};
+
+struct ImportSummary
+{
+    QString sourcePath;
+    QString targetPath;
+    QList<TableReport> tables;
+    QStringList skippedTables; // in the source, not in the roll
+    bool documentsRequested = false;
+    int documentsCopied = 0;
+    QStringList missingDocuments; // the paths as the rows hold them
+    QString refusedRowsFile;      // empty when no row was refused
+
+    qint64 refusedCount() const;
+    // Nothing refused and no document missing.
+    bool complete() const { return refusedCount() == 0 && missingDocuments.isEmpty(); }
+    // The summary as the person reads it, table by table.
+    QString text() const;
+};
+
+struct ImportObserver
+{
+    // Called when a table starts, every few hundred rows and when it ends.
+    std::function<void(const TableReport&)> progress;
+    // Asked as often: true stops the import, which then leaves nothing behind.
+    std::function<bool()> cancelled;
+};
+
+// The six tables of the roll, in the order they are copied.
+const QStringList& rollTableNames();
+
+// The roll file an import makes when none is named: beside the source, with the source's name and ".db".
+QString defaultTargetFor(const QString& sourcePath);
+
+// Makes a new roll at request.targetPath from the current schema and copies the roll's tables of the
+// source into it, keys and all. The roll is built under a temporary name beside the target and only
+// renamed when complete; an error or a cancel leaves neither it, nor a refused-rows file, nor a
+// copied document. Raises ImportError (ImportCancelled for a cancel) before anything is made when
+// the target exists or the source holds none of the roll's tables.
+ImportSummary importRoll(TableSource& source, const ImportRequest& request,
+                         const ImportObserver& observer = {});

@@ -1,0 +1,187 @@
+// Two desks on one roll: the roll window's save, deletion and document attachment when another
+// program changed or removed the member since this window loaded it. The fixture's own connection
+// to the file is the other desk.
+
+#include "test_mainform_fixture.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+QVariantMap member()
+{
+    return {{"LastName", "Hale"},
+            {"Firstname", "Norma"},
+            {"Town", "Ostrin"},
+            {"Phone", "555-0100"},
+            {"DOB", storedDate(QDate(1950, 1, 2))}};
+}
+
+void atOtherDesk(Roll&, const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database(QStringLiteral("roll-fixture")));
+    if (!query.exec(sql))
+        qFatal("other desk: %s", qPrintable(query.lastError().text()));
+}
+
+} // namespace
+
+class TestMainFormDesks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // This desk changes the town while the other desk changed the telephone, the case of the name,
+    // or removed the member.
+    void saveAfterTheOtherDesk_data()
+    {
+        QTest::addColumn<QString>("otherDesk");
+        QTest::addColumn<int>("answer");     // to the question; -1 when none is asked
+        QTest::addColumn<QString>("stored"); // LastName|Town|Phone afterwards, empty when gone
+        QTest::addColumn<QString>("shown");  // the same boxes afterwards
+        const QString phone = QStringLiteral("update CorMaster set Phone = '555-0199'");
+        QTest::newRow("nothing changed there") << "select 1" << -1 << "Hale|Newtown|555-0100"
+                                               << "||";
+        QTest::newRow("changed there, overwrite") << phone << int(BoxButton::Yes) << "Hale|Newtown|555-0100"
+                                                  << "||";
+        QTest::newRow("changed there, reload") << phone << int(BoxButton::No) << "Hale|Ostrin|555-0199"
+                                               << "Hale|Ostrin|555-0199";
+        QTest::newRow("changed there, keep typing")
+            << phone << int(BoxButton::Cancel) << "Hale|Ostrin|555-0199"
+            << "Hale|Newtown|555-0100";
+        QTest::newRow("only the case changed there")
+            << "update CorMaster set LastName = 'HALE'" << int(BoxButton::Cancel) << "HALE|Ostrin|555-0100"
+            << "Hale|Newtown|555-0100";
+        QTest::newRow("deleted there") << "delete from CorMaster" << -1 << ""
+                                       << "Hale|Newtown|555-0100";
+    }
+
+    void saveAfterTheOtherDesk()
+    {
+        QFETCH(QString, otherDesk);
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        Roll roll;
+        const int id = roll.addMember(member());
+        roll.start();
+        roll.pick(id);
+        roll.type("sEdtTown", QStringLiteral("Newtown"));
+        atOtherDesk(roll, otherDesk);
+        if (answer >= 0)
+            roll.dialogs.setNextAnswer(BoxButton(answer));
+        roll.click("BtnSave");
+
+        const QVariantMap row = roll.member(id);
+        const QString storedNow =
+            row.isEmpty() ? QString()
+                          : QStringList{row.value("LastName").toString(), row.value("Town").toString(),
+                                        row.value("Phone").toString()}
+                                .join(u'|');
+        QCOMPARE(storedNow, stored);
+        const QString shownNow = QStringList{roll.box("sedtLastName")->text(), roll.box("sEdtTown")->text(),
+                                             roll.box("sedtBenTelephone")->text()}
+                                     .join(u'|');
+        QCOMPARE(shownNow, shown);
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
+        if (otherDesk == u"select 1") {
+            QCOMPARE(roll.dialogs.transcript, QStringList());
+            return;
+        }
+        QCOMPARE(roll.dialogs.boxes.size(), 1);
+        const ScriptedDialogs::Box& box = roll.dialogs.boxes.first();
+        if (answer >= 0) {
+            QCOMPARE(box.kind, BoxKind::Question);
+            QCOMPARE(box.buttons, BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
+            QVERIFY2(box.text.contains(QLatin1String("changed at another desk")), qPrintable(box.text));
+        } else {
+            QCOMPARE(box.kind, BoxKind::Plain);
+            QVERIFY2(box.text.startsWith(QLatin1String("Corvane Error: ")) &&
+                         box.text.contains(QLatin1String("deleted at another desk")) &&
+                         box.text.contains(QLatin1String("Nothing was saved")),
+                     qPrintable(box.text));
+        }
+        // Whatever is not saved stays with its member, ready for another try.
+        if (shown != u"||")
+            QCOMPARE(roll.window->CurrentMemberID, id);
+    }
+
+    // The deletion record and the removal commit together: a refused removal leaves no record, and
+    // the editor and the reason stay for another try, which then writes one record.
+    void aRefusedRemovalLeavesNoRecord()
+    {
+        Roll roll;
+        const int id = roll.addMember(member());
+        atOtherDesk(roll, QStringLiteral("create trigger KeepMembers before delete on CorMaster "
+                                         "begin select raise(abort, 'members are kept'); end"));
+        roll.start();
+        roll.pick(id);
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.click("BtnDelete");
+
+        QCOMPARE(roll.dialogs.boxes.last().text, QStringLiteral("Corvane Error: members are kept"));
+        QCOMPARE(roll.count("Deletions"), 0);
+        QCOMPARE(roll.count("CorMaster"), 1);
+        QCOMPARE(roll.window->CurrentMemberID, id);
+        QCOMPARE(roll.box("sDeleteReason")->text(), QStringLiteral("Moved away"));
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
+
+        atOtherDesk(roll, QStringLiteral("drop trigger KeepMembers"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.click("BtnDelete");
+        QCOMPARE(roll.count("Deletions"), 1);
+        QCOMPARE(roll.count("CorMaster"), 0);
+    }
+
+    void deletingAMemberAlreadyGoneRecordsNothing()
+    {
+        Roll roll;
+        const int id = roll.addMember(member());
+        const int other = roll.addMember({{"LastName", "Other"}});
+        roll.start();
+        roll.pick(id);
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        atOtherDesk(roll, QStringLiteral("delete from CorMaster where ID = %1").arg(id));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.click("BtnDelete");
+
+        QCOMPARE(roll.dialogs.boxes.size(), 2);
+        const QString said = roll.dialogs.boxes.last().text;
+        QVERIFY2(said.startsWith(QLatin1String("Corvane Error: ")) &&
+                     said.contains(QLatin1String("already deleted")) &&
+                     said.contains(QLatin1String("Nothing was recorded")),
+                 qPrintable(said));
+        QCOMPARE(roll.count("Deletions"), 0);
+        QCOMPARE(roll.lines(), QStringList{QStringLiteral("%1 Other ").arg(other)});
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
+    }
+
+    void attachingToAMemberAlreadyGoneRecordsNothing()
+    {
+        Roll roll;
+        const int id = roll.addMember(member());
+        roll.start();
+        roll.pick(id);
+        QTemporaryDir scans;
+        const QString source = scans.filePath(QStringLiteral("cert.pdf"));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("pdf") == 3);
+        file.close();
+        atOtherDesk(roll, QStringLiteral("delete from CorMaster where ID = %1").arg(id));
+        roll.dialogs.setNextFileName(source);
+        roll.click("BtnAddDocument");
+
+        QCOMPARE(roll.dialogs.boxes.size(), 1);
+        const QString said = roll.dialogs.boxes.first().text;
+        QVERIFY2(said.contains(QLatin1String("deleted at another desk")) &&
+                     said.contains(QLatin1String("not attached")),
+                 qPrintable(said));
+        QCOMPARE(roll.count("Documents"), 0);
+        QVERIFY(!QFileInfo::exists(roll.documentsPath + QDir::separator() + QStringLiteral("cert.pdf")));
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
+    }
+};
+
+QTEST_MAIN(TestMainFormDesks)
+#include "test_mainform_desks.moc"

@@ -1,0 +1,177 @@
+// The real Qt side of the dialogs, as the user sees it: message boxes, file dialogs, the folder browser.
+
+#include "gui/QtDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs `step` on the modal dialog of type T as soon as it is on show.
+template <typename T> void whenShown(std::function<void(T*)> step)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            step(dialog);
+        }
+    });
+    poll->start();
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// The names the dialog's list shows once it has read the folder.
+QStringList listedNames(QFileDialog* dialog)
+{
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    QStringList names;
+    QDeadlineTimer deadline(5000);
+    while (view->model()->rowCount(view->rootIndex()) == 0 && !deadline.hasExpired())
+        QTest::qWait(20);
+    QTest::qWait(100);
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        names.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestQtDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void boxesShowOutsideTextAsPlainText_data()
+    {
+        QTest::addColumn<bool>("errorReport");
+        QTest::newRow("question") << false;
+        QTest::newRow("error report") << true;
+    }
+
+    void boxesShowOutsideTextAsPlainText()
+    {
+        QFETCH(bool, errorReport);
+        const QString text =
+            QStringLiteral("Do you want to REMOVE the current document <b>BOLD <font color=red>red.pdf?");
+        QtDialogs dialogs(QStringLiteral("Tavrel Software Corvane"));
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            shown = label->text();
+            format = label->textFormat();
+            box->done(0);
+        });
+        if (errorReport)
+            dialogs.showErrorReport(text);
+        else
+            dialogs.showMessage(BoxKind::Custom, text, BoxButton::Yes | BoxButton::Cancel);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, text);
+    }
+
+    void theAllFilesEntryListsFilesWithoutExtension()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"README", "scan.pdf", "notes.txt"})
+            touch(dir.filePath(QLatin1String(name)));
+        FileDialogRequest request;
+        request.initialFolder = dir.path();
+        request.filters = {QStringLiteral("Files | *.*")};
+        request.filterIndex = 2;
+        request.fileMustExist = true;
+        QStringList names;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            names = listedNames(dialog);
+            dialog->reject();
+        });
+        QtDialogs(QStringLiteral("Tavrel Software Corvane")).getOpenFileName(request);
+        QCOMPARE(names, (QStringList{"README", "notes.txt", "scan.pdf"}));
+    }
+
+    void theSaveDialogShowsAndKeepsTheSuggestedName_data()
+    {
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("accdb") << "NewCorFile5.accdb.accdb";
+        QTest::newRow("db") << "roll.db.db";
+        QTest::newRow("mdb") << "x.mdb.mdb";
+    }
+
+    void theSaveDialogShowsAndKeepsTheSuggestedName()
+    {
+        QFETCH(QString, suggested);
+        QTemporaryDir backups;
+        FileDialogRequest request; // as the backup asks for its target
+        request.title = QStringLiteral("Save Database");
+        request.initialFolder = backups.path();
+        request.suggestedName = suggested;
+        request.filters = {QStringLiteral("Corvane Databases |*.mdb"),
+                           QStringLiteral("Corvane Databases |*.db *.accdb *.mdb")};
+        request.filterIndex = 1;
+        request.defaultSuffix = QStringLiteral("mdb");
+        QString shownName;
+        QString title;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept: what its button does
+        });
+        const std::optional<QString> chosen =
+            QtDialogs(QStringLiteral("Tavrel Software Registry Update Utility")).getSaveFileName(request);
+        QCOMPARE(title, QStringLiteral("Save Database"));
+        QCOMPARE(shownName, suggested);
+        QCOMPARE(chosen, std::optional<QString>(QDir::toNativeSeparators(backups.filePath(suggested))));
+    }
+
+    void theFolderBrowserHasNoEditLineAndNoNewFolderButton()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("reports")));
+        bool editLine = true;
+        bool newFolder = true;
+        QString caption;
+        whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            caption = dialog->windowTitle();
+            const auto visible = [dialog](const char* name) {
+                auto* part = dialog->findChild<QWidget*>(QLatin1String(name));
+                return part && part->isVisible();
+            };
+            editLine = visible("fileNameEdit");
+            newFolder = visible("newFolderButton");
+            dialog->selectFile(QDir(root.path()).filePath(QStringLiteral("reports")));
+            static_cast<QDialog*>(dialog)->accept(); // the dialog's own accept: what its button does
+        });
+        const std::optional<QString> folder =
+            QtDialogs(QStringLiteral("Tavrel Software Registry Update Utility"))
+                .getExistingDirectory({QStringLiteral("Select a directory"), root.path()});
+        QCOMPARE(caption, QStringLiteral("Select a directory"));
+        QVERIFY(!editLine);
+        QVERIFY(!newFolder);
+        QCOMPARE(folder,
+                 std::optional<QString>(QDir::toNativeSeparators(root.filePath(QStringLiteral("reports")))));
+    }
+};
+
+QTEST_MAIN(TestQtDialogs)
+#include "test_qt_dialogs.moc"

@@ -1,0 +1,404 @@
+// The import of an Access roll into a new roll, fed by a table source held in memory.
+#include "FakeSource.h"
+#include "TestEnvironment.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "import/DocumentCopier.h"
+#include "import/ImportError.h"
+#include "import/RefusedRows.h"
+#include "import/RollImport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+SourceColumn column(const char* name, SourceType type, bool autoKey = false)
+{
+    return {QString::fromUtf8(name), type, 0, autoKey};
+}
+
+// A CorMaster as Access holds it, with names in other cases than the roll's.
+QList<SourceColumn> memberColumns()
+{
+    return {column("id", SourceType::LongInteger, true),    column("FIRSTNAME", SourceType::Text),
+            column("lastname", SourceType::Text),           column("Joined", SourceType::DateTime),
+            column("Certificate", SourceType::Integer),     column("CheckAmount", SourceType::Currency),
+            column("CheckNumber", SourceType::LongInteger), column("Cards", SourceType::Boolean),
+            column("NoCheck", SourceType::Integer)};
+}
+
+QList<QVariant> member(int id, const QString& last, const QVariant& joined = QVariant(), bool cards = false)
+{
+    return {id, QStringLiteral("Ann"), last, joined, 12, 25.5, 1001, cards, 0};
+}
+
+// The fields of one CSV line (quoted fields may hold commas and doubled quotes).
+QStringList csvFields(const QString& line)
+{
+    QStringList fields(1);
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted && c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"')
+            fields.last() += line.at(++i);
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            fields.append(QString());
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestRollImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestEnvironment* m_env = nullptr;
+    ImportRequest request(const QString& name = QStringLiteral("roll.db")) const
+    {
+        ImportRequest r;
+        r.sourcePath = QStringLiteral("old.accdb");
+        r.targetPath = m_env->path(QStringLiteral("new/") + name);
+        QDir().mkpath(m_env->path(QStringLiteral("new")));
+        return r;
+    }
+    static Connection* open(const QString& path)
+    {
+        auto* connection = new Connection;
+        connection->setDatabasePath(path);
+        connection->open();
+        return connection;
+    }
+    static QVariant scalar(Connection& connection, const QString& sql)
+    {
+        Query q(connection, sql);
+        q.open();
+        return q.eof() ? QVariant() : q.value(0, 0);
+    }
+
+private Q_SLOTS:
+    void init() { m_env = new TestEnvironment; }
+    void cleanup()
+    {
+        delete m_env;
+        m_env = nullptr;
+    }
+
+    void anExistingTargetIsNeverWritten()
+    {
+        FakeSource source;
+        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {
+            member(1, QStringLiteral("Ames"))};
+        ImportRequest r = request();
+        QFile existing(r.targetPath);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("someone's roll");
+        existing.close();
+        QVERIFY_THROWS_EXCEPTION(ImportError, importRoll(source, r));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("someone's roll"));
+        QCOMPARE(filesIn(m_env->path(QStringLiteral("new"))), QStringList{"roll.db"});
+    }
+
+    void aSourceWithoutRollTablesMakesNothing()
+    {
+        FakeSource source;
+        source.addTable(QStringLiteral("Orders"), {column("OrderID", SourceType::LongInteger, true)}).rows = {
+            {1}};
+        const ImportRequest r = request();
+        try {
+            importRoll(source, r);
+            QFAIL("imported a source that is not a roll");
+        } catch (const ImportError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("none of the roll's tables")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(filesIn(m_env->path(QStringLiteral("new"))).isEmpty());
+    }
+
+    // Documents.ID must still name its member, and no number is given out twice: not even the number
+    // of a row that was refused, whose documents still name it.
+    void keysAreKeptAndNextKeysGoPastTheHighestRead()
+    {
+        FakeSource source;
+        source.addTable(QStringLiteral("cormaster"), memberColumns()).rows = {
+            member(3, QStringLiteral("Ames")), member(12, QStringLiteral("Cole")),
+            member(7, QStringLiteral("Bell")),
+            member(20, QStringLiteral("A name far too long for the roll"))};
+        source
+            .addTable(QStringLiteral("DOCUMENTS"),
+                      {column("DocumentID", SourceType::LongInteger, true),
+                       column("ID", SourceType::LongInteger), column("Document_Name", SourceType::Text)})
+            .rows = {{40, 7, QStringLiteral("C:\\Docs\\a.pdf")}};
+        source
+            .addTable(QStringLiteral("Deletions"),
+                      {column("ID", SourceType::LongInteger, true), column("lastname", SourceType::Text)})
+            .rows = {{9, QStringLiteral("Gone")}};
+        const ImportRequest r = request();
+        const ImportSummary summary = importRoll(source, r);
+        QCOMPARE(summary.tables.at(0).written, 3);
+        QCOMPARE(summary.tables.at(0).refused, 1);
+
+        std::unique_ptr<Connection> roll(open(r.targetPath));
+        QCOMPARE(scalar(*roll, QStringLiteral(
+                                   "select group_concat(ID) from (select ID from CorMaster order by ID)")),
+                 QVariant(QStringLiteral("3,7,12")));
+        QCOMPARE(
+            scalar(*roll, QStringLiteral("select LastName from CorMaster c join Documents d on d.ID = c.ID "
+                                         "where d.DocumentID = 40")),
+            QVariant(QStringLiteral("Bell")));
+        const std::pair<QString, QString> nextKeys[] = {
+            {QStringLiteral("insert into CorMaster (LastName) values ('New')"), QStringLiteral("21")},
+            {QStringLiteral("insert into Documents (ID) values (3)"), QStringLiteral("41")},
+            {QStringLiteral("insert into Deletions (Lastname) values ('x')"), QStringLiteral("10")},
+            {QStringLiteral("insert into NonMembers (\"Last\") values ('x')"), QStringLiteral("1")}};
+        for (const auto& [insert, key] : nextKeys) {
+            Query q(*roll, insert);
+            q.execute();
+            QCOMPARE(QString::number(q.lastInsertId()), key);
+        }
+    }
+
+    void yesNoBecomeBooleansAndDatesKeepTheirTime()
+    {
+        FakeSource source;
+        const QDateTime evening(QDate(1987, 6, 5), QTime(19, 45, 30));
+        const QDateTime old(QDate(1888, 2, 3), QTime(6, 0));
+        auto& members = source.addTable(QStringLiteral("CorMaster"), memberColumns());
+        members.rows = {member(1, QStringLiteral("Ames"), evening, true),
+                        member(2, QStringLiteral("Bell"), old, false), member(3, QStringLiteral("Cole"))};
+        members.rows[0][8] = -1; // an Access yes/no read as a number
+        members.rows[1][8] = 0;
+        const ImportRequest r = request();
+        importRoll(source, r);
+        std::unique_ptr<Connection> roll(open(r.targetPath));
+        Query q(*roll,
+                QStringLiteral("select Cards, NoCheck, Joined, CheckAmount from CorMaster order by ID"));
+        q.open();
+        QCOMPARE(q.value(0, 0), QVariant(true));
+        QCOMPARE(q.value(0, 1), QVariant(true));
+        QCOMPARE(q.value(0, 2).toDateTime(), evening);
+        QCOMPARE(q.value(0, 3).toDouble(), 25.5);
+        QCOMPARE(q.value(1, 0), QVariant(false));
+        QCOMPARE(q.value(1, 1), QVariant(false));
+        QCOMPARE(q.value(1, 2).toDateTime(), old);
+        QVERIFY(q.value(2, 2).isNull());
+        QCOMPARE(scalar(*roll, QStringLiteral("select count(*) from CorMaster where Cards = 1")),
+                 QVariant(1));
+    }
+
+    void refusedRowsAreWrittenWithTheirReasons_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text too long")
+            << 2 << QVariant(QString(26, QLatin1Char('x'))) << "LastName is longer than 25 characters";
+        QTest::newRow("16-bit number out of range")
+            << 4 << QVariant(40000) << "Certificate is outside the range -32768 to 32767";
+        QTest::newRow("text where a number belongs")
+            << 6 << QVariant(QStringLiteral("12a")) << "CheckNumber: \"12a\" is not a whole number";
+        QTest::newRow("text where yes/no belongs")
+            << 7 << QVariant(QStringLiteral("perhaps")) << "Cards: \"perhaps\" is not yes or no";
+        QTest::newRow("a key given twice") << 0 << QVariant(1) << "UNIQUE constraint failed: CorMaster.ID";
+    }
+    void refusedRowsAreWrittenWithTheirReasons()
+    {
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, reason);
+        FakeSource source;
+        QList<QVariant> bad = member(2, QStringLiteral("Bell, \"Bo\""));
+        bad[column] = value;
+        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {
+            member(1, QStringLiteral("Ames")), bad, member(3, QStringLiteral("Cole"))};
+        const ImportRequest r = request();
+        const ImportSummary summary = importRoll(source, r);
+        QCOMPARE(summary.tables.at(0).read, 3);
+        QCOMPARE(summary.tables.at(0).written, 2);
+        QCOMPARE(summary.tables.at(0).refused, 1);
+        QVERIFY(!summary.complete());
+        QCOMPARE(summary.refusedRowsFile, m_env->path(QStringLiteral("new/roll-refused.csv")));
+        QVERIFY(summary.text().contains(summary.refusedRowsFile));
+
+        QFile csv(summary.refusedRowsFile);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(csv.readAll()).remove(QChar(0xfeff)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3); // heading, the row, the end of the last line
+        QCOMPARE(lines.at(0),
+                 QStringLiteral("Table,Reason,id,FIRSTNAME,lastname,Joined,Certificate,CheckAmount,"
+                                "CheckNumber,Cards,NoCheck"));
+        const QStringList fields = csvFields(lines.at(1));
+        QCOMPARE(fields.mid(0, 2), (QStringList{"CorMaster", reason}));
+        QCOMPARE(fields.size(), 11);
+        QCOMPARE(fields.at(column + 2), valueText(value));
+        if (column != 2)
+            QCOMPARE(fields.at(4), QStringLiteral("Bell, \"Bo\""));
+    }
+
+    void extraColumnsAndTablesAreSkippedAndMissingTablesLeftEmpty()
+    {
+        FakeSource source;
+        QList<SourceColumn> columns = memberColumns();
+        columns.append(column("Nickname", SourceType::Text));
+        auto& members = source.addTable(QStringLiteral("CorMaster"), columns);
+        members.rows = {member(1, QStringLiteral("Ames")) << QStringLiteral("Annie")};
+        source.addTable(QStringLiteral("Switchboard Items"), {column("ItemNumber", SourceType::Integer)})
+            .rows = {{1}};
+        source
+            .addTable(QStringLiteral("NONMEMBERS"),
+                      {column("ID", SourceType::LongInteger, true), column("last", SourceType::Text)})
+            .rows = {{5, QStringLiteral("Honorary")}};
+        const ImportRequest r = request();
+        const ImportSummary summary = importRoll(source, r);
+        QVERIFY(summary.complete());
+        QCOMPARE(summary.skippedTables, QStringList{"Switchboard Items"});
+        QCOMPARE(summary.tables.at(0).skippedColumns, QStringList{"Nickname"});
+        QVERIFY(summary.tables.at(0).absentColumns.contains(QStringLiteral("Address")));
+        for (const int missing : {1, 3, 4, 5})
+            QVERIFY(summary.tables.at(missing).sourceName.isEmpty());
+        const QString text = summary.text();
+        for (const char* expected :
+             {"Switchboard Items", "Nickname", "noshow: not in the Access file; left empty.",
+              "NonMembers: 1 read, 1 written, 0 refused."})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+        QVERIFY(!QFileInfo::exists(m_env->path(QStringLiteral("new/roll-refused.csv"))));
+
+        std::unique_ptr<Connection> roll(open(r.targetPath));
+        QCOMPARE(scalar(*roll, QStringLiteral("select \"Last\" from NonMembers where ID = 5")),
+                 QVariant(QStringLiteral("Honorary")));
+        QCOMPARE(scalar(*roll, QStringLiteral("select count(*) from noshow")), QVariant(0));
+    }
+
+    void documentFileNamesNeverLeaveTheFolder_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Windows path") << "C:\\ProgramData\\Corvane\\Documents\\deed.pdf"
+                                      << "deed.pdf";
+        QTest::newRow("path of this system") << "/home/ann/Documents/will 2.odt"
+                                             << "will 2.odt";
+        QTest::newRow("drive-relative") << "D:deed.pdf"
+                                        << "deed.pdf";
+        QTest::newRow("network share") << "\\\\server\\share\\scan.tif"
+                                       << "scan.tif";
+        QTest::newRow("climbs out") << "C:\\Docs\\..\\.."
+                                    << "";
+        QTest::newRow("ends in a separator") << "C:\\Docs\\"
+                                             << "";
+        QTest::newRow("current folder") << "."
+                                        << "";
+        QTest::newRow("control character") << "C:\\Docs\\a\nb.pdf"
+                                           << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void documentFileNamesNeverLeaveTheFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        QCOMPARE(documentFileName(stored), name);
+    }
+
+    void documentsAreCopiedAndMissingOnesKeepTheirRows()
+    {
+        const QString oldFolder = m_env->path(QStringLiteral("old-documents"));
+        const QString newFolder = m_env->path(QStringLiteral("documents"));
+        QDir().mkpath(oldFolder);
+        QDir().mkpath(newFolder);
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(oldFolder + QStringLiteral("/deed.pdf"), "deed");
+        write(oldFolder + QStringLiteral("/Will.PDF"), "will");
+        write(newFolder + QStringLiteral("/deed.pdf"), "another member's deed");
+        write(oldFolder + QStringLiteral("/twice.pdf"), "a row whose key is taken");
+
+        FakeSource source;
+        source
+            .addTable(QStringLiteral("Documents"),
+                      {column("DocumentID", SourceType::LongInteger, true),
+                       column("ID", SourceType::LongInteger), column("Document_Name", SourceType::Text)})
+            .rows = {{1, 7, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\deed.pdf")},
+                     {2, 7, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\will.pdf")},
+                     {3, 8, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\lost.pdf")},
+                     {4, 9, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\deed.pdf")},
+                     {4, 9, QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\twice.pdf")}};
+        ImportRequest r = request();
+        r.documentsSource = oldFolder;
+        r.documentsTarget = newFolder;
+        const ImportSummary summary = importRoll(source, r);
+        QCOMPARE(summary.documentsCopied, 2);
+        QCOMPARE(summary.missingDocuments, QStringList{"C:\\ProgramData\\Corvane\\Documents\\lost.pdf"});
+        QVERIFY(!summary.complete());
+        QCOMPARE(summary.tables.at(3).written, 4);
+        QCOMPARE(summary.tables.at(3).refused, 1);
+        QVERIFY(!QFileInfo::exists(newFolder + QStringLiteral("/twice.pdf")));
+
+        const QString sep = QDir::separator();
+        std::unique_ptr<Connection> roll(open(r.targetPath));
+        Query q(*roll, QStringLiteral("select Document_Name from Documents order by DocumentID"));
+        q.open();
+        const QString deedCopy = QDir::toNativeSeparators(newFolder) + sep + QStringLiteral("deed (2).pdf");
+        QCOMPARE(q.value(0, 0).toString(), deedCopy);
+        QCOMPARE(q.value(1, 0).toString(),
+                 QDir::toNativeSeparators(newFolder) + sep + QStringLiteral("will.pdf"));
+        QCOMPARE(q.value(2, 0).toString(), QStringLiteral("C:\\ProgramData\\Corvane\\Documents\\lost.pdf"));
+        QCOMPARE(q.value(3, 0).toString(), deedCopy);
+        QFile copy(deedCopy);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("deed"));
+        QFile untouched(newFolder + QStringLiteral("/deed.pdf"));
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), QByteArray("another member's deed"));
+    }
+
+    void aCancelledImportLeavesNothing()
+    {
+        const QString oldFolder = m_env->path(QStringLiteral("old-documents"));
+        const QString newFolder = m_env->path(QStringLiteral("documents"));
+        QDir().mkpath(oldFolder);
+        QFile(oldFolder + QStringLiteral("/deed.pdf")).open(QIODevice::WriteOnly);
+
+        FakeSource source;
+        source
+            .addTable(QStringLiteral("Documents"), {column("DocumentID", SourceType::LongInteger, true),
+                                                    column("Document_Name", SourceType::Text)})
+            .rows = {{1, QStringLiteral("C:\\Docs\\deed.pdf")}};
+        auto& members = source.addTable(QStringLiteral("CorMaster"), memberColumns());
+        for (int id = 1; id <= 2000; ++id)
+            members.rows.append(member(id, id == 5 ? QString(40, QLatin1Char('x')) : QStringLiteral("Ames")));
+        ImportRequest r = request();
+        r.documentsSource = oldFolder;
+        r.documentsTarget = newFolder;
+        ImportObserver observer;
+        qint64 seen = 0;
+        observer.progress = [&seen](const TableReport& table) {
+            if (table.table == u"CorMaster")
+                seen = table.read;
+        };
+        observer.cancelled = [&seen] { return seen >= 1000; };
+        QVERIFY_THROWS_EXCEPTION(ImportCancelled, importRoll(source, r, observer));
+        QCOMPARE(seen, 1000);
+        QVERIFY(filesIn(m_env->path(QStringLiteral("new"))).isEmpty());
+        QVERIFY(filesIn(newFolder).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRollImport)
+#include "test_roll_import.moc"
