@@ -28,6 +28,8 @@ public:
 
     // Closes the connection when it is open, like changing the database of an open connection.
     void setDatabasePath(const QString& path);
+    // A connection of another thread opens the same file by it.
+    const QString& databasePath() const { return m_path; }
 
     void open();
     void close();
