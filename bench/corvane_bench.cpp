@@ -15,7 +15,10 @@
 #include "corvane/uMainForm.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "print/PrintOutputs.h"
+#include "reports/LabelStock.h"
 #include "reports/PreparedReport.h"
+#include "reports/ReportPainter.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -191,6 +195,8 @@ std::string judge(const Result& r)
         return verdict(r.ms < 50, "under 50 ms");
     if (r.operation.rfind("report", 0) == 0)
         return verdict(r.ms < 3000 && r.peakMb < 500, "under 3000 ms and 500 MB");
+    if (r.operation.rfind("print ", 0) == 0)
+        return verdict(r.ms < 1000, "first page under 1000 ms");
     if (r.operation.rfind("preview", 0) == 0)
         return verdict(r.ms < 1000, "under 1000 ms");
     return "-";
@@ -266,6 +272,12 @@ int showMemberWithEdit(int id, const char* box, const char* text)
     roll->window->GetRecord(id);
     roll->window->findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QString::fromLatin1(text));
     return id;
+}
+
+// Paints the member list now, as the window would on its next paint.
+void repaintList()
+{
+    roll->window->findChild<QListView*>(QStringLiteral("LBMembers"))->viewport()->repaint();
 }
 
 std::string listSql(const char* clause)
@@ -344,7 +356,11 @@ void registerAll(int iterations)
         configure(registerOperation(name, [order](benchmark::State& state) {
             const std::string sql = listSql(order.clause);
             measure(
-                state, nullptr, [&] { roll->window->PrepareListBox(QString::fromLatin1(order.clause)); },
+                state, nullptr,
+                [&] {
+                    roll->window->PrepareListBox(QString::fromLatin1(order.clause));
+                    repaintList();
+                },
                 [&] { return roll->floorMs({{sql.c_str()}}); });
         }));
     }
@@ -389,25 +405,35 @@ void registerAll(int iterations)
               50);
 
     configure(
-        registerOperation("save (update, the list by name follows)", [anyMember](benchmark::State& state) {
+        registerOperation("save (update, the list follows, repainted)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
                 state, [&] { id = showMemberWithEdit(anyMember(), "sEdtTown", "Harlow"); },
-                [&] { roll->window->BtnSaveClick(); },
                 [&] {
+                    roll->window->BtnSaveClick();
+                    repaintList();
+                },
+                [&] {
+                    // A town the member does not have yet, so that the floor writes and syncs.
+                    static int round = 0;
+                    static std::string town;
+                    town = "Floor " + std::to_string(++round);
                     static const std::string row = std::string(ListStatement) + "where ID = ?1";
-                    return roll->floorMs({{"Update CorMaster set Town = ?1 where ID = ?2", {"Harlow", id}}},
-                                         true) +
+                    return roll->floorMs(
+                               {{"Update CorMaster set Town = ?1 where ID = ?2", {town.c_str(), id}}}, true) +
                            roll->floorMs({{row.c_str(), {id}}});
                 });
         }));
 
     configure(registerOperation(
-        "deletion (record, removal, the list follows)", [anyMember](benchmark::State& state) {
+        "deletion (record, removal, the list follows, repainted)", [anyMember](benchmark::State& state) {
             int id = 0;
             measure(
                 state, [&] { id = showMemberWithEdit(anyMember(), "sDeleteReason", "Moved"); },
-                [&] { roll->window->BtnDeleteClick(); },
+                [&] {
+                    roll->window->BtnDeleteClick();
+                    repaintList();
+                },
                 [&] {
                     static const std::string row = std::string(ListStatement) + "where ID = ?1";
                     const int other = anyMember();
@@ -418,6 +444,32 @@ void registerAll(int iterations)
                            roll->floorMs({{"Delete from CorMaster where ID = ?1", {other}}}, true) +
                            roll->floorMs({{row.c_str(), {other}}});
                 });
+        }));
+
+    configure(registerOperation("scroll to the end of the list (repainted)", [](benchmark::State& state) {
+        QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+        measure(
+            state, [] { roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname")); },
+            [list] {
+                list->scrollToBottom();
+                repaintList();
+            },
+            nullptr);
+    }));
+    configure(
+        registerOperation("typing to jump (\"9\" from the top, repainted)", [](benchmark::State& state) {
+            QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+            measure(
+                state,
+                [list] {
+                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    list->setCurrentIndex(list->model()->index(0, 0));
+                },
+                [list] {
+                    list->keyboardSearch(QStringLiteral("9"));
+                    repaintList();
+                },
+                nullptr);
         }));
 
     configure(
@@ -491,6 +543,60 @@ void registerAll(int iterations)
                           nullptr);
                   }),
               5);
+
+    // Every print option from "Print Report" to the preview's first page, every member flagged.
+    for (const PrintOptionInfo& info : printOptions()) {
+        configure(registerOperation("print " + info.shortName.toStdString() + " (to the first page)",
+                                    [&info](benchmark::State& state) {
+                                        static bool flagged = false;
+                                        if (!flagged) {
+                                            Query(roll->dm->FDConnection,
+                                                  QStringLiteral("Update CorMaster set cards = 1"))
+                                                .execute();
+                                            flagged = true;
+                                        }
+                                        PrintRequest request;
+                                        request.option = info.option;
+                                        request.memberId = 1;
+                                        request.startDate = QDate(2026, 12, 16);
+                                        measure(
+                                            state, nullptr,
+                                            [&] {
+                                                const PreparedReport report =
+                                                    preparePrintOutput(roll->dm->FDConnection, request,
+                                                                       LabelStockCatalog::installed(),
+                                                                       QDateTime::currentDateTime());
+                                                ReportPreviewDialog preview(report);
+                                                preview.resize(1280, 1000);
+                                                const QPixmap page = preview.grab();
+                                                benchmark::DoNotOptimize(page.isNull());
+                                            },
+                                            nullptr);
+                                    }),
+                  3);
+    }
+    configure(registerOperation("pdf of every member's label (export)",
+                                [](benchmark::State& state) {
+                                    PrintRequest request;
+                                    request.option = PrintOption::EntireLabels;
+                                    const PreparedReport report = preparePrintOutput(
+                                        roll->dm->FDConnection, request, LabelStockCatalog::installed(),
+                                        QDateTime::currentDateTime());
+                                    QTemporaryDir dir;
+                                    int pages = 0;
+                                    measure(
+                                        state, nullptr,
+                                        [&] {
+                                            writePdf(report, dir.filePath(QStringLiteral("labels.pdf")),
+                                                     [&](int done, int) {
+                                                         pages = done;
+                                                         return true;
+                                                     });
+                                        },
+                                        nullptr);
+                                    state.counters["pages"] = pages;
+                                }),
+              1);
 
     configure(registerOperation(
                   "open Non Members",

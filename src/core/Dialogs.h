@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFlags>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -46,6 +47,20 @@ struct FolderDialogRequest
     QString rootFolder;
 };
 
+// The label stock to print on and the label of the first sheet to start at (counted from 0).
+struct LabelStockChoice
+{
+    QString stock;
+    int firstPosition = 0;
+};
+
+struct LabelStockRequest
+{
+    QStringList stocks;        // the names offered
+    QList<int> labelsPerSheet; // for each name
+    LabelStockChoice current;  // preselected
+};
+
 // Every message box, file or folder dialog, shell call, report preview and error report of the
 // programs goes through this seam, so that tests can see and answer them.
 class Dialogs
@@ -64,6 +79,12 @@ public:
     virtual void showReportPreview(const PreparedReport& report) = 0;
     // The application's general error report for an error no handler caught.
     virtual void showErrorReport(const QString& errorText) = 0;
+    // Asks for the label stock and the first label; nullopt when the user cancels. Without a person
+    // to ask, the current choice stands.
+    virtual std::optional<LabelStockChoice> chooseLabelStock(const LabelStockRequest& request)
+    {
+        return request.current;
+    }
 
     void plain(const QString& text) { showMessage(BoxKind::Plain, text, BoxButton::Ok); }
     void information(const QString& text) { showMessage(BoxKind::Information, text, BoxButton::Ok); }

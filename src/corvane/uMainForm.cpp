@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/uLib.h"
 #include "corvane/Changes.h"
+#include "corvane/MemberListModel.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/WorkerStatement.h"
 #include "corvane/uDataModule.h"
@@ -28,11 +29,10 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStringBuilder>
-#include <QStringListModel>
 
 namespace {
 
-const QString NameOrder = QStringLiteral("order by lastname,firstname");
+const QString& NameOrder = MemberListModel::nameOrder();
 
 // By position of the "Index By" items. Items 1 and 2 are captioned "Date Joined" and "Company" but
 // list by company and by the date joined: the users know the buttons that way.
@@ -43,9 +43,6 @@ const QString IndexByOrders[] = {
     QStringLiteral("order by zip ASC"),
     QStringLiteral("order by certificate ASC"),
 };
-
-const QString ListStatement =
-    QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
 
 const QString LoadMember = QStringLiteral("Select * from CorMaster where ID = :Param1 ");
 const QString LoadDocuments = QStringLiteral("Select * from Documents where ID = :Param1");
@@ -149,8 +146,8 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
 
-    m_memberLines = new QStringListModel(this);
-    ui->LBMembers->setModel(m_memberLines);
+    m_members = new MemberListModel(DM.FDConnection, DM.FDGetMembers, this);
+    ui->LBMembers->setModel(m_members);
 
     applyFonts();
     setLineHeight(*ui->LBMembers, 13);
@@ -310,73 +307,23 @@ void TfrmMainForm::OnCreate()
     SetButtons(false);
 }
 
-// The whole list is built first and handed to the view in one go: a roll of a hundred thousand
-// members must not cost more than the statement itself.
 void TfrmMainForm::PrepareListBox(const QString& OrderStr)
 {
-    m_memberLines->setStringList({});
-    m_listFollowsChanges = false;
-    Query& members = DM.FDGetMembers;
-    members.setSql(ListStatement + OrderStr);
-    members.open();
-    const bool byName = OrderStr == NameOrder && nameOrderReadsAnIndex();
-    m_list.build(members, byName);
-    publishList();
-    m_listDataVersion = DM.FDConnection.dataVersion();
-    m_listChanges = DM.FDConnection.totalChanges();
-    m_listFollowsChanges = byName;
+    m_members->list(OrderStr);
+    showCardCount();
 }
 
-void TfrmMainForm::publishList()
-{
-    m_memberLines->setStringList(m_list.lines());
-    ui->edtCardCount->setText(QString::number(m_list.flaggedCount()));
-}
-
-// Lists the roll by name. When the list is by name already and the only changes to the database since
-// are ones it followed, its lines are what listing again would give, and they are shown anew as they
-// are; otherwise the roll is listed again.
+// After a change of this window the list by name follows it instead of listing the whole roll again.
 void TfrmMainForm::relistByName()
 {
-    if (m_listFollowsChanges && DM.FDConnection.dataVersion() == m_listDataVersion &&
-        DM.FDConnection.totalChanges() == m_listChanges)
-        publishList();
-    else
-        PrepareListBox(NameOrder);
+    m_members->listByName();
+    ui->LBMembers->selectionModel()->clear();
+    showCardCount();
 }
 
-// Carries a change of one member, just committed by this window and counting `changes` rows in all,
-// into the list by name. Any other change since the list was made leaves it to be listed again.
-void TfrmMainForm::followMemberChange(qint32 id, qint64 changes)
+void TfrmMainForm::showCardCount()
 {
-    if (!m_listFollowsChanges)
-        return;
-    if (DM.FDConnection.dataVersion() != m_listDataVersion ||
-        DM.FDConnection.totalChanges() != m_listChanges + changes) {
-        m_listFollowsChanges = false;
-        return;
-    }
-    Query row(DM.FDConnection, ListStatement + QStringLiteral("where ID = :Param1"));
-    row.bindInteger(QStringLiteral("Param1"), id);
-    row.open();
-    m_list.place(id, row);
-    m_listChanges = DM.FDConnection.totalChanges();
-}
-
-// Equal names come in the order of the name index, by ID; a plan that sorts by itself promises no
-// order for them, and then a changed member cannot be placed as listing again would place it.
-bool TfrmMainForm::nameOrderReadsAnIndex()
-{
-    if (!m_nameOrderReadsAnIndex) {
-        Query plan(DM.FDConnection, QStringLiteral("EXPLAIN QUERY PLAN ") + ListStatement + NameOrder);
-        plan.open();
-        bool sortsByItself = false;
-        for (plan.first(); !plan.eof(); plan.next())
-            sortsByItself = sortsByItself ||
-                            plan.fieldText(QStringLiteral("detail")).contains(QLatin1String("TEMP B-TREE"));
-        m_nameOrderReadsAnIndex = !sortsByItself;
-    }
-    return *m_nameOrderReadsAnIndex;
+    ui->edtCardCount->setText(QString::number(m_members->flaggedCount()));
 }
 
 void TfrmMainForm::OnRGClick()
@@ -557,8 +504,8 @@ void TfrmMainForm::BtnSaveClick()
                            : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
     if (!saved)
         return;
-    followMemberChange(CurrentMemberID != 0 ? CurrentMemberID : qint32(save.lastInsertId()),
-                       save.rowsAffected());
+    m_members->followMemberChange(CurrentMemberID != 0 ? CurrentMemberID : qint32(save.lastInsertId()),
+                                  save.rowsAffected());
     ClearFields();
     SetButtons(false);
 }
@@ -642,7 +589,7 @@ void TfrmMainForm::BtnDeleteClick()
         return;
     }
     if (memberWasThere)
-        followMemberChange(CurrentMemberID, 2);
+        m_members->followMemberChange(CurrentMemberID, 2);
     else
         m_dialogs.plain(MemberAlreadyDeleted);
 

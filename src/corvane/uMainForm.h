@@ -6,14 +6,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "corvane/MemberListLines.h"
-
-#include <optional>
-
 class Dialogs;
+class MemberListModel;
 class QAbstractButton;
 class QLabel;
-class QStringListModel;
 class Query;
 class TDM;
 
@@ -94,19 +90,10 @@ private:
     std::unique_ptr<Ui::TfrmMainForm> ui;
     TDM& DM;
     Dialogs& m_dialogs;
-    void publishList();
     void relistByName();
-    void followMemberChange(qint32 id, qint64 changes);
-    bool nameOrderReadsAnIndex();
+    void showCardCount();
 
-    QStringListModel* m_memberLines = nullptr;
-    // What the list shows, and the state of the database when it was listed: a change this window
-    // makes itself is carried into a list by name without listing the whole roll again.
-    MemberListLines m_list;
-    qint64 m_listDataVersion = -1;
-    qint64 m_listChanges = -1;
-    bool m_listFollowsChanges = false;
-    std::optional<bool> m_nameOrderReadsAnIndex;
+    MemberListModel* m_members = nullptr;
     // The edited columns of the member as GetRecord loaded it; empty when it found no row.
     QVariantList m_loadedMember;
     bool saveOverLoadedMember(Query& save);

@@ -3,14 +3,17 @@
 #include "ui_uPrintReports.h"
 
 #include "core/Clock.h"
+#include "corvane/MemberListLines.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
 #include "gui/ConnectReported.h"
 #include "gui/FitText.h"
 #include "gui/ImageLists.h"
 #include "gui/ListBox.h"
+#include "print/LabelSettings.h"
 
 #include <QLocale>
+#include <QRadioButton>
 
 namespace {
 
@@ -21,7 +24,7 @@ const QString NameOrder = QStringLiteral("order by lastname,firstname");
 } // namespace
 
 TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmPrintReports>()), DM(dm)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmPrintReports>()), m_dialogs(dialogs), DM(dm)
 {
     ui->setupUi(this);
     SecondaryWindow::setFrame(*this, false);
@@ -30,6 +33,7 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->PrintDate->setDisplayFormat(fourDigitYearDateFormat());
     SecondaryWindow::keepTypedText(*this);
     connectReported(ui->BtnClose, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnCloseClick);
+    connectReported(ui->BtnPrint, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnPrintClick);
     fitCaptions(*this);
     ui->BtnClose->setFocus();
 }
@@ -51,16 +55,93 @@ void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
     query.open();
     QStringList lines;
     lines.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next()) {
-        lines.append(query.fieldText(QStringLiteral("ID")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("Lastname")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("Firstname")) +
-                     query.fieldText(QStringLiteral("YearJoin")));
-    }
+    // These lines never carry the prefix of flagged members.
+    for (query.first(); !query.eof(); query.next())
+        lines.append(MemberListLines::line(
+            query.field(QStringLiteral("ID")), query.field(QStringLiteral("Lastname")),
+            query.field(QStringLiteral("Firstname")), query.field(QStringLiteral("YearJoin")), false));
     ui->LBMembers->addItems(lines);
 }
 
 void TfrmPrintReports::BtnCloseClick()
 {
     close();
+}
+
+namespace {
+
+// The index of the chosen item of a radio group, or -1.
+int chosenItem(const QWidget& group)
+{
+    const QList<QRadioButton*> items = group.findChildren<QRadioButton*>();
+    for (QRadioButton* item : items)
+        if (item->isChecked())
+            return int(items.indexOf(item));
+    return -1;
+}
+
+std::optional<PrintOption> optionOf(int group, int index)
+{
+    for (const PrintOptionInfo& info : printOptions())
+        if (info.group == group && info.index == index)
+            return info.option;
+    return std::nullopt;
+}
+
+} // namespace
+
+void TfrmPrintReports::BtnPrintClick()
+{
+    std::optional<PrintOption> option = optionOf(4, chosenItem(*ui->RadioGroup4));
+    if (!option)
+        option = optionOf(2, chosenItem(*ui->RadioGroup2));
+    if (!option)
+        option = optionOf(1, chosenItem(*ui->RadioGroup1));
+    if (!option) {
+        m_dialogs.plain(QStringLiteral("Please choose what to print."));
+        return;
+    }
+    printOption(*option);
+}
+
+void TfrmPrintReports::printOption(PrintOption option)
+{
+    PrintRequest request;
+    request.option = option;
+    if (isForOneMember(option)) {
+        const std::optional<int> id = SecondaryWindow::selectedLineId(*ui->LBMembers);
+        if (!id) {
+            m_dialogs.plain(QStringLiteral("Please select a member in the list."));
+            return;
+        }
+        request.memberId = *id;
+    }
+    const int company = chosenItem(*ui->RadioGroup3);
+    if (company >= 0)
+        request.company = companyChoices().at(company).company;
+    request.startDate = ui->PrintDate->date();
+
+    const LabelStockCatalog& catalog = LabelStockCatalog::installed();
+    if (usesLabelStock(option)) {
+        const bool dataCard = usesDataCardStock(option);
+        LabelStockRequest ask;
+        ask.current = [&] {
+            const LabelChoice remembered = readLabelChoice(m_dialogs, dataCard);
+            return LabelStockChoice{remembered.stock, remembered.firstPosition};
+        }();
+        for (const LabelStock& stock : catalog.stocks()) {
+            ask.stocks.append(stock.name());
+            ask.labelsPerSheet.append(int(stock.labels.size()));
+        }
+        const std::optional<LabelStockChoice> answer = m_dialogs.chooseLabelStock(ask);
+        if (!answer)
+            return;
+        request.labelStock = answer->stock;
+        request.firstPosition = answer->firstPosition;
+    }
+    const PreparedReport report = preparePrintOutput(DM.FDConnection, request, catalog, currentDateTime());
+    // A stock is remembered once it has printed.
+    if (usesLabelStock(option))
+        writeLabelChoice(m_dialogs, usesDataCardStock(option), {request.labelStock, request.firstPosition});
+    m_dialogs.showReportPreview(report);
 }

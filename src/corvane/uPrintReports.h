@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/PrintOutputs.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -10,8 +12,9 @@ namespace Ui {
 class TfrmPrintReports;
 }
 
-// The print options: four groups of options, a start date and the member list. No report stands
-// behind the options yet, so "Print Report" does nothing.
+// The print options: four groups of options, a start date and the member list. "Print Report"
+// prints the option chosen for the selected member (additional options), else the one of the
+// print options, else the one of the main options, narrowed to the company chosen.
 class TfrmPrintReports : public QDialog
 {
     Q_OBJECT
@@ -24,8 +27,12 @@ public:
 
 public Q_SLOTS:
     void BtnCloseClick();
+    void BtnPrintClick();
 
 private:
+    void printOption(PrintOption option);
+
     std::unique_ptr<Ui::TfrmPrintReports> ui;
+    Dialogs& m_dialogs;
     TDM& DM;
 };

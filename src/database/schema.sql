@@ -86,12 +86,18 @@ CREATE TABLE members (
     EmployeeNumber VARCHAR(30) COLLATE NOCASE CONSTRAINT "EmployeeNumber is longer than 30 characters" CHECK (length(EmployeeNumber) <= 30)
 );
 
--- The orders of the member list and the lookups of a member's documents.
-CREATE INDEX CorMasterByName ON CorMaster (LastName, Firstname);
-CREATE INDEX CorMasterByCompany ON CorMaster (Company);
-CREATE INDEX CorMasterByJoinCor ON CorMaster (JoinCor);
-CREATE INDEX CorMasterByZip ON CorMaster (Zip);
-CREATE INDEX CorMasterByCertificate ON CorMaster (Certificate);
+-- The five orders of the member list, each holding every column of a list line so that a window of
+-- lines is read from the index alone; the flagged members for the card count, and a narrow index
+-- that the count of all members reads instead of a wide one. The program adds
+-- the indexes named CorMasterList... to a database that lacks them.
+CREATE INDEX CorMasterListByName ON CorMaster (LastName, Firstname, ID, JoinCor, Cards);
+CREATE INDEX CorMasterListByCompany ON CorMaster (Company, ID, LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor, ID, LastName, Firstname, Cards);
+CREATE INDEX CorMasterListByZip ON CorMaster (Zip, ID, LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate, ID, LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards <> 0;
+CREATE INDEX CorMasterListCount ON CorMaster (Cards);
+-- The lookups of a member's documents and the other lists by name.
 CREATE INDEX DocumentsByMember ON Documents (ID);
 CREATE INDEX NonMembersByName ON NonMembers ("Last", "First");
 CREATE INDEX DeletionsByName ON Deletions (Lastname, firstname);

@@ -1,5 +1,7 @@
 #include "gui/QtDialogs.h"
 
+#include "gui/LabelStockDialog.h"
+
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QApplication>
@@ -166,4 +168,13 @@ void QtDialogs::showErrorReport(const QString& errorText)
     QMessageBox box(QMessageBox::Critical, m_title, errorText, QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+std::optional<LabelStockChoice> QtDialogs::chooseLabelStock(const LabelStockRequest& request)
+{
+    LabelStockDialog dialog(request, dialogParent());
+    dialog.setWindowTitle(m_title);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }

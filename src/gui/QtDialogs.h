@@ -16,6 +16,7 @@ public:
     void openWithShell(const QString& path) override;
     void showReportPreview(const PreparedReport& report) override;
     void showErrorReport(const QString& errorText) override;
+    std::optional<LabelStockChoice> chooseLabelStock(const LabelStockRequest& request) override;
 
 private:
     QString m_title;

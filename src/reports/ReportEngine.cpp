@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,8 @@ QList<Segment> parseCellText(const TextCell& cell, const ReportLayout& layout)
 
     QList<Segment> segments;
     const QString& text = cell.text;
+    if (cell.plainText)
+        return {{Segment::Kind::Literal, text}};
     qsizetype pos = 0;
     while (pos < text.size()) {
         const qsizetype open = text.indexOf(u'[', pos);
@@ -131,10 +134,13 @@ struct CompiledCell
     quint16 object = 0;
     TextFitter* fitter = nullptr;
     qreal wrapWidth = 0; // layout units
+    qreal innerHeight = 0;
     int maxLines = 1;
+    bool groupCount = false; // a count here counts the group's rows
     bool dependsOnPage = false;
     bool dependsOnRow = false;
-    QString fixedText; // the fitted text when it depends on neither page nor row
+    QList<quint16> shrinkFonts; // a text that shrinks to fit: its font at each size, largest first
+    QString fixedText;          // the fitted text when it depends on neither page nor row
 };
 
 struct CompiledBand
@@ -144,9 +150,11 @@ struct CompiledBand
     QList<quint16> lineObjects;
 };
 
-// Makes the pages of one preparation. Every band has a fixed height, so where each page breaks follows
-// from the number of rows alone: the breaks are planned once, and a page is made from its rows when it
-// is asked for, with exactly the positions and texts a preparation of every page in turn would give.
+// Makes the pages of one preparation. When every band has a fixed height and the bands follow one
+// another down the page, where each page breaks follows from the number of rows alone: the breaks are
+// planned once, and a page is made from its rows when it is asked for, with exactly the positions and
+// texts a preparation of every page in turn would give. Groups and sheets of places break where the
+// rows say, so those reports are prepared whole.
 class PageMaker : public PageSource
 {
 public:
@@ -162,15 +170,25 @@ public:
     // opened, so a faulty layout fails without running the query.
     void compile(PreparedReport& report)
     {
+        for (const LineObject& line : m_layout.pageLines)
+            m_pageLineObjects.append(report.addObjectName(line.name));
         m_header = compile(report, BandKind::PageHeader);
+        m_groupHeader = compile(report, BandKind::GroupHeader);
         m_master = compile(report, BandKind::MasterData);
+        m_groupFooter = compile(report, BandKind::GroupFooter);
         m_summary = compile(report, BandKind::ReportSummary);
         m_footer = compile(report, BandKind::PageFooter);
+        m_note = compileNote(report);
+        if (grouped())
+            m_groupColumn = fieldColumn(m_groupHeader.band->groupField);
     }
 
     const QStringList& fields() const { return m_fields; }
 
-    void plan(std::shared_ptr<const ReportRows> rows)
+    // Plans the page breaks when they follow from the row count alone; returns false when they
+    // depend on the rows (groups, sheets of places, the note of an empty report), which are then
+    // prepared whole with `prepareAll`.
+    bool plan(std::shared_ptr<const ReportRows> rows)
     {
         m_rows = std::move(rows);
         m_rowCount = m_rows->rowCount();
@@ -178,6 +196,8 @@ public:
         m_top = m_layout.margins.top();
         const double bottom = pageSize.height() - m_layout.margins.bottom();
         m_footerTop = bottom - (m_footer.band ? m_footer.band->height : 0);
+        if (grouped() || !m_layout.places.isEmpty() || (m_rowCount == 0 && m_note.band))
+            return false;
 
         // A band that does not fit goes to a new page, unless the page holds nothing else yet
         // (it would not fit on any page then either).
@@ -194,6 +214,7 @@ public:
             y += height;
             pageHasBody = true;
         }
+        return true;
     }
 
     int pageCount() const override { return int(m_pageStarts.size()); }
@@ -208,26 +229,49 @@ public:
         m_rows->waitForRows(std::min(end, m_rowCount));
 
         std::lock_guard lock(m_mutex); // the fitters keep caches
-        PreparedPage page;
-        page.size = m_layout.pageSize();
-        page.orientation = m_layout.orientation;
+        PreparedPage page = newPage();
         const int pageNumber = index + 1;
+        const double left = m_layout.margins.left();
         double y = m_top;
         if (m_header.band) {
-            emitBand(page, m_header, y, -1, pageNumber);
+            emitBand(page, m_header, left, y, {-1, pageNumber});
             y += m_header.band->height;
         }
         for (int event = first; event < end; ++event) {
             const CompiledBand& band = bandOf(event);
-            emitBand(page, band, y, event < m_rowCount ? event : -1, pageNumber);
+            emitBand(page, band, left, y, {event < m_rowCount ? event : -1, pageNumber});
             y += band.band->height;
         }
         if (m_footer.band)
-            emitBand(page, m_footer, m_footerTop, -1, pageNumber);
+            emitBand(page, m_footer, left, m_footerTop, {-1, pageNumber});
         return page;
     }
 
+    // Prepares every page in turn into the report, for layouts whose page breaks depend on the rows.
+    void prepareAll(PreparedReport& report) const
+    {
+        m_rows->waitForRows(m_rowCount);
+        std::lock_guard lock(m_mutex);
+        if (!m_layout.places.isEmpty())
+            prepareSheets(report);
+        else
+            prepareBands(report);
+    }
+
 private:
+    // What a band's texts depend on besides the layout.
+    struct Context
+    {
+        int row = -1;
+        int pageNumber = 0;
+        int groupCount = 0;
+    };
+
+    bool grouped() const
+    {
+        return m_master.band && m_groupHeader.band && !m_groupHeader.band->groupField.isEmpty();
+    }
+
     // The bands printed after the header, in order: one master-data band a row, then the summary.
     int eventCount() const { return (m_master.band ? m_rowCount : 0) + (m_summary.band ? 1 : 0); }
     const CompiledBand& bandOf(int event) const
@@ -242,12 +286,137 @@ private:
         return y;
     }
 
+    PreparedPage newPage() const
+    {
+        PreparedPage page;
+        page.size = m_layout.pageSize();
+        page.orientation = m_layout.orientation;
+        for (qsizetype i = 0; i < m_layout.pageLines.size(); ++i)
+            page.items.append(lineItem(m_layout.pageLines.at(i), m_pageLineObjects.at(i), 0, 0));
+        return page;
+    }
+
+    PreparedPage& addPage(PreparedReport& report) const
+    {
+        PreparedPage& page = report.addPage(m_layout.pageSize(), m_layout.orientation);
+        page = newPage();
+        return page;
+    }
+
+    void prepareBands(PreparedReport& report) const
+    {
+        const double left = m_layout.margins.left();
+        PreparedPage* page = nullptr;
+        int pageNumber = 0;
+        double y = 0;
+        bool pageHasBody = false;
+        const auto startPage = [&] {
+            page = &addPage(report);
+            ++pageNumber;
+            y = m_top;
+            if (m_header.band) {
+                emitBand(*page, m_header, left, y, {-1, pageNumber});
+                y += m_header.band->height;
+            }
+            pageHasBody = false;
+        };
+        const auto finishPage = [&] {
+            if (m_footer.band)
+                emitBand(*page, m_footer, left, m_footerTop, {-1, pageNumber});
+        };
+        // `room` is the space the band needs below it.
+        const auto place = [&](const CompiledBand& band, int row, double room, int groupCount) {
+            if (y + room > m_footerTop + kEpsilon && pageHasBody) {
+                finishPage();
+                startPage();
+            }
+            emitBand(*page, band, left, y, {row, pageNumber, groupCount});
+            y += band.band->height;
+            pageHasBody = true;
+        };
+
+        startPage();
+        if (grouped()) {
+            int first = 0;
+            while (first < m_rowCount) {
+                const QString key = groupKey(first);
+                int end = first + 1;
+                while (end < m_rowCount && groupKey(end) == key)
+                    ++end;
+                const int count = end - first;
+                const int kept = std::min(count, std::max(1, m_groupHeader.band->keepWithRows));
+                place(m_groupHeader, first, m_groupHeader.band->height + kept * m_master.band->height, count);
+                for (int row = first; row < end; ++row)
+                    place(m_master, row, m_master.band->height, count);
+                if (m_groupFooter.band)
+                    place(m_groupFooter, end - 1, m_groupFooter.band->height, count);
+                first = end;
+            }
+        } else if (m_master.band) {
+            for (int row = 0; row < m_rowCount; ++row)
+                place(m_master, row, m_master.band->height, 0);
+        }
+        if (m_rowCount == 0 && m_note.band)
+            place(m_note, -1, m_note.band->height, 0);
+        if (m_summary.band)
+            place(m_summary, -1, m_summary.band->height, 0);
+        finishPage();
+    }
+
+    // Labels and cards: one row per place, sheet after sheet.
+    void prepareSheets(PreparedReport& report) const
+    {
+        const qsizetype places = m_layout.places.size();
+        qsizetype place = std::clamp<qsizetype>(m_layout.firstPlace, 0, places - 1);
+        PreparedPage* page = &addPage(report);
+        int pageNumber = 1;
+        if (m_rowCount == 0 && m_note.band)
+            emitBand(*page, m_note, m_layout.margins.left(), m_layout.margins.top(), {-1, pageNumber});
+        for (int row = 0; m_master.band && row < m_rowCount; ++row) {
+            if (place == places) {
+                page = &addPage(report);
+                ++pageNumber;
+                place = 0;
+            }
+            const QRectF& slot = m_layout.places.at(place++);
+            emitBand(*page, m_master, slot.left(), slot.top(), {row, pageNumber});
+        }
+    }
+
+    QString groupKey(int row) const
+    {
+        return displayText(m_rows->value(row, m_groupColumn), m_locale, m_formats).trimmed().toCaseFolded();
+    }
+
+    // The note of an empty sheet, as a band of its own.
+    CompiledBand compileNote(PreparedReport& report)
+    {
+        m_noteBand.kind = BandKind::ReportSummary;
+        m_noteBand.name = QStringLiteral("EmptyNote");
+        if (m_layout.emptyNote.isEmpty())
+            return {};
+        TextCell cell;
+        cell.name = QStringLiteral("EmptyNote");
+        cell.width = m_layout.printableWidth();
+        cell.height = 8;
+        cell.pixelSize = 13;
+        cell.text = m_layout.emptyNote;
+        m_noteBand.height = 10;
+        m_noteBand.cells = {cell};
+        return compile(report, m_noteBand);
+    }
+
     CompiledBand compile(PreparedReport& report, BandKind kind)
     {
+        const Band* band = m_layout.band(kind);
+        return band ? compile(report, *band) : CompiledBand{};
+    }
+
+    CompiledBand compile(PreparedReport& report, const Band& band)
+    {
         CompiledBand compiled;
-        compiled.band = m_layout.band(kind);
-        if (!compiled.band)
-            return compiled;
+        compiled.band = &band;
+        const bool inGroup = band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupFooter;
         for (const TextCell& cell : compiled.band->cells) {
             CompiledCell c;
             c.cell = &cell;
@@ -256,7 +425,18 @@ private:
             c.object = report.addObjectName(cell.name);
             c.fitter = &fitter(report, c.font);
             c.wrapWidth = toUnits(cell.width - 2 * kCellPaddingX);
-            c.maxLines = c.fitter->linesFitting(toUnits(cell.height - 2 * kCellPaddingY));
+            c.innerHeight = toUnits(cell.height - 2 * kCellPaddingY);
+            c.maxLines = c.fitter->linesFitting(c.innerHeight);
+            c.groupCount = inGroup;
+            if (cell.shrinkToFit) {
+                // Every size the text may shrink to, from the largest down, known before any page is made.
+                const int smallest = std::min(cell.pixelSize, std::max(1, cell.minPixelSize));
+                for (int size = cell.pixelSize; size >= smallest; --size) {
+                    const quint16 font = report.addFont({cell.fontFamily, size, cell.bold});
+                    fitter(report, font);
+                    c.shrinkFonts.append(font);
+                }
+            }
             for (Segment& s : c.segments) {
                 // The count is only known once the source is open.
                 c.dependsOnPage |= s.kind == Segment::Kind::Page || s.kind == Segment::Kind::Count;
@@ -264,8 +444,8 @@ private:
                 if (s.kind == Segment::Kind::Field)
                     s.column = fieldColumn(s.text);
             }
-            if (!c.dependsOnPage && !c.dependsOnRow)
-                c.fixedText = fit(c, evaluate(c, -1, 0));
+            if (!c.dependsOnPage && !c.dependsOnRow && !cell.shrinkToFit)
+                c.fixedText = fit(c, evaluate(c, {}));
             compiled.cells.append(std::move(c));
         }
         for (const LineObject& line : compiled.band->lines)
@@ -299,11 +479,11 @@ private:
         return text;
     }
 
-    QString evaluate(const CompiledCell& c, int row, int pageNumber) const
+    QString evaluate(const CompiledCell& c, const Context& context) const
     {
         // The common case, a cell that is one field, needs no concatenation.
         if (c.segments.size() == 1 && c.segments.first().kind == Segment::Kind::Field)
-            return fieldText(c, c.segments.first(), row);
+            return fieldText(c, c.segments.first(), context.row);
         QString text;
         for (const Segment& s : c.segments) {
             switch (s.kind) {
@@ -317,14 +497,14 @@ private:
                 text += m_time;
                 break;
             case Segment::Kind::Page:
-                text += QString::number(pageNumber);
+                text += QString::number(context.pageNumber);
                 break;
             case Segment::Kind::Count:
                 // Every row of the source is printed, so the count is known before the last page.
-                text += QString::number(m_rowCount);
+                text += QString::number(c.groupCount ? context.groupCount : m_rowCount);
                 break;
             case Segment::Kind::Field:
-                text += fieldText(c, s, row);
+                text += fieldText(c, s, context.row);
                 break;
             }
         }
@@ -336,9 +516,56 @@ private:
         return c.fitter->fit(text, c.wrapWidth, c.maxLines);
     }
 
-    void emitBand(PreparedPage& page, const CompiledBand& band, double bandTop, int row, int pageNumber) const
+    // A text that shrinks to fit: the largest font size at which every line fits without wrapping,
+    // else the smallest size with the lines cut by an ellipsis.
+    std::pair<quint16, QString> shrink(const CompiledCell& c, const QString& text) const
     {
-        const double left = m_layout.margins.left();
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines =
+            text.contains(u'\n') || text.contains(u'\r') ? text.split(lineBreak) : QStringList{text};
+        for (const quint16 font : c.shrinkFonts) {
+            TextFitter& f = *m_fitters.at(font);
+            if (lines.size() > f.linesFitting(c.innerHeight))
+                continue;
+            bool all = true;
+            for (const QString& line : lines)
+                if (!f.fits(line, 0, line.size(), c.wrapWidth)) {
+                    all = false;
+                    break;
+                }
+            if (all)
+                return {font, text};
+        }
+        const quint16 font = c.shrinkFonts.last();
+        TextFitter& f = *m_fitters.at(font);
+        const int kept = std::min<int>(int(lines.size()), f.linesFitting(c.innerHeight));
+        QStringList result;
+        for (int i = 0; i < kept; ++i) {
+            QString line = lines.at(i);
+            if (i == kept - 1 && kept < lines.size())
+                line += QChar(0x2026);
+            if (!f.fits(line, 0, line.size(), c.wrapWidth))
+                line = f.metrics().elidedText(line, Qt::ElideRight, c.wrapWidth);
+            result.append(line);
+        }
+        return {font, result.join(u'\n')};
+    }
+
+    static PreparedItem lineItem(const LineObject& line, quint16 object, double left, double top)
+    {
+        PreparedItem item;
+        item.kind = PreparedItem::Kind::Line;
+        item.object = object;
+        item.x = float(left + line.left);
+        item.y = float(top + line.top);
+        item.width = float(line.vertical ? line.thickness : line.width);
+        item.height = float(line.vertical ? line.width : line.thickness);
+        return item;
+    }
+
+    void emitBand(PreparedPage& page, const CompiledBand& band, double left, double bandTop,
+                  const Context& context) const
+    {
         for (const CompiledCell& c : band.cells) {
             PreparedItem item;
             item.kind = PreparedItem::Kind::Text;
@@ -349,21 +576,17 @@ private:
             item.y = float(bandTop + c.cell->top);
             item.width = float(c.cell->width);
             item.height = float(c.cell->height);
-            item.text =
-                (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, row, pageNumber)) : c.fixedText;
+            if (c.cell->shrinkToFit) {
+                auto [font, text] = shrink(c, evaluate(c, context));
+                item.font = font;
+                item.text = std::move(text);
+            } else {
+                item.text = (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, context)) : c.fixedText;
+            }
             page.items.append(std::move(item));
         }
-        for (qsizetype i = 0; i < band.band->lines.size(); ++i) {
-            const LineObject& line = band.band->lines.at(i);
-            PreparedItem item;
-            item.kind = PreparedItem::Kind::Line;
-            item.object = band.lineObjects.at(i);
-            item.x = float(left + line.left);
-            item.y = float(bandTop + line.top);
-            item.width = float(line.width);
-            item.height = float(line.thickness);
-            page.items.append(std::move(item));
-        }
+        for (qsizetype i = 0; i < band.band->lines.size(); ++i)
+            page.items.append(lineItem(band.band->lines.at(i), band.lineObjects.at(i), left, bandTop));
     }
 
     const ReportLayout m_layout; // the compiled cells point into this copy
@@ -373,10 +596,16 @@ private:
     QString m_time;
     QStringList m_fields;
     std::map<quint16, std::unique_ptr<TextFitter>> m_fitters;
+    QList<quint16> m_pageLineObjects;
+    Band m_noteBand;
     CompiledBand m_header;
+    CompiledBand m_groupHeader;
     CompiledBand m_master;
+    CompiledBand m_groupFooter;
     CompiledBand m_summary;
     CompiledBand m_footer;
+    CompiledBand m_note;
+    int m_groupColumn = -1;
     std::shared_ptr<const ReportRows> m_rows;
     int m_rowCount = 0;
     double m_top = 0;
@@ -418,7 +647,9 @@ PreparedReport prepareReport(const ReportLayout& layout, ReportDataSource& sourc
     maker->compile(report);
     if (!source.isOpen())
         source.open();
-    maker->plan(source.snapshot(maker->fields()));
-    report.setPageSource(std::move(maker));
+    if (maker->plan(source.snapshot(maker->fields())))
+        report.setPageSource(std::move(maker));
+    else
+        maker->prepareAll(report);
     return report;
 }

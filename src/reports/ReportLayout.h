@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -18,7 +19,9 @@ inline constexpr double kCellPaddingY = 1 * kMillimetresPerLayoutUnit;
 enum class BandKind
 {
     PageHeader,
+    GroupHeader,
     MasterData,
+    GroupFooter,
     ReportSummary,
     PageFooter,
 };
@@ -39,9 +42,15 @@ struct TextCell
     QString text;
     // A field that is empty or null prints "0" instead of nothing (a number cell of an expression).
     bool emptyNumberPrintsZero = false;
+    // Instead of wrapping, the font shrinks until every line of the text fits the cell, down to
+    // `minPixelSize`; what still does not fit then is cut with an ellipsis.
+    bool shrinkToFit = false;
+    int minPixelSize = 9;
+    // The text is printed as it stands, square brackets and all.
+    bool plainText = false;
 };
 
-// A black horizontal line.
+// A black line, horizontal unless `vertical`; `width` is its length either way.
 struct LineObject
 {
     QString name;
@@ -49,6 +58,7 @@ struct LineObject
     double top = 0;
     double width = 0;
     double thickness = kMillimetresPerLayoutUnit;
+    bool vertical = false;
 };
 
 struct Band
@@ -58,6 +68,11 @@ struct Band
     double height = 0;
     QList<TextCell> cells;
     QList<LineObject> lines;
+    // Group header: the field whose value starts a new group when it changes (compared without
+    // regard to case or surrounding blanks); "[COUNT(MasterData1)]" in a group band counts the
+    // group's rows. A group header is not printed unless this many of its rows fit below it.
+    QString groupField;
+    int keepWithRows = 0;
 };
 
 struct ReportLayout
@@ -70,6 +85,17 @@ struct ReportLayout
     // The name under which field expressions refer to the data source.
     QString dataSetName = QStringLiteral("frxDBDataset1");
     QList<Band> bands;
+
+    // Sheets of fixed places (labels, cards): when not empty, the master-data band is printed once
+    // per row into the next place, its objects measured from the place's top-left corner, starting
+    // at place `firstPlace` of the first sheet; places are in millimetres from the paper's top-left
+    // corner. Other bands are not printed then.
+    QList<QRectF> places;
+    int firstPlace = 0;
+    // Lines on every page, measured from the paper's top-left corner (cut and fold marks).
+    QList<LineObject> pageLines;
+    // Printed on the first page, within the margins, when the source has no rows.
+    QString emptyNote;
 
     // The paper as it lies in the layout's orientation.
     QSizeF pageSize() const

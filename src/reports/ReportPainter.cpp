@@ -2,6 +2,7 @@
 
 #include "reports/ReportLayout.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -148,15 +149,17 @@ bool paintPages(QPdfWriter& writer, QPainter& painter, const PreparedReport& rep
 
 bool writePdf(const PreparedReport& report, const QString& path)
 {
-    QPdfWriter writer(path);
-    describe(writer, report);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    bool cancelled = false;
-    if (!paintPages(writer, painter, report, {}, cancelled))
-        return false;
-    return painter.end();
+    return writePdf(report, path, {});
+}
+
+bool writePdf(const PreparedReport& report, const QString& path,
+              const std::function<bool(int written, int total)>& progress)
+{
+    const OutputResult result = exportPdf(
+        report, path, [&](int done, int total) { return done == 0 || !progress || progress(done, total); });
+    if (result == OutputResult::Cancelled)
+        QFile::remove(path);
+    return result == OutputResult::Written;
 }
 
 OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress)

@@ -15,9 +15,13 @@ class QPainter;
 void paintReportPage(QPainter& painter, const PreparedReport& report, int page, qreal zoom = 1.0,
                      int highlight = -1);
 
-// Writes every page to a PDF file: US Letter in each page's own orientation, no extra margins.
-// Returns false when the file cannot be written.
+// Writes every page to a PDF file: each page on its own paper and in its own orientation, no extra
+// margins. Returns false when the file cannot be written.
 bool writePdf(const PreparedReport& report, const QString& path);
+// The same, telling `progress` after each page how many of how many are written; when it answers
+// false the export stops, the file is removed and the result is false.
+bool writePdf(const PreparedReport& report, const QString& path,
+              const std::function<bool(int written, int total)>& progress);
 
 // Follows a long output page by page: called with the pages done and the pages in all, before the
 // first page and after each; returning false stops the output.

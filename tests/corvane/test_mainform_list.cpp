@@ -1,12 +1,23 @@
 // After a save or a deletion the roll is listed by name. The window carries its own change into a
 // list by name instead of listing the whole roll again; what it shows must be exactly what listing
 // again gives, for names that differ only in case, equal names, empty and missing names.
+// The list reads its lines window by window as the view asks for them; read in any order, they must
+// be exactly the lines of the list statement run whole, in every order.
 
 #include "test_mainform_fixture.h"
+
+#include "database/Query.h"
+
+#include <QAbstractItemModelTester>
 
 namespace {
 
 const QString NameOrder = QStringLiteral("order by lastname,firstname");
+const QString ListStatement =
+    QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+const QStringList Orders = {NameOrder, QStringLiteral("order by company ASC"),
+                            QStringLiteral("order by joincor ASC"), QStringLiteral("order by zip ASC"),
+                            QStringLiteral("order by certificate ASC")};
 
 QVariantMap member(const QVariant& last, const QVariant& first, bool flagged = false,
                    const QVariant& joinCor = QVariant())
@@ -15,6 +26,72 @@ QVariantMap member(const QVariant& last, const QVariant& first, bool flagged = f
             {QStringLiteral("Firstname"), first},
             {QStringLiteral("Cards"), flagged ? 1 : 0},
             {QStringLiteral("JoinCor"), joinCor}};
+}
+
+// A roll big enough for many windows of lines, with many equal keys, NULLs and names that differ only
+// in case in every order.
+void addCrowd(Roll& roll, int members)
+{
+    const QVariant none;
+    const QVariantList lastNames = {"Smith",     "smith", "SMITH", "Abbott",
+                                    "Van Buren", "",      none,    QStringLiteral("Émile"),
+                                    "Zeta",      "abbott"};
+    const QVariantList firstNames = {"John", "john", "", none, "Ann", "Zed"};
+    const QVariantList companies = {none, "Engine 1", "engine 1", "Ladder", ""};
+    roll.rows(QStringLiteral("begin"));
+    for (int i = 0; i < members; ++i) {
+        const int mix = (i * 7919) % 9973;
+        const QVariant joined =
+            mix % 5 == 0 ? none : QVariant(storedDate(QDate(1960 + mix % 40, 1 + mix % 12, 1)));
+        roll.addMember(
+            {{QStringLiteral("LastName"), lastNames.at(mix % lastNames.size())},
+             {QStringLiteral("Firstname"), firstNames.at(mix % firstNames.size())},
+             {QStringLiteral("Company"), companies.at(mix % companies.size())},
+             {QStringLiteral("Zip"),
+              mix % 7 == 0 ? none : QVariant(QStringLiteral("%1").arg(mix % 13, 5, 10, QChar(u'0')))},
+             {QStringLiteral("Certificate"), mix % 11 == 0 ? none : QVariant(mix % 17)},
+             {QStringLiteral("JoinCor"), joined},
+             {QStringLiteral("Cards"), mix % 3 == 0 ? 1 : 0}});
+    }
+    roll.rows(QStringLiteral("commit"));
+}
+
+// The lines and card count of the list statement run whole on the program's connection, as listing
+// it line by line gives them.
+std::pair<QStringList, QString> fullListing(Roll& roll, const QString& order)
+{
+    Query rows(roll.dm->FDConnection, ListStatement + order);
+    rows.open();
+    QStringList lines;
+    int flagged = 0;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const bool flag = rows.field(QStringLiteral("cards")).toBool();
+        flagged += flag ? 1 : 0;
+        lines.append((flag ? QStringLiteral("True - ") : QString()) + rows.fieldText(QStringLiteral("ID")) +
+                     u' ' + rows.fieldText(QStringLiteral("LastName")) + u' ' +
+                     rows.fieldText(QStringLiteral("FirstName")) +
+                     rows.fieldText(QStringLiteral("YearJoin")));
+    }
+    return {lines, QString::number(flagged)};
+}
+
+// The list's lines read in a scattered order (from the middle, the end, backwards), so that windows
+// are read continuing from a neighbour on either side and counted in from either end.
+QStringList scatteredLines(const QAbstractItemModel& model)
+{
+    const int count = model.rowCount();
+    QStringList lines(count);
+    QList<int> rows;
+    for (int row : {count / 2, count - 1, count / 2 - 1, 0})
+        if (row >= 0 && row < count)
+            rows.append(row);
+    for (int step = 0; step < count; ++step)
+        rows.append(int((qint64(step) * 7 + count / 3) % count));
+    for (int row = count - 1; row >= 0; --row)
+        rows.append(row);
+    for (int row : rows)
+        lines[row] = model.index(row, 0).data().toString();
+    return lines;
 }
 
 } // namespace
@@ -30,6 +107,9 @@ private:
         const QStringList shown = roll.lines();
         const QString count = roll.box("edtCardCount")->text();
         QVERIFY(!roll.hasSelectedLine());
+        const auto [lines, flagged] = fullListing(roll, NameOrder);
+        QCOMPARE(shown, lines);
+        QCOMPARE(count, flagged);
         roll.window->PrepareListBox(NameOrder);
         QCOMPARE(shown, roll.lines());
         QCOMPARE(count, roll.box("edtCardCount")->text());
@@ -65,6 +145,8 @@ private Q_SLOTS:
         roll.addMember(member("van buren", none));
         roll.addMember(member("Zeta", "Al"));
         roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         save(roll, shouting, "sedtLastName", QStringLiteral("smith"));
         QVERIFY(!listedAgain(roll));
@@ -98,11 +180,206 @@ private Q_SLOTS:
         compareWithListingAgain(roll);
     }
 
+    void everyOrderReadInWindowsIsTheWholeListing()
+    {
+        Roll roll;
+        addCrowd(roll, 1100);
+        roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const QString& order : Orders) {
+            roll.window->PrepareListBox(order);
+            const auto [lines, flagged] = fullListing(roll, order);
+            QCOMPARE(roll.list()->model()->rowCount(), lines.size());
+            QCOMPARE(scatteredLines(*roll.list()->model()), lines);
+            QCOMPARE(roll.box("edtCardCount")->text(), flagged);
+        }
+    }
+
+    // Changes of members far apart in a long list: moved by a new name (to a place whose lines were
+    // read or not), kept in place, added, deleted; in the list by name, in another order, and after
+    // scrolling away from the changed member.
+    void changesInALongListListAsListingAgainWould()
+    {
+        Roll roll;
+        addCrowd(roll, 1100);
+        roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The lines at both ends and in the middle, as a user scrolling there would have read them.
+        const auto readEnds = [&] {
+            const QAbstractItemModel& model = *roll.list()->model();
+            for (int row : {0, model.rowCount() / 2, model.rowCount() - 1})
+                model.index(row, 0).data();
+        };
+        // Clicks the member's line found in the whole listing, so that the list reads only the lines
+        // around it and those read before; then lists anew after comparing.
+        const auto pickAlone = [&](int id) {
+            readEnds();
+            const QStringList lines = fullListing(roll, NameOrder).first;
+            for (int row = 0; row < lines.size(); ++row) {
+                if (QString(lines[row])
+                        .remove(QStringLiteral("True - "))
+                        .startsWith(QString::number(id) + u' '))
+                    roll.clickRow(row);
+            }
+        };
+        // The place the list announced for the member it moved or added, as the row it ends up on.
+        QSignalSpy inserted(roll.list()->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(roll.list()->model(), &QAbstractItemModel::rowsMoved);
+        const auto announcedRowIsItsPlace = [&](int id) {
+            int announced = -1;
+            if (!inserted.isEmpty())
+                announced = inserted.last().at(1).toInt();
+            if (!moved.isEmpty()) {
+                const int from = moved.last().at(1).toInt();
+                const int to = moved.last().at(4).toInt();
+                announced = to > from ? to - 1 : to;
+            }
+            const QStringList lines = fullListing(roll, NameOrder).first;
+            int place = -1;
+            for (int row = 0; row < lines.size(); ++row) {
+                if (QString(lines[row])
+                        .remove(QStringLiteral("True - "))
+                        .startsWith(QString::number(id) + u' '))
+                    place = row;
+            }
+            // A member that keeps its place is announced as changed only.
+            if (inserted.isEmpty() && moved.isEmpty())
+                announced = place;
+            QCOMPARE(announced, place);
+            inserted.clear();
+            moved.clear();
+        };
+        const auto compareAndStartAfresh = [&] {
+            const int count = roll.list()->model()->rowCount();
+            QCOMPARE(scatteredLines(*roll.list()->model()), fullListing(roll, NameOrder).first);
+            QVERIFY(count == roll.list()->model()->rowCount());
+            compareWithListingAgain(roll);
+            roll.window->PrepareListBox(NameOrder);
+        };
+        struct Edit
+        {
+            int id;
+            const char* box;
+            QString text;
+        };
+        const QList<Edit> edits = {
+            {900, "sedtLastName", QStringLiteral("Aardvark")},
+            {3, "sedtLastName", QStringLiteral("zzz")},
+            {500, "sEdtTown", QStringLiteral("Ostrin")},
+            {501, "sedtFirstName", QStringLiteral("Zed")},
+            {7, "sedtLastName", QString()},
+            {1000, "sedtLastName", QStringLiteral("Mm")},
+            {10, "sedtLastName", QStringLiteral("Smith")},
+        };
+        for (const Edit& edit : edits) {
+            pickAlone(edit.id);
+            roll.box(edit.box)->setText(edit.text);
+            inserted.clear();
+            moved.clear();
+            roll.click("BtnSave");
+            if (QString::fromLatin1(edit.box) == QLatin1String("sedtLastName"))
+                announcedRowIsItsPlace(edit.id);
+            compareAndStartAfresh();
+        }
+        for (const char* last : {"Abbott", "Zz", "Mm", "Smith"}) {
+            roll.click("BtnAdd");
+            roll.type("sedtLastName", QString::fromLatin1(last));
+            readEnds();
+            inserted.clear();
+            moved.clear();
+            roll.click("BtnSave");
+            announcedRowIsItsPlace(roll.rows(QStringLiteral("select max(ID) as n from CorMaster"))
+                                       .value(0)
+                                       .value(QStringLiteral("n"))
+                                       .toInt());
+            compareAndStartAfresh();
+        }
+        for (int id : {4, 600, 1099}) {
+            pickAlone(id);
+            roll.type("sDeleteReason", QStringLiteral("Moved away"));
+            roll.dialogs.setNextAnswer(BoxButton::Yes);
+            roll.click("BtnDelete");
+            compareAndStartAfresh();
+        }
+        QVERIFY2(roll.dialogs.transcript.size() == 3, qPrintable(roll.dialogs.transcript.join(u'\n')));
+
+        // Scrolled far from the member it saves, in another order, and after another program's change.
+        roll.window->PrepareListBox(Orders[1]);
+        pickAlone(20);
+        roll.list()->scrollToBottom();
+        roll.box("sedtLastName")->setText(QStringLiteral("Quincy"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
+        pickAlone(30);
+        roll.list()->scrollToBottom();
+        roll.box("sedtLastName")->setText(QStringLiteral("Abe"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
+        roll.addMember(member("Aaa", "Other program"));
+        pickAlone(40);
+        roll.box("sedtFirstName")->setText(QStringLiteral("Bea"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
+    }
+
+    // Typing the start of a line jumps to the next line that starts so, searched window by window.
+    void typingJumpsToTheNextLineThatStartsSo()
+    {
+        Roll roll;
+        addCrowd(roll, 1100);
+        roll.start();
+        const QStringList lines = fullListing(roll, NameOrder).first;
+        const QAbstractItemModel& model = *roll.list()->model();
+        struct Search
+        {
+            int from;
+            QString text;
+        };
+        for (const Search& search :
+             {Search{0, QStringLiteral("True - 1")}, Search{700, QStringLiteral("10")},
+              Search{1050, QStringLiteral("5")}, Search{3, QStringLiteral("nobody")}}) {
+            int expected = -1;
+            for (int step = 0; step < lines.size() && expected < 0; ++step) {
+                const int row = (search.from + step) % int(lines.size());
+                if (lines[row].startsWith(search.text, Qt::CaseInsensitive))
+                    expected = row;
+            }
+            const QModelIndexList found =
+                model.match(model.index(search.from, 0), Qt::DisplayRole, search.text);
+            QCOMPARE(found.isEmpty() ? -1 : found.first().row(), expected);
+        }
+    }
+
+    // A roll made before the list had indexes of its own gets them once, and keeps every index it has.
+    void aRollWithoutTheListIndexesGetsThem()
+    {
+        Roll roll;
+        roll.addMember(member("Hale", "Ann"));
+        for (const char* name :
+             {"CorMasterListByName", "CorMasterListByZip", "CorMasterListCount", "CorMasterListFlagged"})
+            roll.rows(QStringLiteral("drop index ") + QString::fromLatin1(name));
+        roll.rows(QStringLiteral("create index OwnZip on CorMaster (Zip)"));
+        roll.start();
+        QCOMPARE(roll.lines(), QStringList{"1 Hale Ann"});
+        QStringList indexes;
+        for (const QVariantMap& row :
+             roll.rows(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = "
+                                      "'CorMaster' order by name")))
+            indexes.append(row.value(QStringLiteral("name")).toString());
+        QCOMPARE(indexes, (QStringList{"CorMasterListByCertificate", "CorMasterListByCompany",
+                                       "CorMasterListByJoinCor", "CorMasterListByName", "CorMasterListByZip",
+                                       "CorMasterListCount", "CorMasterListFlagged", "OwnZip"}));
+    }
+
     void aChangeByAnotherProgramMeansListingAgain()
     {
         Roll roll;
         const int first = roll.addMember(member("Hale", "Ann"));
         roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         // Another program adds a member while this window shows the roll.
         roll.addMember(member("Abbott", "Cy"));
         save(roll, first, "sedtFirstName", QStringLiteral("Anne"));
@@ -118,6 +395,8 @@ private Q_SLOTS:
             roll.addMember({{QStringLiteral("LastName"), "Zed"}, {QStringLiteral("Zip"), "00001"}});
         roll.addMember({{QStringLiteral("LastName"), "Abe"}, {QStringLiteral("Zip"), "99999"}});
         roll.start();
+        QAbstractItemModelTester tester(roll.list()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         roll.window->PrepareListBox(QStringLiteral("order by zip ASC"));
         QCOMPARE(roll.lines(), (QStringList{"1 Zed ", "2 Abe "}));
         save(roll, zed, "sEdtTown", QStringLiteral("Ostrin"));

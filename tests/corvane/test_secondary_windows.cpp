@@ -5,12 +5,15 @@
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/Clock.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
 #include "gui/Look.h"
+#include "reports/LabelStock.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -654,7 +657,124 @@ private Q_SLOTS:
         radios.first()->setChecked(true);
         button(window, "BtnPrint")->click();
         QVERIFY(dialogs->boxes.isEmpty());
+        QCOMPARE(dialogs->reports.size(), 1);
+        QCOMPARE(dialogs->reports.first().name(), QStringLiteral("MasterList"));
+    }
+
+    // Which option "Print Report" prints: the member's own, else the print options', else the main
+    // options', narrowed to the company chosen.
+    void printReportChoosesByPrecedence_data()
+    {
+        QTest::addColumn<QList<int>>("chosen"); // item of groups 1 to 4, -1 for none
+        QTest::addColumn<bool>("memberSelected");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("nothing") << QList<int>{-1, -1, -1, -1} << true << "Please choose what to print."
+                                 << ""
+                                 << "";
+        QTest::newRow("only a company") << QList<int>{-1, -1, 1, -1} << true << "Please choose what to print."
+                                        << ""
+                                        << "";
+        QTest::newRow("main option") << QList<int>{0, -1, -1, -1} << false << ""
+                                     << "MasterList"
+                                     << "All companies";
+        QTest::newRow("main option, company") << QList<int>{3, -1, 1, -1} << false << ""
+                                              << "GroupedList"
+                                              << "Company: Hooks";
+        QTest::newRow("print option first") << QList<int>{0, 0, 3, -1} << false << ""
+                                            << "DuesList"
+                                            << "Company: Sheet 4";
+        QTest::newRow("member option first") << QList<int>{0, 1, -1, 3} << true << ""
+                                             << "ReturnCards"
+                                             << "";
+        QTest::newRow("member option, none selected")
+            << QList<int>{0, 1, -1, 4} << false << "Please select a member in the list."
+            << ""
+            << "";
+    }
+
+    void printReportChoosesByPrecedence()
+    {
+        QFETCH(QList<int>, chosen);
+        QFETCH(bool, memberSelected);
+        QFETCH(QString, message);
+        QFETCH(QString, report);
+        QFETCH(QString, subtitle);
+        run(QStringLiteral(
+            "insert into CorMaster (LastName, Firstname, Company, Cards) values ('Smith', 'John', "
+            "'Hooks', 1)"));
+        TfrmPrintReports window(*dm, *dialogs);
+        window.OnCreate();
+        for (int group = 0; group < 4; ++group) {
+            if (chosen.at(group) < 0)
+                continue;
+            auto* box = window.findChild<QGroupBox*>(QStringLiteral("RadioGroup%1").arg(group + 1));
+            box->findChildren<QRadioButton*>().at(chosen.at(group))->setChecked(true);
+        }
+        if (memberSelected)
+            clickLine(window, 1);
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->boxTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            QCOMPARE(dialogs->boxes.first().kind, BoxKind::Plain);
+            QVERIFY(dialogs->reports.isEmpty());
+            return;
+        }
+        QCOMPARE(dialogs->reports.size(), 1);
+        const PreparedReport& printed = dialogs->reports.first();
+        QCOMPARE(printed.name(), report);
+        if (!subtitle.isEmpty())
+            QCOMPARE(printed.itemsOf(0, QStringLiteral("Subtitle")).first()->text, subtitle);
+    }
+
+    void labelStockChoiceIsRememberedBesideThePaths()
+    {
+        if (LabelStockCatalog::installed().isEmpty())
+            QSKIP("the gLabels templates (glabels-data) are not installed");
+        run(QStringLiteral("insert into CorMaster (LastName, Firstname) values ('Smith', 'John')"));
+        RegistryStore store(env->registryFile());
+        const auto paths = [&] {
+            QStringList values;
+            for (const char* name : {"DataPath", "Reports", "Backups", "Documents"})
+                values.append(store.value(CorvaneKey, QString::fromLatin1(name))->text);
+            return values;
+        };
+        const QStringList before = paths();
+        TfrmPrintReports window(*dm, *dialogs);
+        window.OnCreate();
+        window.findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item6"))->setChecked(true);
+
+        dialogs->setNextLabelStock(std::nullopt);
+        button(window, "BtnPrint")->click();
         QVERIFY(dialogs->reports.isEmpty());
+        QCOMPARE(dialogs->stockRequests.first().current.stock, QStringLiteral("Avery 5160"));
+        QCOMPARE(dialogs->stockRequests.first().current.firstPosition, 0);
+        QVERIFY(dialogs->stockRequests.first().stocks.contains(QStringLiteral("Avery 5163")));
+
+        dialogs->setNextLabelStock(LabelStockChoice{QStringLiteral("Avery 5163"), 3});
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 1);
+        // 5163: two across from 0.1625 in, five down from 0.5 in by 2 in; the fourth label.
+        const PreparedItem* label =
+            dialogs->reports.first().itemsOf(0, QStringLiteral("AddressBlock")).first();
+        QVERIFY(qAbs(label->x - (0.1625 + 4.1875 + 0.125) * 25.4) < 0.01);
+        QVERIFY(qAbs(label->y - (2.5 + 0.125) * 25.4) < 0.01);
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("AddressLabelStock"))->text,
+                 QStringLiteral("Avery 5163"));
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("AddressLabelFirst"))->text, QStringLiteral("4"));
+        QCOMPARE(paths(), before);
+
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->stockRequests.last().current.stock, QStringLiteral("Avery 5163"));
+        QCOMPARE(dialogs->stockRequests.last().current.firstPosition, 3);
+        // The data-card labels keep a choice of their own.
+        window.findChild<QRadioButton*>(QStringLiteral("RadioGroup4Item5"))->setChecked(true);
+        clickLine(window, 1);
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->stockRequests.last().current.stock, QStringLiteral("Avery 5163"));
+        QCOMPARE(dialogs->stockRequests.last().current.firstPosition, 0);
+        QVERIFY(dialogs->boxes.isEmpty());
     }
 };
 

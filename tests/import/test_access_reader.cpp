@@ -18,16 +18,18 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 }
 } // namespace
 
+// Skips the calling test function (a helper function's QSKIP would only leave the helper).
+#define requireSamples()                                                                                     \
+    do {                                                                                                     \
+        if (!QFileInfo::exists(sample(QStringLiteral("nwind.mdb"))))                                         \
+            QSKIP("The Access sample files are not in the folder " CORVANE_ACCESS_TESTDATA);                 \
+    } while (false)
+
 class TestAccessReader : public QObject
 {
     Q_OBJECT
 
 private:
-    static void requireSamples()
-    {
-        if (!QFileInfo::exists(sample(QStringLiteral("nwind.mdb"))))
-            QSKIP("The Access sample files are not in the folder " CORVANE_ACCESS_TESTDATA);
-    }
     static QList<QList<QVariant>> readAll(AccessFile& file, const QString& table)
     {
         auto source = file.openTable(table);
@@ -48,6 +50,9 @@ private:
     }
 
 private Q_SLOTS:
+    // Without the sample files every case is skipped: a skip in one row of a table skips that row only.
+    void initTestCase() { requireSamples(); }
+
     void eachFileListsItsTablesAndFormat_data()
     {
         QTest::addColumn<QString>("file");

@@ -4,6 +4,7 @@
 #include "reports/ReportPainter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -54,6 +55,7 @@ private slots:
     void pdfHoldsThePagesAndTheirText_data();
     void pdfHoldsThePagesAndTheirText();
     void pdfToAnUnwritablePathFails();
+    void pdfExportReportsProgressAndCanBeCancelled();
     void paintingPlacesItemsByTheDeviceResolution_data();
     void paintingPlacesItemsByTheDeviceResolution();
     void exportOnAnotherThreadWritesTheSameText();
@@ -119,8 +121,33 @@ void TestReportOutput::pdfToAnUnwritablePathFails()
     MemoryDataSource source = sourceFor(QStringLiteral("duplicates"), 1);
     const PreparedReport report = prepareReport(frxDuplicatesLayout(), source, Started, UnitedStates);
     QTemporaryDir dir;
-    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
-    QVERIFY(!writePdf(report, dir.filePath(QStringLiteral("no such folder/list.pdf"))));
+    const QString path = dir.filePath(QStringLiteral("no such folder/list.pdf"));
+    QVERIFY(!writePdf(report, path));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestReportOutput::pdfExportReportsProgressAndCanBeCancelled()
+{
+    MemoryDataSource source = sourceFor(QStringLiteral("duplicates"), 60);
+    const PreparedReport report = prepareReport(frxDuplicatesLayout(), source, Started, UnitedStates);
+    QCOMPARE(report.pageCount(), 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QList<int> seen;
+    QVERIFY(writePdf(report, path, [&](int done, int total) {
+        seen.append(done * 10 + total);
+        return true;
+    }));
+    QCOMPARE(seen, (QList<int>{13, 23, 33}));
+    QVERIFY(QFileInfo(path).size() > 0);
+
+    seen.clear();
+    QVERIFY(!writePdf(report, path, [&](int done, int) {
+        seen.append(done);
+        return done < 2;
+    }));
+    QCOMPARE(seen, (QList<int>{1, 2}));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 // The deleted list without rows: its rule at 30 mm from the top, header cells ending at 26 mm.

@@ -56,6 +56,12 @@ QStringList ScriptedDialogs::boxTexts() const
     return texts;
 }
 
+std::optional<LabelStockChoice> ScriptedDialogs::chooseLabelStock(const LabelStockRequest& request)
+{
+    stockRequests.append(request);
+    return m_stocks.isEmpty() ? std::optional<LabelStockChoice>(request.current) : m_stocks.dequeue();
+}
+
 void ScriptedDialogs::clear()
 {
     boxes.clear();
@@ -65,5 +71,6 @@ void ScriptedDialogs::clear()
     folderRequests.clear();
     shellOpened.clear();
     reports.clear();
+    stockRequests.clear();
     transcript.clear();
 }

@@ -29,11 +29,14 @@ public:
     void openWithShell(const QString& path) override;
     void showReportPreview(const PreparedReport& report) override;
     void showErrorReport(const QString& errorText) override;
+    // Answers from its queue; with none queued, the current choice stands.
+    std::optional<LabelStockChoice> chooseLabelStock(const LabelStockRequest& request) override;
 
     // Answers, taken in order.
     void setNextAnswer(BoxButton button) { m_answers.enqueue(button); }
     void setNextFileName(std::optional<QString> fileName) { m_fileNames.enqueue(fileName); }
     void setNextFolder(std::optional<QString> folder) { m_folders.enqueue(folder); }
+    void setNextLabelStock(std::optional<LabelStockChoice> choice) { m_stocks.enqueue(choice); }
     // Runs when a box is shown (after it is recorded), e.g. to look at the state at that moment.
     void setOnMessage(std::function<void(const Box&)> hook) { m_onMessage = std::move(hook); }
 
@@ -45,6 +48,7 @@ public:
     QList<FolderDialogRequest> folderRequests;
     QStringList shellOpened;
     QList<PreparedReport> reports;
+    QList<LabelStockRequest> stockRequests;
 
     // Texts of all boxes and error reports in the order shown, error reports prefixed "REPORT: ".
     QStringList transcript;
@@ -56,5 +60,6 @@ private:
     QQueue<BoxButton> m_answers;
     QQueue<std::optional<QString>> m_fileNames;
     QQueue<std::optional<QString>> m_folders;
+    QQueue<std::optional<LabelStockChoice>> m_stocks;
     std::function<void(const Box&)> m_onMessage;
 };

@@ -1,0 +1,648 @@
+#include "corvane/MemberListModel.h"
+
+#include "core/Errors.h"
+#include "corvane/MemberListLines.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "database/Schema.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// Lines read at a time around a line the view asks for, and the most lines kept read.
+constexpr int WindowRows = 256;
+constexpr int MostCachedRows = 16384;
+// Lines read at a time by a search.
+constexpr int SearchRows = 4096;
+
+// The prefix of the list's own index names in the schema.
+const QLatin1String ListIndexPrefix("CREATE INDEX CorMasterList");
+
+QString simplifiedClause(const QString& clause)
+{
+    return clause.simplified().toLower();
+}
+
+// Binds a key as the database holds it: whole numbers as integers, anything else as text, which the
+// column's affinity turns back into what it stores.
+void bindKey(Query& query, const QString& name, const QVariant& value)
+{
+    bool isInt = false;
+    const int number = value.toInt(&isInt);
+    if (isInt && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong))
+        query.bindInteger(name, number);
+    else
+        query.bindText(name, value.toString());
+}
+
+// One range of rows next to a row in the order: the rows with the same values of the first keys
+// and, in the next key (or the ID), beyond the row's value.
+struct Piece
+{
+    QString where;
+    std::vector<std::pair<QString, QVariant>> binds;
+};
+
+} // namespace
+
+const QString& MemberListModel::nameOrder()
+{
+    static const QString order = QStringLiteral("order by lastname,firstname");
+    return order;
+}
+
+const QString& MemberListModel::listStatement()
+{
+    static const QString statement =
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    return statement;
+}
+
+MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObject* parent)
+    : QAbstractListModel(parent), m_connection(connection), m_listQuery(listQuery)
+{}
+
+MemberListModel::~MemberListModel() = default;
+
+bool MemberListModel::addMissingIndexes(Connection& connection)
+{
+    Query names(connection, QStringLiteral("select name from sqlite_master where type = 'index'"));
+    names.open();
+    QSet<QString> existing;
+    for (names.first(); !names.eof(); names.next())
+        existing.insert(names.fieldText(QStringLiteral("name")).toLower());
+    QStringList missing;
+    for (const QString& line : schemaSql().split(QLatin1Char('\n'))) {
+        if (!line.startsWith(ListIndexPrefix))
+            continue;
+        if (!existing.contains(line.section(QLatin1Char(' '), 2, 2).toLower()))
+            missing.append(line.trimmed().chopped(1));
+    }
+    if (missing.isEmpty())
+        return true;
+    // A roll that cannot take them now (read-only, locked) is listed all the same, only slower.
+    try {
+        connection.startTransaction();
+        for (const QString& statement : missing)
+            Query(connection, statement).execute();
+        connection.commit();
+        return true;
+    } catch (const std::exception&) {
+        connection.rollback();
+        return false;
+    }
+}
+
+void MemberListModel::list(const QString& orderClause)
+{
+    static const Order orders[] = {
+        {nameOrder(), {QStringLiteral("LastName"), QStringLiteral("Firstname")}},
+        {QStringLiteral("order by company ASC"), {QStringLiteral("Company")}},
+        {QStringLiteral("order by joincor ASC"), {QStringLiteral("JoinCor")}},
+        {QStringLiteral("order by zip ASC"), {QStringLiteral("Zip")}},
+        {QStringLiteral("order by certificate ASC"), {QStringLiteral("Certificate")}},
+    };
+    const Order* order = nullptr;
+    for (const Order& candidate : orders) {
+        if (simplifiedClause(candidate.clause) == simplifiedClause(orderClause))
+            order = &candidate;
+    }
+
+    beginResetModel();
+    m_runs.clear();
+    m_count = 0;
+    m_followsChanges = false;
+    endResetModel();
+    if (!order)
+        throw DatabaseError(QStringLiteral("The member list has no order \"%1\".").arg(orderClause));
+    if (!m_indexesChecked) {
+        addMissingIndexes(m_connection);
+        m_indexesChecked = true;
+    }
+    m_listQuery.setSql(listStatement() + orderClause);
+    m_order = order;
+    readCounts();
+    m_dataVersion = m_connection.dataVersion();
+    m_changes = m_connection.totalChanges();
+    m_followsChanges = true;
+}
+
+void MemberListModel::readCounts()
+{
+    const auto number = [this](const char* sql) {
+        Query query(m_connection, QLatin1String(sql));
+        query.open();
+        return query.value(0, 0).toLongLong();
+    };
+    const int count = int(number("select count(*) from CorMaster"));
+    m_flagged = int(number("select count(*) from CorMaster where Cards <> 0"));
+    m_highestId = qint32(number("select max(ID) from CorMaster"));
+    if (count > 0) {
+        beginInsertRows(QModelIndex(), 0, count - 1);
+        m_count = count;
+        endInsertRows();
+    }
+}
+
+void MemberListModel::listByName()
+{
+    if (m_followsChanges && m_order && m_order->clause == nameOrder() &&
+        m_connection.dataVersion() == m_dataVersion && m_connection.totalChanges() == m_changes)
+        return;
+    list(nameOrder());
+}
+
+int MemberListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+QVariant MemberListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const Row* row = rowAt(index.row());
+    return row ? QVariant(row->line) : QVariant();
+}
+
+// ---- Reading windows of lines
+
+QString MemberListModel::selectList() const
+{
+    QString select =
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards, +%1 as ListKey0")
+            .arg(m_order->keys.at(0));
+    if (m_order->keys.size() > 1)
+        select += QStringLiteral(", +%1 as ListKey1").arg(m_order->keys.at(1));
+    return select + QStringLiteral(" from CorMaster ");
+}
+
+QString MemberListModel::orderBy(Direction direction) const
+{
+    const QString suffix = direction == Direction::Forward ? QString() : QStringLiteral(" desc");
+    QStringList terms;
+    for (const QString& key : m_order->keys)
+        terms.append(key + suffix);
+    terms.append(QStringLiteral("ID") + suffix);
+    return QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
+}
+
+std::vector<MemberListModel::Row> MemberListModel::readRows(Query& query) const
+{
+    query.open();
+    std::vector<Row> rows;
+    rows.reserve(size_t(query.recordCount()));
+    const bool twoKeys = m_order->keys.size() > 1;
+    for (int r = 0; r < query.recordCount(); ++r) {
+        Row row;
+        row.id = query.value(r, 0).toInt();
+        row.flagged = query.value(r, 4).toBool();
+        row.keys[0] = query.value(r, 5);
+        if (twoKeys)
+            row.keys[1] = query.value(r, 6);
+        row.line = MemberListLines::line(query.value(r, 0), query.value(r, 1), query.value(r, 2),
+                                         query.value(r, 3), row.flagged);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The rows after `from` in the order (or before it, nearest first), at most `limit` of them. Each
+// piece is one range of the order's index: the same first keys and a greater next key, from the
+// last key back to the first; NULL comes first in every key.
+std::vector<MemberListModel::Row> MemberListModel::readAfter(const Row& from, int limit,
+                                                             Direction direction) const
+{
+    const int keyCount = int(m_order->keys.size());
+    const bool forward = direction == Direction::Forward;
+    std::vector<Piece> pieces;
+    for (int level = keyCount; level >= 0; --level) {
+        Piece same;
+        for (int k = 0; k < level; ++k) {
+            const QString& key = m_order->keys.at(k);
+            if (from.keys[k].isNull()) {
+                same.where += key + QStringLiteral(" is null and ");
+            } else {
+                same.where += key + QStringLiteral(" = :Same%1 and ").arg(k);
+                same.binds.emplace_back(QStringLiteral("Same%1").arg(k), from.keys[k]);
+            }
+        }
+        if (level == keyCount) {
+            Piece piece = same;
+            piece.where += forward ? QStringLiteral("ID > :Id") : QStringLiteral("ID < :Id");
+            piece.binds.emplace_back(QStringLiteral("Id"), from.id);
+            pieces.push_back(piece);
+            continue;
+        }
+        const QString& key = m_order->keys.at(level);
+        const QVariant& value = from.keys[level];
+        if (forward) {
+            Piece piece = same;
+            if (value.isNull()) {
+                piece.where += key + QStringLiteral(" is not null");
+            } else {
+                piece.where += key + QStringLiteral(" > :Beyond");
+                piece.binds.emplace_back(QStringLiteral("Beyond"), value);
+            }
+            pieces.push_back(piece);
+        } else if (!value.isNull()) {
+            Piece less = same;
+            less.where += key + QStringLiteral(" < :Beyond");
+            less.binds.emplace_back(QStringLiteral("Beyond"), value);
+            pieces.push_back(less);
+            Piece null = same;
+            null.where += key + QStringLiteral(" is null");
+            pieces.push_back(null);
+        }
+    }
+
+    std::vector<Row> rows;
+    for (const Piece& piece : pieces) {
+        if (limit >= 0 && int(rows.size()) >= limit)
+            break;
+        Query query(m_connection, selectList() + QStringLiteral("where ") + piece.where + orderBy(direction) +
+                                      QStringLiteral(" limit :Limit"));
+        for (const auto& [name, value] : piece.binds)
+            bindKey(query, name, value);
+        query.bindInteger(QStringLiteral("Limit"), limit - int(rows.size()));
+        std::vector<Row> more = readRows(query);
+        std::move(more.begin(), more.end(), std::back_inserter(rows));
+    }
+    return rows;
+}
+
+// Rows counted in from one end of the roll: `offset` rows skipped from the first (or the last).
+std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int limit,
+                                                               Direction direction) const
+{
+    Query query(m_connection,
+                selectList() + orderBy(direction) + QStringLiteral(" limit :Limit offset :Offset"));
+    query.bindInteger(QStringLiteral("Limit"), limit);
+    query.bindInteger(QStringLiteral("Offset"), offset);
+    return readRows(query);
+}
+
+qint64 MemberListModel::countBefore(const Row& row) const
+{
+    // The pieces before the row, counted instead of read.
+    qint64 before = 0;
+    const int keyCount = int(m_order->keys.size());
+    for (int level = keyCount; level >= 0; --level) {
+        QString where;
+        std::vector<std::pair<QString, QVariant>> binds;
+        for (int k = 0; k < level; ++k) {
+            const QString& key = m_order->keys.at(k);
+            if (row.keys[k].isNull()) {
+                where += key + QStringLiteral(" is null and ");
+            } else {
+                where += key + QStringLiteral(" = :Same%1 and ").arg(k);
+                binds.emplace_back(QStringLiteral("Same%1").arg(k), row.keys[k]);
+            }
+        }
+        QStringList conditions;
+        if (level == keyCount) {
+            conditions.append(where + QStringLiteral("ID < :Id"));
+            binds.emplace_back(QStringLiteral("Id"), row.id);
+        } else if (!row.keys[level].isNull()) {
+            const QString& key = m_order->keys.at(level);
+            conditions.append(where + key + QStringLiteral(" < :Beyond"));
+            conditions.append(where + key + QStringLiteral(" is null"));
+            binds.emplace_back(QStringLiteral("Beyond"), row.keys[level]);
+        }
+        for (const QString& condition : conditions) {
+            Query count(m_connection, QStringLiteral("select count(*) from CorMaster where ") + condition);
+            for (const auto& [name, value] : binds) {
+                if (condition.contains(QLatin1Char(':') + name))
+                    bindKey(count, name, value);
+            }
+            count.open();
+            before += count.value(0, 0).toLongLong();
+        }
+    }
+    return before;
+}
+
+std::vector<MemberListModel::Row> MemberListModel::memberRow(qint32 id) const
+{
+    Query query(m_connection, selectList() + QStringLiteral("where ID = :Id"));
+    query.bindInteger(QStringLiteral("Id"), id);
+    return readRows(query);
+}
+
+const MemberListModel::Row* MemberListModel::rowAt(int row) const
+{
+    const auto find = [this, row]() -> const Row* {
+        for (const Run& run : m_runs) {
+            if (row >= run.start && row < run.end())
+                return &run.rows[size_t(row - run.start)];
+        }
+        return nullptr;
+    };
+    if (const Row* found = find())
+        return found;
+    if (m_announcing) {
+        int after = row;
+        if (m_announcing->removed >= 0 && after > m_announcing->removed)
+            --after;
+        if (m_announcing->inserted >= 0 && after >= m_announcing->inserted)
+            ++after;
+        const int fromEnd = m_announcing->countAfter - 1 - after;
+        const std::vector<Row> rows = after <= fromEnd ? readFromEnd(after, 1, Direction::Forward)
+                                                       : readFromEnd(fromEnd, 1, Direction::Backward);
+        if (rows.empty())
+            return nullptr;
+        m_looseRow = rows.front();
+        return &m_looseRow;
+    }
+    fetchAround(row);
+    return find();
+}
+
+// Reads the window of lines that holds the row, short of the lines already read: continued from the
+// run just before it or just after it by key, otherwise counted in from the nearer end of the roll.
+void MemberListModel::fetchAround(int row) const
+{
+    int start = row - row % WindowRows;
+    int end = std::min(m_count, start + WindowRows);
+    auto next = std::find_if(m_runs.begin(), m_runs.end(), [row](const Run& run) { return run.start > row; });
+    Run* before = next == m_runs.begin() ? nullptr : &*std::prev(next);
+    Run* after = next == m_runs.end() ? nullptr : &*next;
+    if (before && before->end() > start)
+        start = before->end();
+    if (after && after->start < end)
+        end = after->start;
+    if (start >= end)
+        return;
+
+    if (before && before->end() == start) {
+        std::vector<Row> rows = readAfter(before->rows.back(), end - start, Direction::Forward);
+        std::move(rows.begin(), rows.end(), std::back_inserter(before->rows));
+    } else if (after && after->start == end) {
+        std::vector<Row> rows = readAfter(after->rows.front(), end - start, Direction::Backward);
+        std::reverse(rows.begin(), rows.end());
+        after->start -= int(rows.size());
+        after->rows.insert(after->rows.begin(), std::make_move_iterator(rows.begin()),
+                           std::make_move_iterator(rows.end()));
+    } else {
+        Run run;
+        run.start = start;
+        if (start <= m_count - end) {
+            run.rows = readFromEnd(start, end - start, Direction::Forward);
+        } else {
+            run.rows = readFromEnd(m_count - end, end - start, Direction::Backward);
+            std::reverse(run.rows.begin(), run.rows.end());
+        }
+        if (!run.rows.empty())
+            m_runs.insert(next, std::move(run));
+    }
+    // Runs that now meet become one.
+    for (size_t i = 1; i < m_runs.size();) {
+        if (m_runs[i - 1].end() == m_runs[i].start) {
+            auto& rows = m_runs[i - 1].rows;
+            rows.insert(rows.end(), std::make_move_iterator(m_runs[i].rows.begin()),
+                        std::make_move_iterator(m_runs[i].rows.end()));
+            m_runs.erase(m_runs.begin() + qsizetype(i));
+        } else {
+            ++i;
+        }
+    }
+    trimCache(row);
+}
+
+// Forgets the lines farthest from `keepNear` until no more than the most are kept.
+void MemberListModel::trimCache(int keepNear) const
+{
+    const auto cached = [this] {
+        int total = 0;
+        for (const Run& run : m_runs)
+            total += int(run.rows.size());
+        return total;
+    };
+    while (cached() > MostCachedRows) {
+        const auto distance = [keepNear](const Run& run) {
+            if (keepNear < run.start)
+                return run.start - keepNear;
+            return keepNear >= run.end() ? keepNear - run.end() + 1 : 0;
+        };
+        auto farthest = std::max_element(m_runs.begin(), m_runs.end(), [&](const Run& a, const Run& b) {
+            return distance(a) < distance(b);
+        });
+        if (distance(*farthest) > 0) {
+            m_runs.erase(farthest);
+            continue;
+        }
+        // One run holds the row and is too long: keep the lines around the row.
+        Run& run = *farthest;
+        const int from = std::max(run.start, keepNear - MostCachedRows / 2);
+        const int to = std::min(run.end(), from + MostCachedRows);
+        run.rows.erase(run.rows.begin() + (to - run.start), run.rows.end());
+        run.rows.erase(run.rows.begin(), run.rows.begin() + (from - run.start));
+        run.start = from;
+    }
+}
+
+int MemberListModel::cachedRowOf(qint32 id) const
+{
+    for (const Run& run : m_runs) {
+        for (size_t i = 0; i < run.rows.size(); ++i) {
+            if (run.rows[i].id == id)
+                return run.start + int(i);
+        }
+    }
+    return -1;
+}
+
+void MemberListModel::dropCachedRow(int row)
+{
+    for (auto run = m_runs.begin(); run != m_runs.end();) {
+        if (row >= run->start && row < run->end()) {
+            run->rows.erase(run->rows.begin() + (row - run->start));
+            if (run->rows.empty()) {
+                run = m_runs.erase(run);
+                continue;
+            }
+        } else if (run->start > row) {
+            --run->start;
+        }
+        ++run;
+    }
+}
+
+void MemberListModel::cacheInsertedRow(int row, const Row& value)
+{
+    bool placed = false;
+    for (Run& run : m_runs) {
+        if (!placed && row >= run.start && row <= run.end()) {
+            run.rows.insert(run.rows.begin() + (row - run.start), value);
+            placed = true;
+        } else if (run.start >= row) {
+            ++run.start;
+        }
+    }
+}
+
+bool MemberListModel::sameKeys(const Row& a, const Row& b) const
+{
+    for (int k = 0; k < int(m_order->keys.size()); ++k) {
+        if (a.keys[k] != b.keys[k] || a.keys[k].isNull() != b.keys[k].isNull())
+            return false;
+    }
+    return true;
+}
+
+// ---- Following a change
+
+// The member's old line is found among the lines read; its new place is next to its neighbours in
+// the order when one of them has been read, otherwise counted. A member changed or deleted whose line
+// was never read, or any other change since the list was made, means listing again.
+void MemberListModel::followMemberChange(qint32 id, qint64 changes)
+{
+    if (!m_followsChanges || !m_order)
+        return;
+    if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes + changes) {
+        m_followsChanges = false;
+        return;
+    }
+    const int oldRow = cachedRowOf(id);
+    const std::vector<Row> found = memberRow(id);
+    // A member never listed before has an ID above every one listed: IDs are never used twice.
+    const bool added = oldRow < 0 && id > m_highestId && !found.empty();
+    if (oldRow < 0 && !added) {
+        list(m_order->clause);
+        return;
+    }
+
+    const Row* old = oldRow >= 0 ? rowAt(oldRow) : nullptr;
+    const int oldFlagged = old && old->flagged ? 1 : 0;
+    if (found.empty()) {
+        announce({oldRow, -1, m_count - 1});
+        beginRemoveRows(QModelIndex(), oldRow, oldRow);
+        dropCachedRow(oldRow);
+        --m_count;
+        m_announcing.reset();
+        endRemoveRows();
+        m_flagged -= oldFlagged;
+        m_changes = m_connection.totalChanges();
+        return;
+    }
+
+    const Row& now = found.front();
+    m_flagged += (now.flagged ? 1 : 0) - oldFlagged;
+    m_highestId = std::max(m_highestId, id);
+    m_changes = m_connection.totalChanges();
+    if (old && sameKeys(*old, now)) {
+        for (Run& run : m_runs) {
+            if (oldRow >= run.start && oldRow < run.end())
+                run.rows[size_t(oldRow - run.start)] = now;
+        }
+        emit dataChanged(index(oldRow), index(oldRow));
+        return;
+    }
+
+    // The new row among the others: the old line taken out, the member placed after its predecessor.
+    const int others = m_count - (old ? 1 : 0);
+    const auto withoutOld = [oldRow](int row) { return oldRow >= 0 && oldRow < row ? row - 1 : row; };
+    int newRow = -1;
+    const std::vector<Row> previous = readAfter(now, 1, Direction::Backward);
+    const std::vector<Row> following = readAfter(now, 1, Direction::Forward);
+    if (previous.empty()) {
+        newRow = 0;
+    } else if (following.empty()) {
+        newRow = others;
+    } else if (const int at = cachedRowOf(previous.front().id); at >= 0) {
+        newRow = withoutOld(at) + 1;
+    } else if (const int next = cachedRowOf(following.front().id); next >= 0) {
+        newRow = withoutOld(next);
+    } else {
+        newRow = int(countBefore(now));
+    }
+
+    if (old && newRow == oldRow) {
+        for (Run& run : m_runs) {
+            if (oldRow >= run.start && oldRow < run.end())
+                run.rows[size_t(oldRow - run.start)] = now;
+        }
+        emit dataChanged(index(oldRow), index(oldRow));
+    } else if (old) {
+        announce({oldRow, newRow, m_count});
+        beginMoveRows(QModelIndex(), oldRow, oldRow, QModelIndex(), newRow > oldRow ? newRow + 1 : newRow);
+        dropCachedRow(oldRow);
+        cacheInsertedRow(newRow, now);
+        m_announcing.reset();
+        endMoveRows();
+    } else {
+        announce({-1, newRow, m_count + 1});
+        beginInsertRows(QModelIndex(), newRow, newRow);
+        cacheInsertedRow(newRow, now);
+        ++m_count;
+        m_announcing.reset();
+        endInsertRows();
+    }
+}
+
+// ---- Searching
+
+QModelIndexList MemberListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                       Qt::MatchFlags flags) const
+{
+    const int matchType = int(flags & Qt::MatchTypeMask);
+    const bool plainText = matchType == Qt::MatchExactly || matchType == Qt::MatchFixedString ||
+                           matchType == Qt::MatchStartsWith || matchType == Qt::MatchEndsWith ||
+                           matchType == Qt::MatchContains;
+    if (role != Qt::DisplayRole || !plainText || !m_order ||
+        !checkIndex(start, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QAbstractListModel::match(start, role, value, hits, flags);
+
+    const QString text = value.toString();
+    const Qt::CaseSensitivity cs =
+        flags.testFlag(Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const auto matches = [&](const QString& line) {
+        switch (matchType) {
+        case Qt::MatchExactly:
+            return line == text;
+        case Qt::MatchStartsWith:
+            return line.startsWith(text, cs);
+        case Qt::MatchEndsWith:
+            return line.endsWith(text, cs);
+        case Qt::MatchContains:
+            return line.contains(text, cs);
+        default:
+            return line.compare(text, cs) == 0;
+        }
+    };
+
+    QModelIndexList found;
+    const auto enough = [&] { return hits >= 0 && found.size() >= hits; };
+    const auto scan = [&](int from, int to) {
+        if (from >= to)
+            return;
+        const Row* first = rowAt(from);
+        if (!first)
+            return;
+        Row last = *first;
+        int row = from;
+        if (matches(last.line))
+            found.append(index(row));
+        for (++row; row < to && !enough();) {
+            const std::vector<Row> rows = readAfter(last, std::min(SearchRows, to - row), Direction::Forward);
+            if (rows.empty())
+                return;
+            for (const Row& candidate : rows) {
+                if (matches(candidate.line)) {
+                    found.append(index(row));
+                    if (enough())
+                        return;
+                }
+                ++row;
+            }
+            last = rows.back();
+        }
+    };
+    scan(start.row(), m_count);
+    if (flags.testFlag(Qt::MatchWrap) && !enough())
+        scan(0, start.row());
+    return found;
+}

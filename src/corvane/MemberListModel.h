@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+class Connection;
+class Query;
+
+// The member list of the roll window: one line per member in one of the five orders of the list.
+// Only the lines the view asks for are read, in windows that continue from a neighbouring window by
+// the order's key and the ID (or, far from any, count their way in from the nearer end of the roll);
+// the number of lines and the card count come from count statements. Equal keys come by ID, the order
+// in which the order's index holds them.
+// A change of one member that the window makes itself is carried into the list where listing again
+// would put it, with row-level notifications, as long as nothing else changed the database since the
+// list was made; otherwise the list is listed again.
+class MemberListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    // `listQuery` is the data module's members query, which holds the list statement.
+    MemberListModel(Connection& connection, Query& listQuery, QObject* parent = nullptr);
+    ~MemberListModel() override;
+
+    // Lists the roll in the order of the clause, one of the five orders; no line is left selected.
+    void list(const QString& orderClause);
+    // Lists the roll by name, keeping the lines when they are what listing again would give.
+    void listByName();
+    // Carries a change of one member, just committed through the model's connection and counting
+    // `changes` rows in all, into the list.
+    void followMemberChange(qint32 id, qint64 changes);
+
+    int flaggedCount() const { return m_flagged; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Searches the lines from the database window by window instead of asking for every line.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                                Qt::MatchWrap)) const override;
+
+    static const QString& nameOrder();
+    static const QString& listStatement();
+
+    // Adds the list's indexes that the database lacks, in one transaction; an index of the same name
+    // is left as it is. Gives whether every one of them is there afterwards.
+    static bool addMissingIndexes(Connection& connection);
+
+    struct Row
+    {
+        qint32 id = 0;
+        QVariant keys[2];
+        bool flagged = false;
+        QString line;
+    };
+
+private:
+    struct Order
+    {
+        QString clause;
+        QStringList keys;
+    };
+    enum class Direction
+    {
+        Forward,
+        Backward
+    };
+
+    const Row* rowAt(int row) const;
+    // While a change is being announced, the lines read so far are those before it, and the database
+    // holds the roll after it: a line not read yet is looked up where it stands after the change.
+    struct Announcing
+    {
+        int removed = -1;
+        int inserted = -1;
+        int countAfter = 0;
+    };
+    void announce(const Announcing& change) { m_announcing = change; }
+    void fetchAround(int row) const;
+    std::vector<Row> readAfter(const Row& from, int limit, Direction direction) const;
+    std::vector<Row> readFromEnd(int offset, int limit, Direction direction) const;
+    std::vector<Row> readRows(Query& query) const;
+    qint64 countBefore(const Row& row) const;
+    std::vector<Row> memberRow(qint32 id) const;
+    QString selectList() const;
+    QString orderBy(Direction direction) const;
+    int cachedRowOf(qint32 id) const;
+    void dropCachedRow(int row);
+    void cacheInsertedRow(int row, const Row& value);
+    void trimCache(int keepNear) const;
+    void readCounts();
+    bool sameKeys(const Row& a, const Row& b) const;
+
+    Connection& m_connection;
+    Query& m_listQuery;
+    const Order* m_order = nullptr;
+    int m_count = 0;
+    int m_flagged = 0;
+    qint32 m_highestId = 0;
+    // Runs of consecutive lines read so far, by the row of their first line, in row order.
+    struct Run
+    {
+        int start = 0;
+        std::vector<Row> rows;
+        int end() const { return start + int(rows.size()); }
+    };
+    mutable std::vector<Run> m_runs;
+    std::optional<Announcing> m_announcing;
+    mutable Row m_looseRow;
+    // The state of the database when the list was made.
+    qint64 m_dataVersion = -1;
+    qint64 m_changes = -1;
+    bool m_followsChanges = false;
+    bool m_indexesChecked = false;
+};

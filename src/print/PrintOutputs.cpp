@@ -1,0 +1,326 @@
+#include "print/PrintOutputs.h"
+
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "database/Query.h"
+#include "print/MemberSource.h"
+#include "print/PrintLayouts.h"
+#include "print/SpecialDates.h"
+#include "reports/Layouts.h"
+#include "reports/ReportEngine.h"
+#include <QPageSize>
+
+namespace {
+
+using O = PrintOption;
+
+// The columns each kind of output reads: fewer columns make a large roll quicker to read.
+const QString CardColumns = QStringLiteral(
+    "select ID, LastName, Firstname, Address, Town, State, Zip, Company, Status, DOB, Joined, JoinCor, "
+    "MemberNumber, Relation, CheckNumber, BenLast, BenFirst, BenAddress, BenTown, BenState, BenZip, Phone, "
+    "EmailAddress, GeneralNotes, ");
+const QString ListColumns =
+    QStringLiteral("select ID, LastName, Firstname, Address, Town, State, Zip, Company, Status, Joined, ");
+const QString AddressColumns = QStringLiteral("select ID, LastName, Firstname, Address, Town, State, Zip, ");
+const QString DateColumns = QStringLiteral("select ID, LastName, Firstname, DOB, Joined, ");
+
+const QString& columnsFor(PrintOption option)
+{
+    switch (option) {
+    case PrintOption::Cards3x5:
+    case PrintOption::Cards4x6:
+    case PrintOption::OneCard3x5:
+    case PrintOption::OneCard4x6:
+    case PrintOption::OneDataCardLabel:
+        return CardColumns;
+    case PrintOption::DataCardLabels:
+    case PrintOption::EntireLabels:
+    case PrintOption::ReturnCards:
+    case PrintOption::OneLabel:
+    case PrintOption::OneReturnCard:
+    case PrintOption::OneBottomOfLetter:
+        return AddressColumns;
+    case PrintOption::SpecialDates:
+        return DateColumns;
+    default:
+        return ListColumns;
+    }
+}
+
+// Which members an output prints.
+enum class Members
+{
+    All,
+    Flagged,
+    One,
+};
+
+Members membersOf(PrintOption option)
+{
+    switch (option) {
+    case O::DataCardLabels:
+    case O::ReturnCards:
+    case O::Cards3x5:
+    case O::Cards4x6:
+    case O::DinnerReturns:
+        return Members::Flagged;
+    default:
+        return isForOneMember(option) ? Members::One : Members::All;
+    }
+}
+
+// The members of an output, by last and first name unless grouped. Every piece of the statement is
+// one of these constants; the company and the ID are bound.
+void openMembers(Query& query, const PrintRequest& request, const QString& groupColumn)
+{
+    const Members members = membersOf(request.option);
+    QString sql = columnsFor(request.option);
+    sql += groupColumn.isEmpty()
+               ? QStringLiteral("'' as GroupName from CorMaster where 1 = 1")
+               : QStringLiteral(
+                     "coalesce(nullif(trim(%1), ''), '(none)') as GroupName from CorMaster where 1 = 1")
+                     .arg(groupColumn);
+    const bool byCompany = members != Members::One && !request.company.trimmed().isEmpty();
+    if (byCompany)
+        sql += QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))");
+    if (members == Members::Flagged)
+        sql += QStringLiteral(" and Cards <> 0");
+    if (members == Members::One)
+        sql += QStringLiteral(" and ID = :Param2");
+    sql += groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
+                                 : QStringLiteral(" order by upper(GroupName), LastName, Firstname, ID");
+    query.setSql(sql);
+    if (byCompany)
+        query.bindText(QStringLiteral("Param1"), request.company);
+    if (members == Members::One)
+        query.bindInteger(QStringLiteral("Param2"), request.memberId);
+    query.open();
+    if (members == Members::One && query.recordCount() == 0)
+        throw CorvaneError(QStringLiteral("There is no member with ID %1.").arg(request.memberId));
+}
+
+QString companySubtitle(const PrintRequest& request)
+{
+    const QString company = request.company.trimmed();
+    return company.isEmpty() ? QStringLiteral("All companies") : QStringLiteral("Company: %1").arg(company);
+}
+
+LabelStock stockFor(const PrintRequest& request, const LabelStockCatalog& catalog)
+{
+    const QString name = !request.labelStock.trimmed().isEmpty() ? request.labelStock
+                         : usesDataCardStock(request.option)     ? DefaultDataCardLabelStock
+                                                                 : DefaultAddressLabelStock;
+    const std::optional<LabelStock> stock = catalog.find(name);
+    if (!stock)
+        throw CorvaneError(
+            QStringLiteral("There is no label stock \"%1\" among the label templates.").arg(name));
+    if (request.firstPosition < 0 || request.firstPosition >= stock->labels.size())
+        throw CorvaneError(QStringLiteral("The label stock %1 has labels 1 to %2; there is no label %3.")
+                               .arg(stock->name())
+                               .arg(stock->labels.size())
+                               .arg(request.firstPosition + 1));
+    return *stock;
+}
+
+// The rows of the special dates, from the members of the request.
+MemoryDataSource specialDatesSource(Query& query, const PrintRequest& request)
+{
+    QList<MemberDates> members;
+    members.reserve(query.recordCount());
+    MemberSource source(query);
+    const int id = query.fieldIndex(QStringLiteral("ID"));
+    const int dob = query.fieldIndex(QStringLiteral("DOB"));
+    const int joinedColumn = query.fieldIndex(QStringLiteral("Joined"));
+    for (int row = 0; row < query.recordCount(); ++row) {
+        members.append({query.value(row, id).toInt(), source.value(row, QStringLiteral("Name")).toString(),
+                        query.value(row, dob).toDate(), query.value(row, joinedColumn).toDate()});
+    }
+    MemoryDataSource rows({QStringLiteral("EventDate"), QStringLiteral("Kind"), QStringLiteral("Name"),
+                           QStringLiteral("Reached")});
+    for (const SpecialDate& d : specialDatesFrom(request.startDate, members)) {
+        const bool birthday = d.kind == SpecialDate::Kind::Birthday;
+        rows.addRow(
+            {d.date, birthday ? QStringLiteral("Birthday") : QStringLiteral("Anniversary"), d.name,
+             birthday ? QStringLiteral("Age %1").arg(d.years)
+                      : (d.years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(d.years))});
+    }
+    rows.open();
+    return rows;
+}
+
+// A list of another table, narrowed to a company when one is chosen.
+PreparedReport otherTable(Connection& connection, const PrintRequest& request, const ReportLayout& layout,
+                          const QString& table, const QString& companyColumn, const QString& order,
+                          const QDateTime& startedAt, const QLocale& locale)
+{
+    Query query(connection);
+    const bool byCompany = !request.company.trimmed().isEmpty();
+    QString sql = QStringLiteral("select * from %1 ").arg(table);
+    if (byCompany)
+        sql += QStringLiteral("where upper(trim(%1)) = upper(trim(:Param1)) ").arg(companyColumn);
+    query.setSql(sql + order);
+    if (byCompany)
+        query.bindText(QStringLiteral("Param1"), request.company);
+    query.open();
+    MemberSource source(query);
+    return prepareReport(layout, source, startedAt, locale);
+}
+
+} // namespace
+
+const QList<PrintOptionInfo>& printOptions()
+{
+    static const QList<PrintOptionInfo> options{
+        {O::MasterList, 1, 0, QStringLiteral("Print Master List"), QStringLiteral("master")},
+        {O::NonMemberList, 1, 1, QStringLiteral("Print Non Member List"), QStringLiteral("nonmembers")},
+        {O::MembershipByCompany, 1, 2, QStringLiteral("Print Membership by Company"),
+         QStringLiteral("by-company")},
+        {O::ListsByStatus, 1, 3, QStringLiteral("Print Lists by Status"), QStringLiteral("by-status")},
+        {O::DeletedMembers, 1, 4, QStringLiteral("Print Deleted Members"), QStringLiteral("deleted")},
+        {O::DataCardLabels, 1, 5, QStringLiteral("Data Card Labels"), QStringLiteral("flagged-labels")},
+        {O::EntireLabels, 1, 6, QStringLiteral("Entire Corvane Labels"), QStringLiteral("labels")},
+        {O::ReturnCards, 1, 7, QStringLiteral("Print 3 returns per page"), QStringLiteral("returns")},
+        {O::Cards3x5, 1, 8, QStringLiteral("Print 3 X 5 Cards"), QStringLiteral("cards-3x5")},
+        {O::Cards4x6, 1, 9, QStringLiteral("Print 4 X 6 Cards"), QStringLiteral("cards-4x6")},
+        {O::BlankDuesList, 2, 0, QStringLiteral("Print Blank Dues List 2019-2025"), QStringLiteral("dues")},
+        {O::DinnerReturns, 2, 1, QStringLiteral("Print Dinner Return Reports"), QStringLiteral("dinner")},
+        {O::SpecialDates, 2, 2, QStringLiteral("Print members for special dates"),
+         QStringLiteral("special-dates")},
+        {O::OneLabel, 4, 0, QStringLiteral("Print 1 Label"), QStringLiteral("one-label")},
+        {O::OneCard3x5, 4, 1, QStringLiteral("Print 1 3 X 5 Data Card"), QStringLiteral("one-card-3x5")},
+        {O::OneCard4x6, 4, 2, QStringLiteral("Print 1 4 X 6 Data Card"), QStringLiteral("one-card-4x6")},
+        {O::OneReturnCard, 4, 3, QStringLiteral("Print 1 Return Card"), QStringLiteral("one-return")},
+        {O::OneBottomOfLetter, 4, 4, QStringLiteral("Print 1 Bottom of Letter"),
+         QStringLiteral("one-letter")},
+        {O::OneDataCardLabel, 4, 5, QStringLiteral("Print 1 Data Card Label"),
+         QStringLiteral("one-card-label")},
+    };
+    return options;
+}
+
+const PrintOptionInfo& printOptionInfo(PrintOption option)
+{
+    return printOptions().at(int(option));
+}
+
+std::optional<PrintOption> findPrintOption(const QString& name)
+{
+    const QString wanted = name.simplified();
+    for (const PrintOptionInfo& info : printOptions())
+        if (info.caption.compare(wanted, Qt::CaseInsensitive) == 0 ||
+            info.shortName.compare(wanted, Qt::CaseInsensitive) == 0)
+            return info.option;
+    return std::nullopt;
+}
+
+const QList<CompanyChoice>& companyChoices()
+{
+    static const QList<CompanyChoice> choices{
+        {QStringLiteral("Print Engine Company"), QStringLiteral("Engine")},
+        {QStringLiteral("Print Hooks"), QStringLiteral("Hooks")},
+        {QStringLiteral("Print Hose"), QStringLiteral("Hose")},
+        {QStringLiteral("Print Sheet 4"), QStringLiteral("Sheet 4")},
+        {QStringLiteral("Print Rescue"), QStringLiteral("Rescue")},
+        {QStringLiteral("Print Bay"), QStringLiteral("Bay")},
+    };
+    return choices;
+}
+
+bool isForOneMember(PrintOption option)
+{
+    return printOptionInfo(option).group == 4;
+}
+
+bool usesLabelStock(PrintOption option)
+{
+    return option == O::DataCardLabels || option == O::EntireLabels || option == O::OneLabel ||
+           option == O::OneDataCardLabel;
+}
+
+bool usesDataCardStock(PrintOption option)
+{
+    return option == O::OneDataCardLabel;
+}
+
+PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& request,
+                                  const LabelStockCatalog& catalog, const QDateTime& startedAt,
+                                  const QLocale& locale)
+{
+    const QString subtitle = companySubtitle(request);
+    switch (request.option) {
+    case O::NonMemberList:
+        return otherTable(connection, request, frxNonMembersLayout(), QStringLiteral("nonMembers"),
+                          QStringLiteral("Company"), QStringLiteral("order by last,first"), startedAt,
+                          locale);
+    case O::DeletedMembers:
+        return otherTable(connection, request, frxDeletedLayout(), QStringLiteral("deletions"),
+                          QStringLiteral("lastcomp"), QStringLiteral("order by Lastname, firstname"),
+                          startedAt, locale);
+    default:
+        break;
+    }
+
+    // Labels check their stock before the members are read.
+    ReportLayout layout;
+    if (usesLabelStock(request.option)) {
+        const LabelStock stock = stockFor(request, catalog);
+        layout = usesDataCardStock(request.option) ? dataCardLabelsLayout(stock, request.firstPosition)
+                                                   : addressLabelsLayout(stock, request.firstPosition);
+    }
+
+    Query query(connection);
+    QString groupColumn;
+    if (request.option == O::MembershipByCompany)
+        groupColumn = QStringLiteral("Company");
+    else if (request.option == O::ListsByStatus)
+        groupColumn = QStringLiteral("Status");
+    openMembers(query, request, groupColumn);
+    MemberSource members(query);
+
+    switch (request.option) {
+    case O::MasterList:
+        layout = masterListLayout(subtitle);
+        break;
+    case O::MembershipByCompany:
+        layout =
+            groupedListLayout(QStringLiteral("Membership by Company"), QStringLiteral("Company"), subtitle);
+        break;
+    case O::ListsByStatus:
+        layout = groupedListLayout(QStringLiteral("Members by Status"), QStringLiteral("Status"), subtitle);
+        break;
+    case O::ReturnCards:
+    case O::OneReturnCard:
+        layout = returnCardsLayout();
+        break;
+    case O::Cards3x5:
+    case O::OneCard3x5:
+        layout = dataCardsLayout(IndexCard::ThreeByFive);
+        break;
+    case O::Cards4x6:
+    case O::OneCard4x6:
+        layout = dataCardsLayout(IndexCard::FourBySix);
+        break;
+    case O::BlankDuesList:
+        layout = duesListLayout(DuesFirstYear, DuesLastYear, subtitle);
+        break;
+    case O::DinnerReturns:
+        layout = dinnerReturnLayout(subtitle);
+        break;
+    case O::OneBottomOfLetter:
+        layout = bottomOfLetterLayout();
+        break;
+    case O::SpecialDates: {
+        const QString format = fourDigitYearDateFormat(locale);
+        const QString dates =
+            QStringLiteral("Birthdays and anniversaries from %1 to %2")
+                .arg(locale.toString(request.startDate, format),
+                     locale.toString(request.startDate.addDays(SpecialDatesDays - 1), format));
+        MemoryDataSource rows = specialDatesSource(query, request);
+        return prepareReport(specialDatesLayout(dates + QStringLiteral(" \u2013 ") + subtitle), rows,
+                             startedAt, locale);
+    }
+    default:
+        break; // the labels, laid out above
+    }
+    return prepareReport(layout, members, startedAt, locale);
+}

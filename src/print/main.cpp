@@ -1,0 +1,186 @@
+// corvane-print: the print options without the window, for scheduled or scripted printing.
+
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/uLib.h"
+#include "database/Connection.h"
+#include "print/LabelSettings.h"
+#include "print/PrintOutputs.h"
+#include "print/ReportPrinting.h"
+#include "reports/ReportPainter.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// Boxes become lines on the error stream; nothing is asked.
+class ConsoleDialogs : public Dialogs
+{
+public:
+    BoxButton showMessage(BoxKind, const QString& text, BoxButtons buttons) override
+    {
+        err() << "corvane-print: " << text << Qt::endl;
+        return buttons.testFlag(BoxButton::Cancel) ? BoxButton::Cancel : BoxButton::Ok;
+    }
+    std::optional<QString> getOpenFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> getSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> getExistingDirectory(const FolderDialogRequest&) override { return std::nullopt; }
+    void openWithShell(const QString&) override {}
+    void showReportPreview(const PreparedReport&) override {}
+    void showErrorReport(const QString& errorText) override
+    {
+        err() << "corvane-print: " << errorText << Qt::endl;
+    }
+};
+
+int fail(const QString& message, int code = 1)
+{
+    err() << "corvane-print: " << message << Qt::endl;
+    return code;
+}
+
+void listOptions()
+{
+    QTextStream out(stdout);
+    for (const PrintOptionInfo& info : printOptions())
+        out << qSetFieldWidth(16) << Qt::left << info.shortName << qSetFieldWidth(0) << info.caption
+            << (isForOneMember(info.option) ? QStringLiteral("  (needs --member)") : QString()) << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-print"));
+    pinLocalTimeZone();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints one of Corvane's print options to a PDF file or "
+                                                    "a printer, from the database that Corvane uses."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(
+        QStringLiteral("option"),
+        QStringLiteral("The print option, by its caption or short name (see --list)."));
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lists the print options."));
+    const QCommandLineOption company({QStringLiteral("c"), QStringLiteral("company")},
+                                     QStringLiteral("Only the members of this company."),
+                                     QStringLiteral("name"));
+    const QCommandLineOption start(
+        {QStringLiteral("s"), QStringLiteral("start")},
+        QStringLiteral("First day of the special dates (YYYY-MM-DD; today if not given)."),
+        QStringLiteral("date"));
+    const QCommandLineOption member({QStringLiteral("m"), QStringLiteral("member")},
+                                    QStringLiteral("The member ID of a one-member option."),
+                                    QStringLiteral("id"));
+    const QCommandLineOption stock(
+        QStringLiteral("stock"),
+        QStringLiteral("The label stock, e.g. \"Avery 5160\" (the one last chosen if not given)."),
+        QStringLiteral("name"));
+    const QCommandLineOption first(
+        QStringLiteral("first"), QStringLiteral("The label of the first sheet to start at, counted from 1."),
+        QStringLiteral("n"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write a PDF file."), QStringLiteral("file"));
+    const QCommandLineOption printer({QStringLiteral("p"), QStringLiteral("printer")},
+                                     QStringLiteral("Send to the named printer."), QStringLiteral("name"));
+    parser.addOptions({list, company, start, member, stock, first, output, printer});
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText() + QStringLiteral(" (see --help)"), 2);
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(list)) {
+        listOptions();
+        return 0;
+    }
+
+    const QStringList names = parser.positionalArguments();
+    if (names.size() != 1)
+        return fail(QStringLiteral("Name one print option (see --list)."), 2);
+    const std::optional<PrintOption> option = findPrintOption(names.first());
+    if (!option)
+        return fail(QStringLiteral("Unknown print option \"%1\" (see --list).").arg(names.first()), 2);
+    if (parser.isSet(output) == parser.isSet(printer))
+        return fail(QStringLiteral("Give either -o FILE or --printer NAME."), 2);
+
+    PrintRequest request;
+    request.option = *option;
+    request.company = parser.value(company);
+    request.startDate = currentDateTime().date();
+    if (parser.isSet(start)) {
+        request.startDate = QDate::fromString(parser.value(start), Qt::ISODate);
+        if (!request.startDate.isValid())
+            return fail(
+                QStringLiteral("\"%1\" is not a date of the form YYYY-MM-DD.").arg(parser.value(start)), 2);
+    }
+    if (isForOneMember(*option)) {
+        bool ok = false;
+        request.memberId = parser.value(member).toInt(&ok);
+        if (!ok || request.memberId <= 0)
+            return fail(QStringLiteral("\"%1\" needs the member's ID: --member ID.")
+                            .arg(printOptionInfo(*option).caption),
+                        2);
+    }
+
+    ConsoleDialogs dialogs;
+    try {
+        if (usesLabelStock(*option)) {
+            const LabelChoice remembered = readLabelChoice(dialogs, usesDataCardStock(*option));
+            request.labelStock = parser.isSet(stock) ? parser.value(stock) : remembered.stock;
+            request.firstPosition = remembered.firstPosition;
+            if (parser.isSet(first)) {
+                bool ok = false;
+                request.firstPosition = parser.value(first).toInt(&ok) - 1;
+                if (!ok || request.firstPosition < 0)
+                    return fail(QStringLiteral("--first takes a label number from 1."), 2);
+            }
+            if (LabelStockCatalog::installed().isEmpty())
+                return fail(QStringLiteral("No label templates are installed (the glabels-data package)."));
+        }
+
+        const QString dataPath = ReadRegString(dialogs, CorvaneKey, QStringLiteral("DataPath"));
+        if (dataPath.isEmpty() || dataPath == u"N/A")
+            return fail(QStringLiteral("The settings name no database (DataPath)."));
+        Connection connection;
+        connection.setDatabasePath(dataPath);
+        try {
+            connection.open();
+        } catch (const CorvaneError& error) {
+            return fail(QStringLiteral("Cannot open the database %1: %2").arg(dataPath, error.message()));
+        }
+
+        const PreparedReport report =
+            preparePrintOutput(connection, request, LabelStockCatalog::installed(), currentDateTime());
+        if (parser.isSet(output)) {
+            const QString path = parser.value(output);
+            if (!writePdf(report, path))
+                return fail(QStringLiteral("Cannot write %1.").arg(path));
+        } else {
+            QPrinter target(QPrinter::HighResolution);
+            target.setPrinterName(parser.value(printer));
+            if (!target.isValid() || target.printerName() != parser.value(printer))
+                return fail(QStringLiteral("There is no printer \"%1\".").arg(parser.value(printer)));
+            if (!printReport(report, target))
+                return fail(QStringLiteral("Printing on \"%1\" failed.").arg(parser.value(printer)));
+        }
+    } catch (const std::exception& error) {
+        return fail(errorText(error));
+    }
+    return 0;
+}

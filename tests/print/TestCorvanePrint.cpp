@@ -1,0 +1,118 @@
+// corvane-print run as a script would run it: its errors and its exit codes.
+
+#include "TestEnvironment.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
+#include "database/Connection.h"
+#include "database/Query.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+class TestCorvanePrint : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+
+    Run run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral(CORVANE_PRINT_PROGRAM), arguments);
+        if (!process.waitForFinished(60000))
+            return {};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private Q_SLOTS:
+    void errorsAreNamedAndEndTheRun_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus", "master", "-o", "out.pdf"} << true << 2 << "Unknown option 'bogus'";
+        QTest::newRow("unknown print option") << QStringList{"everything", "-o", "out.pdf"} << true << 2
+                                              << "Unknown print option \"everything\" (see --list).";
+        QTest::newRow("no output") << QStringList{"master"} << true << 2
+                                   << "Give either -o FILE or --printer NAME.";
+        QTest::newRow("member not given") << QStringList{"Print 1 Return Card", "-o", "out.pdf"} << true << 2
+                                          << "\"Print 1 Return Card\" needs the member's ID: --member ID.";
+        QTest::newRow("missing member") << QStringList{"one-card-3x5", "-m", "99", "-o", "out.pdf"} << true
+                                        << 1 << "There is no member with ID 99.";
+        QTest::newRow("missing database")
+            << QStringList{"master", "-o", "out.pdf"} << false << 1 << "Cannot open the database ";
+        QTest::newRow("unknown stock")
+            << QStringList{"labels", "--stock", "Nope 12", "-o", "out.pdf"} << true << 1
+            << "There is no label stock \"Nope 12\" among the label templates.";
+        QTest::newRow("bad date") << QStringList{"special-dates", "--start", "12/16/2026", "-o", "out.pdf"}
+                                  << true << 2 << "\"12/16/2026\" is not a date of the form YYYY-MM-DD.";
+    }
+
+    void errorsAreNamedAndEndTheRun()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, databaseExists);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        env.writeSettings(databaseExists ? env.createDatabase() : env.path("missing.db"));
+        for (QString& argument : arguments)
+            if (argument == u"out.pdf")
+                argument = env.path("out.pdf");
+        const Run result = run(arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.errors.contains("corvane-print: " + message), qPrintable(result.errors));
+        QVERIFY(!QFileInfo::exists(env.path("out.pdf")));
+    }
+
+    void printsAnOptionByCaptionOrShortNameToPdf_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("caption") << QStringList{"print master list"};
+        QTest::newRow("short name and company") << QStringList{"by-company", "--company", "Engine"};
+        QTest::newRow("one member") << QStringList{"one-letter", "--member", "1"};
+        QTest::newRow("label from label 30") << QStringList{"one-label", "-m", "1", "--first", "30"};
+    }
+
+    void printsAnOptionByCaptionOrShortNameToPdf()
+    {
+        QFETCH(QStringList, arguments);
+        TestEnvironment env;
+        const QString database = env.createDatabase();
+        env.writeSettings(database);
+        {
+            Connection connection;
+            connection.setDatabasePath(database);
+            connection.open();
+            Query(connection, "insert into CorMaster (LastName, Firstname, Company) values ('Smith', 'John', "
+                              "'Engine')")
+                .execute();
+        }
+        const Run result = run(arguments + QStringList{"-o", env.path("out.pdf")});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        QVERIFY(QFileInfo(env.path("out.pdf")).size() > 0);
+        // Nothing is remembered from the command line: the settings keep their four values.
+        QVERIFY(!RegistryStore(env.registryFile()).value(CorvaneKey, "AddressLabelStock"));
+    }
+
+    void listNamesEveryOption()
+    {
+        const Run result = run({"--list"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output.count(u'\n'), 19);
+        QVERIFY(result.output.contains("special-dates   Print members for special dates"));
+    }
+};
+
+QTEST_MAIN(TestCorvanePrint)
+#include "TestCorvanePrint.moc"

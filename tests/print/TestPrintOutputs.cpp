@@ -1,0 +1,563 @@
+// The printed outputs of the print options, prepared from a real database: their texts at their
+// places, labels on the stock's grid, card paper, the company filter and the special dates.
+
+#include "PrintFixture.h"
+#include "core/Errors.h"
+#include "print/PrintLayouts.h"
+#include "print/SpecialDates.h"
+#include "reports/ReportPainter.h"
+
+#include <QFontMetricsF>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr double Inch = 25.4;
+const QDate DayZero(1899, 12, 30);
+
+const PreparedItem* firstOf(const PreparedReport& report, int page, const QString& object)
+{
+    const QList<const PreparedItem*> items = report.itemsOf(page, object);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+QStringList textsOf(const PreparedReport& report, const QString& object)
+{
+    QStringList texts;
+    for (int page = 0; page < report.pageCount(); ++page)
+        for (const PreparedItem* item : report.itemsOf(page, object))
+            texts.append(item->text);
+    return texts;
+}
+
+} // namespace
+
+class TestPrintOutputs : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PrintFixture> f;
+    int smith = 0;
+    int adams = 0;
+
+    void requireTemplates()
+    {
+        if (LabelStockCatalog::installed().isEmpty())
+            QSKIP("the gLabels templates (glabels-data) are not installed");
+    }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<PrintFixture>(); }
+
+    void cleanup() { f.reset(); }
+
+    void eachOutputPrintsItsTextsAtTheirPlaces_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        const QString smithBlock = "John Smith\n12 Orchard Lane\nOstrin, NY 00517";
+        const QString adamsBlock = "Ruth Adams\n5 Elm St\nKellsburg, NY 10001";
+        // Lists: 10 mm margins, a 23 mm page header.
+        QTest::newRow("master list title") << int(PrintOption::MasterList) << "Title"
+                                           << "Master List of Members" << 10.0 << 10.0;
+        QTest::newRow("master list") << int(PrintOption::MasterList) << "Name"
+                                     << "Adams, Ruth" << 24.0 << 33.5;
+        QTest::newRow("master list date") << int(PrintOption::MasterList) << "Joined"
+                                          << "" << 240.0 << 33.5;
+        QTest::newRow("non-members") << int(PrintOption::NonMemberList) << "frxDBDataset1Last"
+                                     << "Andersen" << 11.0 << 49.0;
+        QTest::newRow("by company") << int(PrintOption::MembershipByCompany) << "GroupName"
+                                    << "Engine" << 36.0 << 36.0;
+        QTest::newRow("by company count") << int(PrintOption::MembershipByCompany) << "GroupCount"
+                                          << "Members: 1" << 116.0 << 36.0;
+        QTest::newRow("by status") << int(PrintOption::ListsByStatus) << "GroupName"
+                                   << "Active" << 36.0 << 36.0;
+        QTest::newRow("deleted") << int(PrintOption::DeletedMembers) << "frxDBDataset1Lastname"
+                                 << "Palmer" << 78.0 << 29.0;
+        // Avery 5160: first label at 0.15625 in, 0.5 in; 1/16 in kept free inside.
+        QTest::newRow("flagged labels") << int(PrintOption::DataCardLabels) << "AddressBlock" << smithBlock
+                                        << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
+        QTest::newRow("all labels") << int(PrintOption::EntireLabels) << "AddressBlock" << adamsBlock
+                                    << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
+        QTest::newRow("returns") << int(PrintOption::ReturnCards) << "AddressBlock" << smithBlock << 15.0
+                                 << 24.0;
+        QTest::newRow("returns id") << int(PrintOption::ReturnCards) << "MemberID"
+                                    << "Member ID: 1" << 125.0 << 24.0;
+        QTest::newRow("3x5 cards") << int(PrintOption::Cards3x5) << "CardName"
+                                   << "John Smith" << 5.0 << 5.0;
+        QTest::newRow("3x5 cards ZIP") << int(PrintOption::Cards3x5) << "Zip"
+                                       << "00517" << -1.0 << -1.0;
+        QTest::newRow("4x6 cards") << int(PrintOption::Cards4x6) << "BenBenFirst"
+                                   << "Rosa" << -1.0 << -1.0;
+        QTest::newRow("dues") << int(PrintOption::BlankDuesList) << "Name"
+                              << "Adams, Ruth" << 24.0 << 34.5;
+        QTest::newRow("dues years") << int(PrintOption::BlankDuesList) << "Year2025"
+                                    << "2025" << 253.4 << 25.0;
+        QTest::newRow("dinner") << int(PrintOption::DinnerReturns) << "Name"
+                                << "Smith, John" << 10.0 << 34.5;
+        QTest::newRow("dinner columns") << int(PrintOption::DinnerReturns) << "HeadingPaid"
+                                        << "Paid" << 187.9 << 25.0;
+        QTest::newRow("special dates") << int(PrintOption::SpecialDates) << "Reached"
+                                       << "Age 65" << 154.0 << 33.5;
+        QTest::newRow("special dates date") << int(PrintOption::SpecialDates) << "EventDate"
+                                            << "12/20/2026" << 10.0 << 33.5;
+        QTest::newRow("one label") << int(PrintOption::OneLabel) << "AddressBlock" << adamsBlock
+                                   << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
+        QTest::newRow("one 3x5 card") << int(PrintOption::OneCard3x5) << "CardID"
+                                      << "Member ID: 2" << -1.0 << 5.0;
+        QTest::newRow("one 4x6 card") << int(PrintOption::OneCard4x6) << "LastName"
+                                      << "Adams" << -1.0 << -1.0;
+        QTest::newRow("one return") << int(PrintOption::OneReturnCard) << "AddressBlock" << adamsBlock << 15.0
+                                    << 24.0;
+        // The #10 window: 7/8 in from the left, 1/2 in above the bottom, 1 1/8 in high; 4 and 2 mm inside.
+        QTest::newRow("bottom of letter") << int(PrintOption::OneBottomOfLetter) << "AddressBlock"
+                                          << adamsBlock << 0.875 * Inch + 4 << 279.4 - 1.625 * Inch + 2;
+        // Avery 5163: first label at 0.1625 in, 0.5 in; 1/8 in kept free.
+        QTest::newRow("one data card label")
+            << int(PrintOption::OneDataCardLabel) << "CardName"
+            << "Ruth Adams" << (0.1625 + 0.125) * Inch << (0.5 + 0.125) * Inch;
+    }
+
+    void eachOutputPrintsItsTextsAtTheirPlaces()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, object);
+        QFETCH(QString, text);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        if (usesLabelStock(PrintOption(option)))
+            requireTemplates();
+        PrintFixture::Member john{"Smith", "John"};
+        john.cards = true;
+        john.dob = QDate(1961, 12, 20);
+        john.joined = QDate(1984, 1, 5);
+        smith = f->add(john);
+        PrintFixture::Member ruth{"Adams", "Ruth", "5 Elm St", "Kellsburg", "NY", "10001", "Hose", "Life"};
+        adams = f->add(ruth);
+        Query(*f->connection, "insert into NonMembers (last, first) values ('Andersen', 'Karl')").execute();
+        Query(*f->connection,
+              "insert into Deletions (firstname, Lastname, Reason) values ('Doris', 'Palmer', "
+              "'Moved')")
+            .execute();
+
+        const PreparedReport report = f->prepare(PrintOption(option), QString(), adams);
+        const PreparedItem* item = firstOf(report, 0, object);
+        QVERIFY2(item, qPrintable(report.texts(0).join(u'|')));
+        QCOMPARE(item->text, text);
+        if (x >= 0)
+            QVERIFY2(qAbs(item->x - x) < 0.01, qPrintable(QString::number(item->x)));
+        if (y >= 0)
+            QVERIFY2(qAbs(item->y - y) < 0.01, qPrintable(QString::number(item->y)));
+    }
+
+    void labelsLieOnTheStockGrid_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<int>("first"); // counted from 0
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("member"); // counted from 0, in name order
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QPointF>("corner"); // the label's top-left corner, inches
+        // Avery 5160: 3 across from 0.15625 in by 2.78125 in, 10 down from 0.5 in by 1 in.
+        QTest::newRow("5160 first") << "Avery 5160" << 0 << 31 << 0 << 0 << QPointF(0.15625, 0.5);
+        QTest::newRow("5160 last of the sheet")
+            << "Avery 5160" << 0 << 31 << 29 << 0 << QPointF(0.15625 + 2 * 2.78125, 9.5);
+        QTest::newRow("5160 next sheet") << "Avery 5160" << 0 << 31 << 30 << 1 << QPointF(0.15625, 0.5);
+        QTest::newRow("5160 from label 6")
+            << "avery  5160" << 5 << 26 << 0 << 0 << QPointF(0.15625 + 2 * 2.78125, 1.5);
+        QTest::newRow("5160 from label 6, last")
+            << "Avery 5160" << 5 << 26 << 24 << 0 << QPointF(0.15625 + 2 * 2.78125, 9.5);
+        QTest::newRow("5160 from label 6, next")
+            << "Avery 5160" << 5 << 26 << 25 << 1 << QPointF(0.15625, 0.5);
+        // Avery 5163: 2 across from 0.1625 in by 4.1875 in, 5 down from 0.5 in by 2 in.
+        QTest::newRow("5163 last") << "Avery 5163" << 0 << 11 << 9 << 0 << QPointF(0.1625 + 4.1875, 8.5);
+        QTest::newRow("5163 next") << "Avery 5163" << 0 << 11 << 10 << 1 << QPointF(0.1625, 0.5);
+    }
+
+    void labelsLieOnTheStockGrid()
+    {
+        requireTemplates();
+        QFETCH(QString, stock);
+        QFETCH(int, first);
+        QFETCH(int, members);
+        QFETCH(int, member);
+        QFETCH(int, page);
+        QFETCH(QPointF, corner);
+        f->addNumbered(members);
+        PrintRequest request;
+        request.option = PrintOption::EntireLabels;
+        request.labelStock = stock;
+        request.firstPosition = first;
+        const PreparedReport report = f->prepare(request);
+        const double pad = stock.endsWith(u"5163") ? 0.125 : 0.0625;
+
+        const QString name = QStringLiteral("Ann Member%1").arg(member + 1, 3, 10, QLatin1Char('0'));
+        const PreparedItem* found = nullptr;
+        for (const PreparedItem* item : report.itemsOf(page, "AddressBlock"))
+            if (item->text.startsWith(name))
+                found = item;
+        QVERIFY2(found, qPrintable(name));
+        QVERIFY2(qAbs(found->x - (corner.x() + pad) * Inch) < 0.01, qPrintable(QString::number(found->x)));
+        QVERIFY2(qAbs(found->y - (corner.y() + pad) * Inch) < 0.01, qPrintable(QString::number(found->y)));
+        QCOMPARE(report.page(page).size, QSizeF(215.9, 279.4));
+    }
+
+    void longTextsShrinkThenEndInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("shrinks") << "1234 Tall Timbers Memorial Boulevard North" << false;
+        QTest::newRow("cut") << QString(50, u'W') << true;
+    }
+
+    void longTextsShrinkThenEndInAnEllipsis()
+    {
+        requireTemplates();
+        QFETCH(QString, address);
+        QFETCH(bool, cut);
+        PrintFixture::Member m{"Whitcomb-Vandermeer", "Harold"};
+        m.address = address;
+        f->add(m);
+        f->addNumbered(1);
+        const PreparedReport report = f->prepare(PrintOption::EntireLabels);
+        const QList<const PreparedItem*> labels = report.itemsOf(0, "AddressBlock");
+        QCOMPARE(labels.size(), 2);
+        const PreparedItem* normal = labels.at(0);
+        const PreparedItem* longer = labels.at(1);
+        QCOMPARE(report.font(*normal).pixelSize, 14);
+        const int size = report.font(*longer).pixelSize;
+        QVERIFY2(size < 14 && size >= 9, qPrintable(QString::number(size)));
+        const QStringList lines = longer->text.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(1).endsWith(QChar(0x2026)), cut);
+        if (!cut)
+            QCOMPARE(lines.at(1), address);
+        else
+            QCOMPARE(size, 9);
+        // Every line stays inside its label (the cell less its padding).
+        const QFontMetricsF metrics(report.font(*longer).toQFont());
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) * 25.4 / 96 <= longer->width - 2 * 2 * 25.4 / 96 + 0.01,
+                     qPrintable(line));
+    }
+
+    void cardsUseIndexCardPaper_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QSizeF>("inches"); // as the paper is sold, portrait
+        QTest::newRow("3 x 5") << int(PrintOption::Cards3x5) << QSizeF(3, 5);
+        QTest::newRow("4 x 6") << int(PrintOption::Cards4x6) << QSizeF(4, 6);
+        QTest::newRow("one 3 x 5") << int(PrintOption::OneCard3x5) << QSizeF(3, 5);
+        QTest::newRow("one 4 x 6") << int(PrintOption::OneCard4x6) << QSizeF(4, 6);
+    }
+
+    void cardsUseIndexCardPaper()
+    {
+        QFETCH(int, option);
+        QFETCH(QSizeF, inches);
+        f->addNumbered(3);
+        const PreparedReport report = f->prepare(PrintOption(option), QString(), 2);
+        QCOMPARE(report.pageCount(), isForOneMember(PrintOption(option)) ? 1 : 3);
+        const QPageLayout layout = report.pageLayout(0);
+        QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+        const QSizeF size = layout.pageSize().size(QPageSize::Inch);
+        QVERIFY2(qAbs(size.width() - inches.width()) < 0.01 && qAbs(size.height() - inches.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        const QPageSize qtCard =
+            indexCardPageSize(inches.width() == 3 ? IndexCard::ThreeByFive : IndexCard::FourBySix);
+        QCOMPARE(layout.pageSize().id(), qtCard.id());
+    }
+
+    void returnCardsGoThreeToAPageWithCutMarks()
+    {
+        f->addNumbered(4);
+        const PreparedReport report = f->prepare(PrintOption::ReturnCards);
+        QCOMPARE(report.pageCount(), 2);
+        const QList<const PreparedItem*> cards = report.itemsOf(0, "AddressBlock");
+        QCOMPARE(cards.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(qAbs(cards.at(i)->y - (24 + i * 279.4 / 3)) < 0.01);
+        QCOMPARE(report.itemsOf(1, "AddressBlock").size(), 1);
+        for (const char* mark : {"CutMarkLeft1", "CutMarkRight2"}) {
+            const QList<const PreparedItem*> lines = report.itemsOf(1, QString::fromLatin1(mark));
+            QCOMPARE(lines.size(), 1);
+            QCOMPARE(lines.first()->kind, PreparedItem::Kind::Line);
+        }
+        QVERIFY(qAbs(report.itemsOf(0, "CutMarkLeft2").first()->y - 2 * 279.4 / 3) < 0.01);
+    }
+
+    void theCompanyFilterIgnoresCaseAndBlanks_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QStringList>("names");
+        const QStringList engine{"Brown, Al", "Carter, Bea", "Dunn, Cy"};
+        QTest::newRow("master list") << int(PrintOption::MasterList) << "Engine" << engine;
+        QTest::newRow("typed otherwise") << int(PrintOption::MasterList) << "  eNGINE " << engine;
+        QTest::newRow("sheet 4") << int(PrintOption::BlankDuesList) << "Sheet 4" << QStringList{"Evans, Di"};
+        QTest::newRow("none chosen") << int(PrintOption::DinnerReturns) << ""
+                                     << QStringList{"Brown, Al", "Carter, Bea", "Dunn, Cy", "Evans, Di",
+                                                    "Fox, Ed"};
+        QTest::newRow("no such company") << int(PrintOption::MasterList) << "Bay" << QStringList{};
+    }
+
+    void theCompanyFilterIgnoresCaseAndBlanks()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, company);
+        QFETCH(QStringList, names);
+        const char* const rows[][3] = {{"Brown", "Al", "Engine"},
+                                       {"Carter", "Bea", " engine "},
+                                       {"Dunn", "Cy", "ENGINE"},
+                                       {"Evans", "Di", "Sheet 4"},
+                                       {"Fox", "Ed", "Engines"}};
+        for (const auto& row : rows) {
+            PrintFixture::Member m{QString::fromLatin1(row[0]), QString::fromLatin1(row[1])};
+            m.company = QString::fromLatin1(row[2]);
+            m.cards = true;
+            f->add(m);
+        }
+        const PreparedReport report = f->prepare(PrintOption(option), company);
+        QCOMPARE(textsOf(report, "Name"), names);
+        QVERIFY(report.texts(report.pageCount() - 1)
+                    .contains(QStringLiteral("TOTAL RECORDS: %1").arg(names.size())));
+    }
+
+    // A landscape page holds 166.9 mm between header and footer: a group heading of 10 mm and rows of
+    // 6 mm. After a group of 22 rows 24.9 mm are left, room for a heading and two rows.
+    void aGroupNeverStartsInTheLastLinesOfAPage_data()
+    {
+        QTest::addColumn<int>("secondGroup");
+        QTest::addColumn<int>("headingPage");
+        QTest::newRow("two rows fit below the heading") << 2 << 0;
+        QTest::newRow("three rows do not") << 5 << 1;
+    }
+
+    void aGroupNeverStartsInTheLastLinesOfAPage()
+    {
+        QFETCH(int, secondGroup);
+        QFETCH(int, headingPage);
+        f->connection->startTransaction();
+        for (int i = 0; i < 22 + secondGroup; ++i) {
+            PrintFixture::Member m(QStringLiteral("Member%1").arg(i, 3, 10, QLatin1Char('0')), "Ann");
+            m.company = i < 22 ? QStringLiteral("Engine") : QStringLiteral("Hose");
+            f->add(m);
+        }
+        f->connection->commit();
+        const PreparedReport report = f->prepare(PrintOption::MembershipByCompany);
+        QCOMPARE(textsOf(report, "GroupName"), (QStringList{"Engine", "Hose"}));
+        const auto page = [&](const QString& text) {
+            for (int p = 0; p < report.pageCount(); ++p)
+                for (const PreparedItem* item : report.itemsOf(p, "GroupName"))
+                    if (item->text == text)
+                        return p;
+            return -1;
+        };
+        QCOMPARE(page("Engine"), 0);
+        QCOMPARE(page("Hose"), headingPage);
+        QCOMPARE(textsOf(report, "GroupCount"),
+                 (QStringList{"Members: 22", QStringLiteral("Members: %1").arg(secondGroup)}));
+    }
+
+    void emptyOutputsStillPreview_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("text");
+        for (PrintOption option :
+             {PrintOption::MasterList, PrintOption::MembershipByCompany, PrintOption::ListsByStatus,
+              PrintOption::BlankDuesList, PrintOption::DinnerReturns, PrintOption::SpecialDates})
+            QTest::newRow(qPrintable(printOptionInfo(option).shortName)) << int(option) << "TOTAL RECORDS: 0";
+        for (PrintOption option : {PrintOption::DataCardLabels, PrintOption::EntireLabels,
+                                   PrintOption::ReturnCards, PrintOption::Cards3x5, PrintOption::Cards4x6})
+            QTest::newRow(qPrintable(printOptionInfo(option).shortName))
+                << int(option) << "No members to print.";
+    }
+
+    void emptyOutputsStillPreview()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, text);
+        if (usesLabelStock(PrintOption(option)))
+            requireTemplates();
+        PrintFixture::Member unflagged{"Quinn", "Daniel"};
+        unflagged.company = QStringLiteral("Hose");
+        f->add(unflagged);
+        // Flagged outputs find nobody flagged; the others nobody of the company.
+        const PreparedReport report = f->prepare(PrintOption(option), QStringLiteral("Rescue"));
+        QCOMPARE(report.pageCount(), 1);
+        QVERIFY2(report.texts(0).contains(text), qPrintable(report.texts(0).join(u'|')));
+    }
+
+    void aMissingMemberOrStockIsAnError_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such member")
+            << int(PrintOption::OneCard3x5) << "" << 0 << "There is no member with ID 99.";
+        QTest::newRow("no such stock")
+            << int(PrintOption::OneLabel) << "Avery 99999" << 0
+            << "There is no label stock \"Avery 99999\" among the label templates.";
+        QTest::newRow("no such label")
+            << int(PrintOption::EntireLabels) << "Avery 5160" << 30
+            << "The label stock Avery 5160 has labels 1 to 30; there is no label 31.";
+    }
+
+    void aMissingMemberOrStockIsAnError()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, stock);
+        QFETCH(int, first);
+        QFETCH(QString, message);
+        if (usesLabelStock(PrintOption(option)))
+            requireTemplates();
+        f->addNumbered(1);
+        PrintRequest request;
+        request.option = PrintOption(option);
+        request.memberId = stock.isEmpty() ? 99 : 1;
+        request.labelStock = stock;
+        request.firstPosition = first;
+        try {
+            f->prepare(request);
+            QFAIL("no error");
+        } catch (const CorvaneError& error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    void specialDatesCoverThirtyOneDays_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("birth");
+        QTest::addColumn<QDate>("joined");
+        QTest::addColumn<QStringList>("expected"); // date, kind (B/A), years
+        QTest::newRow("first and last day") << QDate(2026, 3, 1) << QDate(1990, 3, 1) << QDate(2001, 3, 31)
+                                            << QStringList{"2026-03-01 B 36", "2026-03-31 A 25"};
+        QTest::newRow("across a month end") << QDate(2027, 1, 20) << QDate(1980, 2, 5) << QDate(1999, 2, 20)
+                                            << QStringList{"2027-02-05 B 47"};
+        QTest::newRow("across a year end") << QDate(2026, 12, 20) << QDate(1960, 1, 10) << QDate(2000, 12, 19)
+                                           << QStringList{"2027-01-10 B 67"};
+        QTest::newRow("year end, both years")
+            << QDate(2026, 12, 20) << QDate(1960, 12, 25) << QDate(2010, 1, 2)
+            << QStringList{"2026-12-25 B 66", "2027-01-02 A 17"};
+        QTest::newRow("29 February, common year")
+            << QDate(2027, 2, 15) << QDate(1980, 2, 29) << QDate() << QStringList{"2027-02-28 B 47"};
+        QTest::newRow("29 February, leap year")
+            << QDate(2028, 2, 15) << QDate(1980, 2, 29) << QDate() << QStringList{"2028-02-29 B 48"};
+        QTest::newRow("same day: birthday first")
+            << QDate(2026, 6, 1) << QDate(1970, 6, 10) << QDate(1990, 6, 10)
+            << QStringList{"2026-06-10 B 56", "2026-06-10 A 36"};
+        QTest::newRow("nothing reached yet")
+            << QDate(2026, 12, 16) << QDate(2026, 12, 20) << QDate(2026, 12, 25) << QStringList{};
+        QTest::newRow("dates not known") << QDate(2026, 12, 16) << DayZero << QDate() << QStringList{};
+    }
+
+    void specialDatesCoverThirtyOneDays()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QDate, birth);
+        QFETCH(QDate, joined);
+        QFETCH(QStringList, expected);
+        QStringList found;
+        for (const SpecialDate& d : specialDatesFrom(start, {{7, "Smith, John", birth, joined}}))
+            found.append(QStringLiteral("%1 %2 %3")
+                             .arg(d.date.toString(Qt::ISODate), d.kind == SpecialDate::Kind::Birthday
+                                                                    ? QStringLiteral("B")
+                                                                    : QStringLiteral("A"))
+                             .arg(d.years));
+        QCOMPARE(found, expected);
+    }
+
+    void specialDatesListInDateOrderWithAgeAndYears()
+    {
+        PrintFixture::Member a{"Adams", "Ruth"};
+        a.dob = QDate(1950, 1, 3);
+        a.joined = QDate(1975, 12, 18);
+        f->add(a);
+        PrintFixture::Member b{"Brown", "Al"};
+        b.dob = QDate(2000, 12, 31);
+        f->add(b);
+        const PreparedReport report = f->prepare(PrintOption::SpecialDates);
+        QCOMPARE(textsOf(report, "EventDate"), (QStringList{"12/18/2026", "12/31/2026", "1/3/2027"}));
+        QCOMPARE(textsOf(report, "Kind"), (QStringList{"Anniversary", "Birthday", "Birthday"}));
+        QCOMPARE(textsOf(report, "Name"), (QStringList{"Adams, Ruth", "Brown, Al", "Adams, Ruth"}));
+        QCOMPARE(textsOf(report, "Reached"), (QStringList{"51 years", "Age 26", "Age 77"}));
+        QVERIFY(report.texts(0).contains(
+            "Birthdays and anniversaries from 12/16/2026 to 1/15/2027 \u2013 All companies"));
+    }
+
+    void theCatalogueReadsTheInstalledTemplates()
+    {
+        requireTemplates();
+        const LabelStockCatalog& catalog = LabelStockCatalog::installed();
+        QVERIFY(catalog.stocks().size() > 900);
+        const std::optional<LabelStock> avery = catalog.find(" avery 5160 ");
+        QVERIFY(avery);
+        QCOMPARE(avery->labels.size(), 30);
+        QCOMPARE(avery->paperSize, QSizeF(215.9, 279.4));
+        QVERIFY(qAbs(avery->labelSize.width() - 2.625 * Inch) < 1e-9);
+        // A part sold as the same sheet under another number.
+        const std::optional<LabelStock> same = catalog.find("Avery 5260");
+        QVERIFY(same);
+        QCOMPARE(same->labels, avery->labels);
+        QVERIFY(!catalog.find("Avery"));
+    }
+
+    // The words where the PDF puts them: pdftotext -bbox gives points from the top-left corner.
+    void pdfTextLiesWhereThePreparedItemsSay_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QRectF>("area"); // where the word's top-left corner must be, in points
+        const double pt = 72 / Inch;
+        const double pad = 2 * Inch / 96;
+        QTest::newRow("master list") << int(PrintOption::MasterList) << "Adams,"
+                                     << QRectF((24 + pad) * pt - 1, 33.5 * pt, 2, 8);
+        QTest::newRow("label") << int(PrintOption::EntireLabels) << "Ruth"
+                               << QRectF(((0.15625 + 0.0625) * Inch + pad) * pt - 1, 0.5 * 72, 2, 72);
+        const QRectF window(0.875 * 72, 11 * 72 - 1.625 * 72, 4.5 * 72, 1.125 * 72);
+        QTest::newRow("bottom of letter") << int(PrintOption::OneBottomOfLetter) << "Kellsburg," << window;
+    }
+
+    void pdfTextLiesWhereThePreparedItemsSay()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, word);
+        QFETCH(QRectF, area);
+        if (usesLabelStock(PrintOption(option)))
+            requireTemplates();
+        const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+        if (pdftotext.isEmpty())
+            QSKIP("poppler-utils not installed");
+        PrintFixture::Member ruth{"Adams", "Ruth", "5 Elm St", "Kellsburg", "NY", "10001"};
+        const int id = f->add(ruth);
+        const PreparedReport report = f->prepare(PrintOption(option), QString(), id);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("out.pdf");
+        QVERIFY(writePdf(report, pdf));
+        QProcess process;
+        process.start(pdftotext, {"-bbox", pdf, "-"});
+        QVERIFY(process.waitForFinished(60000));
+        const QString html = QString::fromUtf8(process.readAllStandardOutput());
+        const QRegularExpression pattern(
+            QStringLiteral(
+                R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">%1</word>)re")
+                .arg(QRegularExpression::escape(word)));
+        const auto match = pattern.match(html);
+        QVERIFY2(match.hasMatch(), qPrintable(html.left(2000)));
+        const QPointF corner(match.captured(1).toDouble(), match.captured(2).toDouble());
+        QVERIFY2(area.contains(corner), qPrintable(QStringLiteral("%1, %2").arg(corner.x()).arg(corner.y())));
+    }
+};
+
+QTEST_MAIN(TestPrintOutputs)
+#include "TestPrintOutputs.moc"
