@@ -2,18 +2,27 @@
 
 #include "core/Clock.h"
 #include "core/Dialogs.h"
+#include "corvane/QueryReportRows.h"
 #include "database/Query.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportEngine.h"
 
 bool QueryReportSource::isOpen() const
 {
-    return m_query.isOpen();
+    return m_query.isOpen() || m_readByReport;
 }
 
 void QueryReportSource::open()
 {
-    m_query.open();
+    m_readByReport = true;
+}
+
+std::shared_ptr<const ReportRows> QueryReportSource::snapshot(const QStringList& fields) const
+{
+    if (m_query.isOpen())
+        return sharedQueryRows(m_query, fields);
+    m_readByReport = false;
+    return readQueryInBackground(m_query, fields);
 }
 
 int QueryReportSource::rowCount() const

@@ -7,20 +7,25 @@ class Dialogs;
 class PreparedReport;
 class Query;
 
-// A data module's query offered to a report: the report opens it when it is closed and otherwise
-// prints the rows it holds.
+// A data module's query offered to a report. An open query's rows are printed as they stand (shared,
+// not copied). A closed query is not opened in the data module: the report reads its statement itself,
+// on a connection and thread of its own, keeping only the fields it prints in compact form, and shows
+// its first page once the first rows have arrived.
 class QueryReportSource : public ReportDataSource
 {
 public:
     explicit QueryReportSource(Query& query) : m_query(query) {}
 
     bool isOpen() const override;
+    // Marks the statement for reading by the report (see snapshot()).
     void open() override;
     int rowCount() const override;
     QVariant value(int row, const QString& field) const override;
+    std::shared_ptr<const ReportRows> snapshot(const QStringList& fields) const override;
 
 private:
     Query& m_query;
+    mutable bool m_readByReport = false;
 };
 
 // One of the built-in lists: a fixed layout bound to one query of the data module.

@@ -10,6 +10,7 @@
 #include "corvane/Changes.h"
 #include "corvane/MemberListModel.h"
 #include "corvane/SecondaryWindows.h"
+#include "corvane/WorkerStatement.h"
 #include "corvane/uDataModule.h"
 #include "database/Connection.h"
 #include "database/Query.h"
@@ -751,14 +752,16 @@ void TfrmMainForm::Btn00517Click()
 
 void TfrmMainForm::BtnAllNamesClick()
 {
+    // Each statement changes the whole roll: it runs on a connection of its own while the window paints.
+    const QString busy = QStringLiteral("Checking all names...");
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), true);
-    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
     update.setSql(ClearStarredCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
     update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
-    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
     PrepareListBox(NameOrder);
 }
 
@@ -767,15 +770,16 @@ void TfrmMainForm::BtnCancelNamesClick()
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
-    executeReported(update, m_dialogs, NameCheckErrorPrefix);
+    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, QStringLiteral("Cancelling all names..."));
     PrepareListBox(NameOrder);
 }
 
 void TfrmMainForm::BtnDuplicatesClick()
 {
+    // The report reads the statement itself, page by page as they are shown, instead of holding
+    // every row of the roll in the data module first.
     Query& certificates = DM.FDActionQuery;
     certificates.setSql(DuplicateCertificates);
-    certificates.open();
     DM.frxDuplicates.ShowReport(m_dialogs);
 }
 

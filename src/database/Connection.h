@@ -31,6 +31,8 @@ public:
 
     // Closes the connection when it is open, like changing the database of an open connection.
     void setDatabasePath(const QString& path);
+    // A connection of another thread opens the same file by it.
+    const QString& databasePath() const { return m_path; }
 
     // Asked for a server's password when the user's password file has none (see ServerDatabase.h).
     void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }

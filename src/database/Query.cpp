@@ -194,6 +194,11 @@ void Query::execute()
     run(false);
 }
 
+void Query::forEachRow(const std::function<bool(const QVariantList&)>& row)
+{
+    run(false, &row);
+}
+
 void Query::close()
 {
     m_open = false;
@@ -203,7 +208,7 @@ void Query::close()
     m_row = 0;
 }
 
-void Query::run(bool keepRows)
+void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* sink)
 {
     close();
     if (!m_connection.isOpen())
@@ -249,7 +254,7 @@ void Query::run(bool keepRows)
                                     .arg(QString::fromUtf8(sqlite3_bind_parameter_name(statement, index))));
     }
 
-    const int columns = keepRows ? sqlite3_column_count(statement) : 0;
+    const int columns = keepRows || sink ? sqlite3_column_count(statement) : 0;
     QList<ColumnKind> kinds(columns, ColumnKind::AsStored);
     for (int column = 0; column < columns; ++column) {
         const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
@@ -259,9 +264,22 @@ void Query::run(bool keepRows)
     m_columnCount = columns;
 
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int column = 0; column < columns; ++column)
-            m_values.append(columnValue(statement, column, kinds[column]));
+    if (sink) {
+        QVariantList row(columns);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int column = 0; column < columns; ++column)
+                row[column] = columnValue(statement, column, kinds[column]);
+            if (!(*sink)(row)) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+        m_columnCount = 0;
+    } else {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int column = 0; column < columns; ++column)
+                m_values.append(columnValue(statement, column, kinds[column]));
+        }
     }
     if (rc != SQLITE_DONE) {
         const DatabaseError error = engineError();

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class Connection;
 
 // A statement object of the data module: its text is replaced before each use, its parameters are
@@ -38,6 +40,13 @@ public:
 
     void open();
     void execute();
+    // Runs the statement and hands each row to `row` as it is stepped, keeping none; the field names
+    // are known by then. `row` returns false to stop early. The query stays closed.
+    void forEachRow(const std::function<bool(const QVariantList&)>& row);
+    // The statement's bound values, to run the same statement elsewhere.
+    const QList<std::pair<QString, QVariant>>& bindings() const { return m_bindings; }
+    void setBindings(const QList<std::pair<QString, QVariant>>& bindings) { m_bindings = bindings; }
+    Connection& connection() const { return m_connection; }
     void close();
     bool isOpen() const { return m_open; }
 
@@ -62,12 +71,14 @@ public:
         return m_values.at(qsizetype(row) * m_columnCount + column);
     }
     QVariant value(int row, const QString& name) const;
+    // Every value, row after row: shared, so a copy is cheap and stays as it is when the query changes.
+    const QList<QVariant>& values() const { return m_values; }
 
     qint64 lastInsertId() const { return m_lastInsertId; }
     int rowsAffected() const { return m_rowsAffected; }
 
 private:
-    void run(bool keepRows);
+    void run(bool keepRows, const std::function<bool(const QVariantList&)>* sink = nullptr);
 
     Connection& m_connection;
     QString m_sql;

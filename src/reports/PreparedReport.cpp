@@ -1,6 +1,66 @@
 #include "reports/PreparedReport.h"
 
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+
+struct PreparedReport::MadePages
+{
+    std::shared_ptr<const PageSource> source;
+    int pageCount = 0;
+    std::mutex mutex;
+    // Most recently asked for first.
+    std::deque<std::pair<int, std::shared_ptr<const PreparedPage>>> kept;
+};
+
+int PreparedReport::pageCount() const
+{
+    return m_made ? m_made->pageCount : int(m_pages.size());
+}
+
+std::shared_ptr<const PreparedPage> PreparedReport::pageData(int index) const
+{
+    if (!m_made)
+        return m_pages.at(index);
+    if (index < 0 || index >= m_made->pageCount)
+        throw std::out_of_range("no such page in the report");
+    std::lock_guard lock(m_made->mutex);
+    auto& kept = m_made->kept;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first == index) {
+            auto entry = std::move(*it);
+            kept.erase(it);
+            kept.push_front(std::move(entry));
+            return kept.front().second;
+        }
+    }
+    kept.emplace_front(index, std::make_shared<const PreparedPage>(m_made->source->makePage(index)));
+    while (kept.size() > size_t(kKeptPages))
+        kept.pop_back();
+    return kept.front().second;
+}
+
+QSizeF PreparedReport::pageSize(int index) const
+{
+    if (!m_made)
+        return m_pages.at(index)->size;
+    return m_made->source->pageSize(index);
+}
+
+QPageLayout::Orientation PreparedReport::pageOrientation(int index) const
+{
+    if (!m_made)
+        return m_pages.at(index)->orientation;
+    return m_made->source->orientation(index);
+}
+
+void PreparedReport::setPageSource(std::shared_ptr<const PageSource> source)
+{
+    m_pages.clear();
+    m_made = std::make_shared<MadePages>();
+    m_made->pageCount = source->pageCount();
+    m_made->source = std::move(source);
+}
 
 QFont ReportFont::toQFont() const
 {
@@ -13,16 +73,18 @@ QFont ReportFont::toQFont() const
 
 QPageLayout PreparedReport::pageLayout(int index) const
 {
-    const PreparedPage& p = m_pages.at(index);
-    const QSizeF portrait = p.orientation == QPageLayout::Landscape ? p.size.transposed() : p.size;
+    const QSizeF size = pageSize(index);
+    const QPageLayout::Orientation orientation = pageOrientation(index);
+    const QSizeF portrait = orientation == QPageLayout::Landscape ? size.transposed() : size;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                       p.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+                       orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 QStringList PreparedReport::texts(int page) const
 {
     QStringList result;
-    for (const PreparedItem& item : m_pages.at(page).items)
+    const std::shared_ptr<const PreparedPage> held = pageData(page);
+    for (const PreparedItem& item : held->items)
         if (item.kind == PreparedItem::Kind::Text)
             result.append(item.text);
     return result;
@@ -31,7 +93,7 @@ QStringList PreparedReport::texts(int page) const
 QList<const PreparedItem*> PreparedReport::itemsOf(int page, const QString& objectName) const
 {
     QList<const PreparedItem*> result;
-    for (const PreparedItem& item : m_pages.at(page).items)
+    for (const PreparedItem& item : this->page(page).items)
         if (m_objectNames.at(item.object) == objectName)
             result.append(&item);
     return result;
@@ -40,15 +102,16 @@ QList<const PreparedItem*> PreparedReport::itemsOf(int page, const QString& obje
 PreparedReport::Location PreparedReport::findNext(const QString& needle, Location from,
                                                   Qt::CaseSensitivity cs) const
 {
-    if (needle.isEmpty() || m_pages.isEmpty())
+    if (needle.isEmpty() || pageCount() == 0)
         return {};
     // Start just after `from`; an invalid `from` starts at the first item of the first page.
     int page = from.isValid() ? from.page : 0;
     int item = from.isValid() ? from.item + 1 : 0;
-    const int pages = int(m_pages.size());
+    const int pages = pageCount();
     // One full round over every page, coming back to the start page's items before `item`.
     for (int visited = 0; visited <= pages; ++visited) {
-        const QList<PreparedItem>& items = m_pages.at(page).items;
+        const std::shared_ptr<const PreparedPage> held = pageData(page);
+        const QList<PreparedItem>& items = held->items;
         for (; item < items.size(); ++item) {
             const PreparedItem& candidate = items.at(item);
             if (candidate.kind == PreparedItem::Kind::Text && candidate.text.contains(needle, cs))
@@ -84,9 +147,10 @@ quint16 PreparedReport::addObjectName(const QString& name)
 
 PreparedPage& PreparedReport::addPage(const QSizeF& size, QPageLayout::Orientation orientation)
 {
-    PreparedPage page;
-    page.size = size;
-    page.orientation = orientation;
+    auto page = std::make_shared<PreparedPage>();
+    page->size = size;
+    page->orientation = orientation;
+    m_made.reset();
     m_pages.append(std::move(page));
-    return m_pages.last();
+    return *m_pages.last();
 }

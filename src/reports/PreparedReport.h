@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // A font as a layout names it; items refer to an entry of the report's font table.
 struct ReportFont
 {
@@ -61,15 +63,36 @@ struct ReportItemLocation
     friend bool operator==(const ReportItemLocation&, const ReportItemLocation&) = default;
 };
 
+// Makes the pages of a report one at a time, when they are asked for. Safe to call from any thread.
+class PageSource
+{
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    // A page's paper and orientation, without making it.
+    virtual QSizeF pageSize(int index) const = 0;
+    virtual QPageLayout::Orientation orientation(int index) const = 0;
+    virtual PreparedPage makePage(int index) const = 0;
+};
+
 // The pages of one showing of a report. A value: copies are cheap and share their data.
+// The pages are either built whole, one by one, or made on demand by a page source and kept while
+// they are among the most recently asked for.
 class PreparedReport
 {
 public:
     using Location = ReportItemLocation;
 
     QString name() const { return m_name; }
-    int pageCount() const { return int(m_pages.size()); }
-    const PreparedPage& page(int index) const { return m_pages.at(index); }
+    int pageCount() const;
+    // The reference stays valid until more than kKeptPages other pages have been asked for; a
+    // reader on another thread, or one that keeps a page longer, holds it with pageData().
+    const PreparedPage& page(int index) const { return *pageData(index); }
+    std::shared_ptr<const PreparedPage> pageData(int index) const;
+    static constexpr int kKeptPages = 64;
+    // A page's size in millimetres as the paper lies, and its orientation, without making the page.
+    QSizeF pageSize(int index) const;
+    QPageLayout::Orientation pageOrientation(int index) const;
     // The paper, orientation and zero margins of a page, for printers and PDF writers.
     QPageLayout pageLayout(int index) const;
 
@@ -91,11 +114,16 @@ public:
     quint16 addFont(const ReportFont& font);
     quint16 addObjectName(const QString& name);
     PreparedPage& addPage(const QSizeF& size, QPageLayout::Orientation orientation);
-    PreparedPage& lastPage() { return m_pages.last(); }
+    PreparedPage& lastPage() { return *m_pages.last(); }
+    // Pages made on demand; replaces any pages added.
+    void setPageSource(std::shared_ptr<const PageSource> source);
 
 private:
+    struct MadePages;
+
     QString m_name;
-    QList<PreparedPage> m_pages;
+    QList<std::shared_ptr<PreparedPage>> m_pages;
+    std::shared_ptr<MadePages> m_made;
     QList<ReportFont> m_fonts;
     QStringList m_objectNames;
 };

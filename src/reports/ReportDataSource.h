@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "reports/ReportRows.h"
+
+#include <memory>
+
 // The rows a report prints. Values arrive as QString, int/qlonglong, double, bool, QDateTime, or a
 // null QVariant for an empty column.
 class ReportDataSource
@@ -17,6 +21,10 @@ public:
     virtual int rowCount() const = 0;
     // The field name is compared without regard to case; an unknown field gives a null value.
     virtual QVariant value(int row, const QString& field) const = 0;
+    // The rows of an open source as a report keeps them, with the given fields as its columns. The
+    // report reads them after this source has changed or gone, so they must not depend on it. This
+    // copy of every row in compact form suits any source; a source that can share its rows does so.
+    virtual std::shared_ptr<const ReportRows> snapshot(const QStringList& fields) const;
 };
 
 // Rows held in memory. A closed source holds no rows; open() makes its rows visible and counts the
@@ -50,6 +58,8 @@ public:
         const QVariantList& values = m_rows.at(row);
         return column >= 0 && column < values.size() ? values.at(column) : QVariant();
     }
+    // Shares the rows as they are now; later changes of this source do not reach the report.
+    std::shared_ptr<const ReportRows> snapshot(const QStringList& fields) const override;
 
 private:
     int columnIndex(const QString& field) const

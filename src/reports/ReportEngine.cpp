@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -68,7 +70,8 @@ struct Segment
         Field,
     };
     Kind kind = Kind::Literal;
-    QString text; // the literal, or the field name
+    QString text;    // the literal, or the field name
+    int column = -1; // a field's column among the report's rows
 };
 
 // Splits a cell's text into literal runs and "[...]" expressions.
@@ -136,7 +139,8 @@ struct CompiledCell
     bool groupCount = false; // a count here counts the group's rows
     bool dependsOnPage = false;
     bool dependsOnRow = false;
-    QString fixedText; // the fitted text when it depends on neither page nor row
+    QList<quint16> shrinkFonts; // a text that shrinks to fit: its font at each size, largest first
+    QString fixedText;          // the fitted text when it depends on neither page nor row
 };
 
 struct CompiledBand
@@ -146,134 +150,246 @@ struct CompiledBand
     QList<quint16> lineObjects;
 };
 
-class Preparation
+// Makes the pages of one preparation. When every band has a fixed height and the bands follow one
+// another down the page, where each page breaks follows from the number of rows alone: the breaks are
+// planned once, and a page is made from its rows when it is asked for, with exactly the positions and
+// texts a preparation of every page in turn would give. Groups and sheets of places break where the
+// rows say, so those reports are prepared whole.
+class PageMaker : public PageSource
 {
 public:
-    Preparation(const ReportLayout& layout, ReportDataSource& source, const QDateTime& startedAt,
-                const QLocale& locale)
-        : m_layout(layout), m_source(source), m_locale(locale)
+    PageMaker(const ReportLayout& layout, const QDateTime& startedAt, const QLocale& locale)
+        : m_layout(layout), m_locale(locale)
     {
         m_formats = {fourDigitYearDateFormat(locale), reportTimeFormat(locale)};
         m_date = locale.toString(startedAt.date(), m_formats.date);
         m_time = locale.toString(startedAt.time(), m_formats.time);
-        m_report.setName(layout.name);
     }
 
-    PreparedReport run()
+    // Compiles the cells into the report's font and object tables. Done before the source is
+    // opened, so a faulty layout fails without running the query.
+    void compile(PreparedReport& report)
     {
-        // Cells are compiled before the source is opened, so a faulty layout fails without running
-        // the query.
         for (const LineObject& line : m_layout.pageLines)
-            m_pageLineObjects.append(m_report.addObjectName(line.name));
-        const CompiledBand header = compile(BandKind::PageHeader);
-        const CompiledBand groupHeader = compile(BandKind::GroupHeader);
-        const CompiledBand master = compile(BandKind::MasterData);
-        const CompiledBand groupFooter = compile(BandKind::GroupFooter);
-        const CompiledBand summary = compile(BandKind::ReportSummary);
-        const CompiledBand footer = compile(BandKind::PageFooter);
-        const CompiledBand note = compileNote();
+            m_pageLineObjects.append(report.addObjectName(line.name));
+        m_header = compile(report, BandKind::PageHeader);
+        m_groupHeader = compile(report, BandKind::GroupHeader);
+        m_master = compile(report, BandKind::MasterData);
+        m_groupFooter = compile(report, BandKind::GroupFooter);
+        m_summary = compile(report, BandKind::ReportSummary);
+        m_footer = compile(report, BandKind::PageFooter);
+        m_note = compileNote(report);
+        if (grouped())
+            m_groupColumn = fieldColumn(m_groupHeader.band->groupField);
+    }
 
-        if (!m_source.isOpen())
-            m_source.open();
-        m_rowCount = m_source.rowCount();
+    const QStringList& fields() const { return m_fields; }
 
-        if (!m_layout.places.isEmpty()) {
-            runSlots(master, note);
-            return std::move(m_report);
-        }
-
+    // Plans the page breaks when they follow from the row count alone; returns false when they
+    // depend on the rows (groups, sheets of places, the note of an empty report), which are then
+    // prepared whole with `prepareAll`.
+    bool plan(std::shared_ptr<const ReportRows> rows)
+    {
+        m_rows = std::move(rows);
+        m_rowCount = m_rows->rowCount();
         const QSizeF pageSize = m_layout.pageSize();
-        const double top = m_layout.margins.top();
-        const double left = m_layout.margins.left();
+        m_top = m_layout.margins.top();
         const double bottom = pageSize.height() - m_layout.margins.bottom();
-        const double footerTop = bottom - (footer.band ? footer.band->height : 0);
+        m_footerTop = bottom - (m_footer.band ? m_footer.band->height : 0);
+        if (grouped() || !m_layout.places.isEmpty() || (m_rowCount == 0 && m_note.band))
+            return false;
 
+        // A band that does not fit goes to a new page, unless the page holds nothing else yet
+        // (it would not fit on any page then either).
+        m_pageStarts = {0};
+        double y = startY();
+        bool pageHasBody = false;
+        const int events = eventCount();
+        for (int event = 0; event < events; ++event) {
+            const double height = bandOf(event).band->height;
+            if (y + height > m_footerTop + kEpsilon && pageHasBody) {
+                m_pageStarts.push_back(event);
+                y = startY();
+            }
+            y += height;
+            pageHasBody = true;
+        }
+        return true;
+    }
+
+    int pageCount() const override { return int(m_pageStarts.size()); }
+    QSizeF pageSize(int) const override { return m_layout.pageSize(); }
+    QPageLayout::Orientation orientation(int) const override { return m_layout.orientation; }
+
+    PreparedPage makePage(int index) const override
+    {
+        const int first = m_pageStarts.at(size_t(index));
+        const int end =
+            size_t(index + 1) < m_pageStarts.size() ? m_pageStarts.at(size_t(index + 1)) : eventCount();
+        m_rows->waitForRows(std::min(end, m_rowCount));
+
+        std::lock_guard lock(m_mutex); // the fitters keep caches
+        PreparedPage page = newPage();
+        const int pageNumber = index + 1;
+        const double left = m_layout.margins.left();
+        double y = m_top;
+        if (m_header.band) {
+            emitBand(page, m_header, left, y, {-1, pageNumber});
+            y += m_header.band->height;
+        }
+        for (int event = first; event < end; ++event) {
+            const CompiledBand& band = bandOf(event);
+            emitBand(page, band, left, y, {event < m_rowCount ? event : -1, pageNumber});
+            y += band.band->height;
+        }
+        if (m_footer.band)
+            emitBand(page, m_footer, left, m_footerTop, {-1, pageNumber});
+        return page;
+    }
+
+    // Prepares every page in turn into the report, for layouts whose page breaks depend on the rows.
+    void prepareAll(PreparedReport& report) const
+    {
+        m_rows->waitForRows(m_rowCount);
+        std::lock_guard lock(m_mutex);
+        if (!m_layout.places.isEmpty())
+            prepareSheets(report);
+        else
+            prepareBands(report);
+    }
+
+private:
+    // What a band's texts depend on besides the layout.
+    struct Context
+    {
+        int row = -1;
+        int pageNumber = 0;
+        int groupCount = 0;
+    };
+
+    bool grouped() const
+    {
+        return m_master.band && m_groupHeader.band && !m_groupHeader.band->groupField.isEmpty();
+    }
+
+    // The bands printed after the header, in order: one master-data band a row, then the summary.
+    int eventCount() const { return (m_master.band ? m_rowCount : 0) + (m_summary.band ? 1 : 0); }
+    const CompiledBand& bandOf(int event) const
+    {
+        return m_master.band && event < m_rowCount ? m_master : m_summary;
+    }
+    double startY() const
+    {
+        double y = m_top;
+        if (m_header.band)
+            y += m_header.band->height;
+        return y;
+    }
+
+    PreparedPage newPage() const
+    {
+        PreparedPage page;
+        page.size = m_layout.pageSize();
+        page.orientation = m_layout.orientation;
+        for (qsizetype i = 0; i < m_layout.pageLines.size(); ++i)
+            page.items.append(lineItem(m_layout.pageLines.at(i), m_pageLineObjects.at(i), 0, 0));
+        return page;
+    }
+
+    PreparedPage& addPage(PreparedReport& report) const
+    {
+        PreparedPage& page = report.addPage(m_layout.pageSize(), m_layout.orientation);
+        page = newPage();
+        return page;
+    }
+
+    void prepareBands(PreparedReport& report) const
+    {
+        const double left = m_layout.margins.left();
+        PreparedPage* page = nullptr;
+        int pageNumber = 0;
         double y = 0;
         bool pageHasBody = false;
         const auto startPage = [&] {
-            addPage();
-            y = top;
-            if (header.band) {
-                emitBand(header, left, y, -1);
-                y += header.band->height;
+            page = &addPage(report);
+            ++pageNumber;
+            y = m_top;
+            if (m_header.band) {
+                emitBand(*page, m_header, left, y, {-1, pageNumber});
+                y += m_header.band->height;
             }
             pageHasBody = false;
         };
         const auto finishPage = [&] {
-            if (footer.band)
-                emitBand(footer, left, footerTop, -1);
+            if (m_footer.band)
+                emitBand(*page, m_footer, left, m_footerTop, {-1, pageNumber});
         };
-        // A band that does not fit goes to a new page, unless the page holds nothing else yet
-        // (it would not fit on any page then either). `room` is the space it needs below it.
-        const auto place = [&](const CompiledBand& band, int row, double room) {
-            if (y + room > footerTop + kEpsilon && pageHasBody) {
+        // `room` is the space the band needs below it.
+        const auto place = [&](const CompiledBand& band, int row, double room, int groupCount) {
+            if (y + room > m_footerTop + kEpsilon && pageHasBody) {
                 finishPage();
                 startPage();
             }
-            emitBand(band, left, y, row);
+            emitBand(*page, band, left, y, {row, pageNumber, groupCount});
             y += band.band->height;
             pageHasBody = true;
         };
 
         startPage();
-        if (master.band && groupHeader.band && !groupHeader.band->groupField.isEmpty()) {
-            const QString& field = groupHeader.band->groupField;
+        if (grouped()) {
             int first = 0;
             while (first < m_rowCount) {
-                const QString key = groupKey(first, field);
+                const QString key = groupKey(first);
                 int end = first + 1;
-                while (end < m_rowCount && groupKey(end, field) == key)
+                while (end < m_rowCount && groupKey(end) == key)
                     ++end;
-                m_groupCount = end - first;
-                const int kept = std::min(m_groupCount, std::max(1, groupHeader.band->keepWithRows));
-                place(groupHeader, first, groupHeader.band->height + kept * master.band->height);
+                const int count = end - first;
+                const int kept = std::min(count, std::max(1, m_groupHeader.band->keepWithRows));
+                place(m_groupHeader, first, m_groupHeader.band->height + kept * m_master.band->height, count);
                 for (int row = first; row < end; ++row)
-                    place(master, row, master.band->height);
-                if (groupFooter.band)
-                    place(groupFooter, end - 1, groupFooter.band->height);
+                    place(m_master, row, m_master.band->height, count);
+                if (m_groupFooter.band)
+                    place(m_groupFooter, end - 1, m_groupFooter.band->height, count);
                 first = end;
             }
-        } else if (master.band) {
+        } else if (m_master.band) {
             for (int row = 0; row < m_rowCount; ++row)
-                place(master, row, master.band->height);
+                place(m_master, row, m_master.band->height, 0);
         }
-        if (m_rowCount == 0 && note.band)
-            place(note, -1, note.band->height);
-        if (summary.band)
-            place(summary, -1, summary.band->height);
+        if (m_rowCount == 0 && m_note.band)
+            place(m_note, -1, m_note.band->height, 0);
+        if (m_summary.band)
+            place(m_summary, -1, m_summary.band->height, 0);
         finishPage();
-        return std::move(m_report);
-    }
-
-private:
-    void addPage()
-    {
-        PreparedPage& page = m_report.addPage(m_layout.pageSize(), m_layout.orientation);
-        ++m_pageNumber;
-        for (qsizetype i = 0; i < m_layout.pageLines.size(); ++i)
-            page.items.append(lineItem(m_layout.pageLines.at(i), m_pageLineObjects.at(i), 0, 0));
     }
 
     // Labels and cards: one row per place, sheet after sheet.
-    void runSlots(const CompiledBand& master, const CompiledBand& note)
+    void prepareSheets(PreparedReport& report) const
     {
         const qsizetype places = m_layout.places.size();
         qsizetype place = std::clamp<qsizetype>(m_layout.firstPlace, 0, places - 1);
-        addPage();
-        if (m_rowCount == 0 && note.band)
-            emitBand(note, m_layout.margins.left(), m_layout.margins.top(), -1);
-        for (int row = 0; master.band && row < m_rowCount; ++row) {
+        PreparedPage* page = &addPage(report);
+        int pageNumber = 1;
+        if (m_rowCount == 0 && m_note.band)
+            emitBand(*page, m_note, m_layout.margins.left(), m_layout.margins.top(), {-1, pageNumber});
+        for (int row = 0; m_master.band && row < m_rowCount; ++row) {
             if (place == places) {
-                addPage();
+                page = &addPage(report);
+                ++pageNumber;
                 place = 0;
             }
             const QRectF& slot = m_layout.places.at(place++);
-            emitBand(master, slot.left(), slot.top(), row);
+            emitBand(*page, m_master, slot.left(), slot.top(), {row, pageNumber});
         }
     }
 
+    QString groupKey(int row) const
+    {
+        return displayText(m_rows->value(row, m_groupColumn), m_locale, m_formats).trimmed().toCaseFolded();
+    }
+
     // The note of an empty sheet, as a band of its own.
-    CompiledBand compileNote()
+    CompiledBand compileNote(PreparedReport& report)
     {
         m_noteBand.kind = BandKind::ReportSummary;
         m_noteBand.name = QStringLiteral("EmptyNote");
@@ -287,21 +403,16 @@ private:
         cell.text = m_layout.emptyNote;
         m_noteBand.height = 10;
         m_noteBand.cells = {cell};
-        return compile(m_noteBand);
+        return compile(report, m_noteBand);
     }
 
-    QString groupKey(int row, const QString& field) const
-    {
-        return displayText(m_source.value(row, field), m_locale, m_formats).trimmed().toCaseFolded();
-    }
-
-    CompiledBand compile(BandKind kind)
+    CompiledBand compile(PreparedReport& report, BandKind kind)
     {
         const Band* band = m_layout.band(kind);
-        return band ? compile(*band) : CompiledBand{};
+        return band ? compile(report, *band) : CompiledBand{};
     }
 
-    CompiledBand compile(const Band& band)
+    CompiledBand compile(PreparedReport& report, const Band& band)
     {
         CompiledBand compiled;
         compiled.band = &band;
@@ -310,49 +421,69 @@ private:
             CompiledCell c;
             c.cell = &cell;
             c.segments = parseCellText(cell, m_layout);
-            c.font = m_report.addFont({cell.fontFamily, cell.pixelSize, cell.bold});
-            c.object = m_report.addObjectName(cell.name);
-            c.fitter = &fitter(c.font);
+            c.font = report.addFont({cell.fontFamily, cell.pixelSize, cell.bold});
+            c.object = report.addObjectName(cell.name);
+            c.fitter = &fitter(report, c.font);
             c.wrapWidth = toUnits(cell.width - 2 * kCellPaddingX);
             c.innerHeight = toUnits(cell.height - 2 * kCellPaddingY);
             c.maxLines = c.fitter->linesFitting(c.innerHeight);
             c.groupCount = inGroup;
-            for (const Segment& s : c.segments) {
+            if (cell.shrinkToFit) {
+                // Every size the text may shrink to, from the largest down, known before any page is made.
+                const int smallest = std::min(cell.pixelSize, std::max(1, cell.minPixelSize));
+                for (int size = cell.pixelSize; size >= smallest; --size) {
+                    const quint16 font = report.addFont({cell.fontFamily, size, cell.bold});
+                    fitter(report, font);
+                    c.shrinkFonts.append(font);
+                }
+            }
+            for (Segment& s : c.segments) {
                 // The count is only known once the source is open.
                 c.dependsOnPage |= s.kind == Segment::Kind::Page || s.kind == Segment::Kind::Count;
                 c.dependsOnRow |= s.kind == Segment::Kind::Field;
+                if (s.kind == Segment::Kind::Field)
+                    s.column = fieldColumn(s.text);
             }
             if (!c.dependsOnPage && !c.dependsOnRow && !cell.shrinkToFit)
-                c.fixedText = fit(c, evaluate(c, -1));
+                c.fixedText = fit(c, evaluate(c, {}));
             compiled.cells.append(std::move(c));
         }
         for (const LineObject& line : compiled.band->lines)
-            compiled.lineObjects.append(m_report.addObjectName(line.name));
+            compiled.lineObjects.append(report.addObjectName(line.name));
         return compiled;
     }
 
-    TextFitter& fitter(quint16 font)
+    int fieldColumn(const QString& field)
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+                return int(i);
+        m_fields.append(field);
+        return int(m_fields.size() - 1);
+    }
+
+    TextFitter& fitter(const PreparedReport& report, quint16 font)
     {
         auto& slot = m_fitters[font];
         if (!slot)
-            slot = std::make_unique<TextFitter>(m_report.fonts().at(font).toQFont());
+            slot = std::make_unique<TextFitter>(report.fonts().at(font).toQFont());
         return *slot;
     }
 
-    QString fieldText(const CompiledCell& c, const QString& field, int row) const
+    QString fieldText(const CompiledCell& c, const Segment& s, int row) const
     {
-        const QVariant value = row >= 0 ? m_source.value(row, field) : QVariant();
+        const QVariant value = row >= 0 && m_rows ? m_rows->value(row, s.column) : QVariant();
         QString text = displayText(value, m_locale, m_formats);
         if (text.isEmpty() && c.cell->emptyNumberPrintsZero)
             return QStringLiteral("0");
         return text;
     }
 
-    QString evaluate(const CompiledCell& c, int row) const
+    QString evaluate(const CompiledCell& c, const Context& context) const
     {
         // The common case, a cell that is one field, needs no concatenation.
         if (c.segments.size() == 1 && c.segments.first().kind == Segment::Kind::Field)
-            return fieldText(c, c.segments.first().text, row);
+            return fieldText(c, c.segments.first(), context.row);
         QString text;
         for (const Segment& s : c.segments) {
             switch (s.kind) {
@@ -366,14 +497,14 @@ private:
                 text += m_time;
                 break;
             case Segment::Kind::Page:
-                text += QString::number(m_pageNumber);
+                text += QString::number(context.pageNumber);
                 break;
             case Segment::Kind::Count:
                 // Every row of the source is printed, so the count is known before the last page.
-                text += QString::number(c.groupCount ? m_groupCount : m_rowCount);
+                text += QString::number(c.groupCount ? context.groupCount : m_rowCount);
                 break;
             case Segment::Kind::Field:
-                text += fieldText(c, s.text, row);
+                text += fieldText(c, s, context.row);
                 break;
             }
         }
@@ -387,16 +518,13 @@ private:
 
     // A text that shrinks to fit: the largest font size at which every line fits without wrapping,
     // else the smallest size with the lines cut by an ellipsis.
-    std::pair<quint16, QString> shrink(const CompiledCell& c, const QString& text)
+    std::pair<quint16, QString> shrink(const CompiledCell& c, const QString& text) const
     {
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         const QStringList lines =
             text.contains(u'\n') || text.contains(u'\r') ? text.split(lineBreak) : QStringList{text};
-        const TextCell& cell = *c.cell;
-        const int smallest = std::min(cell.pixelSize, std::max(1, cell.minPixelSize));
-        for (int size = cell.pixelSize; size >= smallest; --size) {
-            const quint16 font = size == cell.pixelSize ? c.font : fontOfSize(cell, size);
-            TextFitter& f = fitter(font);
+        for (const quint16 font : c.shrinkFonts) {
+            TextFitter& f = *m_fitters.at(font);
             if (lines.size() > f.linesFitting(c.innerHeight))
                 continue;
             bool all = true;
@@ -408,8 +536,8 @@ private:
             if (all)
                 return {font, text};
         }
-        const quint16 font = fontOfSize(cell, smallest);
-        TextFitter& f = fitter(font);
+        const quint16 font = c.shrinkFonts.last();
+        TextFitter& f = *m_fitters.at(font);
         const int kept = std::min<int>(int(lines.size()), f.linesFitting(c.innerHeight));
         QStringList result;
         for (int i = 0; i < kept; ++i) {
@@ -423,12 +551,7 @@ private:
         return {font, result.join(u'\n')};
     }
 
-    quint16 fontOfSize(const TextCell& cell, int pixelSize)
-    {
-        return m_report.addFont({cell.fontFamily, pixelSize, cell.bold});
-    }
-
-    PreparedItem lineItem(const LineObject& line, quint16 object, double left, double top) const
+    static PreparedItem lineItem(const LineObject& line, quint16 object, double left, double top)
     {
         PreparedItem item;
         item.kind = PreparedItem::Kind::Line;
@@ -440,9 +563,9 @@ private:
         return item;
     }
 
-    void emitBand(const CompiledBand& band, double left, double bandTop, int row)
+    void emitBand(PreparedPage& page, const CompiledBand& band, double left, double bandTop,
+                  const Context& context) const
     {
-        PreparedPage& page = m_report.lastPage();
         for (const CompiledCell& c : band.cells) {
             PreparedItem item;
             item.kind = PreparedItem::Kind::Text;
@@ -454,11 +577,11 @@ private:
             item.width = float(c.cell->width);
             item.height = float(c.cell->height);
             if (c.cell->shrinkToFit) {
-                auto [font, text] = shrink(c, evaluate(c, row));
+                auto [font, text] = shrink(c, evaluate(c, context));
                 item.font = font;
                 item.text = std::move(text);
             } else {
-                item.text = (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, row)) : c.fixedText;
+                item.text = (c.dependsOnPage || c.dependsOnRow) ? fit(c, evaluate(c, context)) : c.fixedText;
             }
             page.items.append(std::move(item));
         }
@@ -466,19 +589,29 @@ private:
             page.items.append(lineItem(band.band->lines.at(i), band.lineObjects.at(i), left, bandTop));
     }
 
-    const ReportLayout& m_layout;
-    ReportDataSource& m_source;
+    const ReportLayout m_layout; // the compiled cells point into this copy
     QLocale m_locale;
     DateTimeFormats m_formats;
     QString m_date;
     QString m_time;
-    PreparedReport m_report;
+    QStringList m_fields;
     std::map<quint16, std::unique_ptr<TextFitter>> m_fitters;
-    int m_pageNumber = 0;
-    int m_rowCount = 0;
-    int m_groupCount = 0;
-    Band m_noteBand;
     QList<quint16> m_pageLineObjects;
+    Band m_noteBand;
+    CompiledBand m_header;
+    CompiledBand m_groupHeader;
+    CompiledBand m_master;
+    CompiledBand m_groupFooter;
+    CompiledBand m_summary;
+    CompiledBand m_footer;
+    CompiledBand m_note;
+    int m_groupColumn = -1;
+    std::shared_ptr<const ReportRows> m_rows;
+    int m_rowCount = 0;
+    double m_top = 0;
+    double m_footerTop = 0;
+    std::vector<int> m_pageStarts;
+    mutable std::mutex m_mutex;
 };
 
 } // namespace
@@ -508,5 +641,15 @@ QString fieldDisplayText(const QVariant& value, const QLocale& locale)
 PreparedReport prepareReport(const ReportLayout& layout, ReportDataSource& source, const QDateTime& startedAt,
                              const QLocale& locale)
 {
-    return Preparation(layout, source, startedAt, locale).run();
+    PreparedReport report;
+    report.setName(layout.name);
+    auto maker = std::make_shared<PageMaker>(layout, startedAt, locale);
+    maker->compile(report);
+    if (!source.isOpen())
+        source.open();
+    if (maker->plan(source.snapshot(maker->fields())))
+        report.setPageSource(std::move(maker));
+    else
+        maker->prepareAll(report);
+    return report;
 }

@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <memory>
 #include <vector>
@@ -101,7 +102,8 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
     painter.setPen(Qt::black);
 
     FontCache fonts(report);
-    const QList<PreparedItem>& items = report.page(page).items;
+    const std::shared_ptr<const PreparedPage> held = report.pageData(page);
+    const QList<PreparedItem>& items = held->items;
     if (highlight >= 0 && highlight < items.size())
         painter.fillRect(toUnits(items.at(highlight).rect()), QColor(255, 230, 0, 160));
     for (const PreparedItem& item : items) {
@@ -113,6 +115,38 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
     painter.restore();
 }
 
+namespace {
+
+void describe(QPdfWriter& writer, const PreparedReport& report)
+{
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Corvane"));
+    writer.setTitle(report.name());
+    if (report.pageCount() > 0)
+        writer.setPageLayout(report.pageLayout(0));
+}
+
+// Paints every page on a writer whose painting has begun; false when a page could not be started or
+// the progress stopped it (then `cancelled` is set).
+bool paintPages(QPdfWriter& writer, QPainter& painter, const PreparedReport& report,
+                const PageProgress& progress, bool& cancelled)
+{
+    const int pages = report.pageCount();
+    cancelled = progress && !progress(0, pages);
+    for (int page = 0; page < pages && !cancelled; ++page) {
+        if (page > 0) {
+            writer.setPageLayout(report.pageLayout(page));
+            if (!writer.newPage())
+                return false;
+        }
+        paintReportPage(painter, report, page);
+        cancelled = progress && !progress(page + 1, pages);
+    }
+    return !cancelled;
+}
+
+} // namespace
+
 bool writePdf(const PreparedReport& report, const QString& path)
 {
     return writePdf(report, path, {});
@@ -121,28 +155,32 @@ bool writePdf(const PreparedReport& report, const QString& path)
 bool writePdf(const PreparedReport& report, const QString& path,
               const std::function<bool(int written, int total)>& progress)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Corvane"));
-    writer.setTitle(report.name());
-    if (report.pageCount() > 0)
-        writer.setPageLayout(report.pageLayout(0));
+    const OutputResult result = exportPdf(
+        report, path, [&](int done, int total) { return done == 0 || !progress || progress(done, total); });
+    if (result == OutputResult::Cancelled)
+        QFile::remove(path);
+    return result == OutputResult::Written;
+}
 
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    for (int page = 0; page < report.pageCount(); ++page) {
-        if (page > 0) {
-            writer.setPageLayout(report.pageLayout(page));
-            if (!writer.newPage())
-                return false;
-        }
-        paintReportPage(painter, report, page);
-        if (progress && !progress(page + 1, report.pageCount())) {
-            painter.end();
-            QFile::remove(path);
-            return false;
+OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return OutputResult::Failed;
+    bool cancelled = false;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        describe(writer, report);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            painted = paintPages(writer, painter, report, progress, cancelled);
+            painted = painter.end() && painted;
         }
     }
-    return painter.end();
+    if (!painted || cancelled) {
+        file.cancelWriting();
+        return cancelled ? OutputResult::Cancelled : OutputResult::Failed;
+    }
+    return file.commit() ? OutputResult::Written : OutputResult::Failed;
 }

@@ -19,6 +19,22 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
 // margins. Returns false when the file cannot be written.
 bool writePdf(const PreparedReport& report, const QString& path);
 // The same, telling `progress` after each page how many of how many are written; when it answers
-// false the export stops, the unfinished file is removed and the result is false.
+// false the export stops, the file is removed and the result is false.
 bool writePdf(const PreparedReport& report, const QString& path,
               const std::function<bool(int written, int total)>& progress);
+
+// Follows a long output page by page: called with the pages done and the pages in all, before the
+// first page and after each; returning false stops the output.
+using PageProgress = std::function<bool(int done, int total)>;
+
+enum class OutputResult
+{
+    Written,
+    Cancelled,
+    Failed,
+};
+
+// Writes every page to a PDF file that appears only when it is whole: the pages go to a temporary file
+// beside it, which replaces the file at the end. A cancelled or failed export leaves no file behind
+// (and a file that was there as it was). May run on any thread.
+OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress = {});

@@ -151,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(certificates, (QStringList{"1", "3", "5", "5"}));
         QCOMPARE(names.mid(0, 2), (QStringList{"One", "Three"}));
         QCOMPARE(QSet<QString>(names.begin() + 2, names.end()), (QSet<QString>{"Five", "Fifth"}));
-        QVERIFY(roll.dm->FDActionQuery.isOpen());
+        // The report read the statement on its own connection: the data module holds none of the rows.
+        QVERIFY(!roll.dm->FDActionQuery.isOpen());
         verifyEditorUntouched(roll, member);
     }
 

@@ -53,6 +53,42 @@ bool sameRect(const QRectF& a, const QRectF& b)
 
 const double UnitMm = 25.4 / 96;
 
+// A source that only offers rows one value at a time, so the report keeps its own compact copy.
+class ValueOnlySource : public ReportDataSource
+{
+public:
+    explicit ValueOnlySource(const MemoryDataSource& rows) : m_rows(rows) {}
+    bool isOpen() const override { return m_rows.isOpen(); }
+    void open() override { m_rows.open(); }
+    int rowCount() const override { return m_rows.rowCount(); }
+    QVariant value(int row, const QString& field) const override { return m_rows.value(row, field); }
+
+private:
+    MemoryDataSource m_rows;
+};
+
+// Everything a page shows, item by item, to compare pages exactly.
+QStringList describePage(const PreparedReport& report, int page)
+{
+    const std::shared_ptr<const PreparedPage> held = report.pageData(page);
+    QStringList items{QStringLiteral("%1x%2 %3")
+                          .arg(held->size.width())
+                          .arg(held->size.height())
+                          .arg(int(held->orientation))};
+    for (const PreparedItem& item : held->items)
+        items.append(QStringLiteral("%1 %2 %3,%4 %5x%6 f%7 a%8 [%9]")
+                         .arg(report.objectName(item))
+                         .arg(int(item.kind))
+                         .arg(item.x)
+                         .arg(item.y)
+                         .arg(item.width)
+                         .arg(item.height)
+                         .arg(item.font)
+                         .arg(item.alignment)
+                         .arg(item.text));
+    return items;
+}
+
 } // namespace
 
 class TestReportEngine : public QObject
@@ -85,6 +121,8 @@ private slots:
     void closedSourceIsOpenedOpenSourceIsReused();
     void unknownExpressionFailsBeforeTheQueryRuns_data();
     void unknownExpressionFailsBeforeTheQueryRuns();
+    void pagesOnDemandAreThePagesInTurn_data();
+    void pagesOnDemandAreThePagesInTurn();
 };
 
 // One known row per layout; every cell of page 1 at its place: band top + object top + 10 mm margin.
@@ -639,6 +677,66 @@ void TestReportEngine::unknownExpressionFailsBeforeTheQueryRuns()
     MemoryDataSource source = sourceFor(QStringLiteral("nonmembers"), 1);
     QVERIFY_THROWS_EXCEPTION(CorvaneError, prepareReport(layout, source, Started, UnitedStates));
     QCOMPARE(source.openCount(), 0);
+}
+
+// Pages are made when asked for, in any order, and forgotten past the most recent ones. Whatever the
+// order, and whether the rows were shared or copied into the report's compact form, every page is the
+// page that reading them in turn from a fresh preparation gives; later changes of the source do not
+// reach a prepared report.
+void TestReportEngine::pagesOnDemandAreThePagesInTurn_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("duplicates, empty") << "duplicates" << 0;
+    QTest::newRow("duplicates, one page and one row") << "duplicates" << 29;
+    QTest::newRow("duplicates, past the pages kept")
+        << "duplicates" << 28 * (PreparedReport::kKeptPages + 6) + 5;
+    QTest::newRow("nonmembers, three full pages") << "nonmembers" << 16 * 3;
+    QTest::newRow("deleted, summary on its own page") << "deleted" << 18;
+    QTest::newRow("deleted, past the pages kept") << "deleted" << 19 * (PreparedReport::kKeptPages + 2) + 17;
+}
+
+void TestReportEngine::pagesOnDemandAreThePagesInTurn()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, rows);
+
+    // Values of every kind the engine prints, spread over the rows.
+    MemoryDataSource source(columnsFor(layout));
+    const QVariantList unusual = {QVariant(),
+                                  QStringLiteral("Łukasz Żółw"),
+                                  QVariant(true),
+                                  QVariant(2.5),
+                                  QVariant(qlonglong(1) << 40),
+                                  QVariant(-7),
+                                  QStringLiteral(""),
+                                  QDateTime(QDate(1961, 7, 4), QTime(9, 30, 1, 250))};
+    for (int row = 0; row < rows; ++row) {
+        QVariantList values = rowFor(layout, row);
+        if (row % 5 == 1)
+            for (qsizetype column = 0; column < values.size(); ++column)
+                values[column] = unusual.at((row + column) % unusual.size());
+        source.addRow(values);
+    }
+
+    MemoryDataSource inTurnSource = source;
+    const PreparedReport inTurn = prepare(layout, inTurnSource);
+    QList<QStringList> expected;
+    for (int page = 0; page < inTurn.pageCount(); ++page)
+        expected.append(describePage(inTurn, page));
+
+    MemoryDataSource shared = source;
+    ValueOnlySource copied(source);
+    const PreparedReport reports[] = {prepare(layout, shared), prepare(layout, copied)};
+    shared.setRows({});
+    shared.close();
+    for (const PreparedReport& report : reports) {
+        QCOMPARE(report.pageCount(), expected.size());
+        for (int page = report.pageCount() - 1; page >= 0; --page)
+            QCOMPARE(describePage(report, page), expected.at(page));
+        // The first page again, long after it was forgotten.
+        QCOMPARE(describePage(report, 0), expected.at(0));
+    }
 }
 
 QTEST_MAIN(TestReportEngine)

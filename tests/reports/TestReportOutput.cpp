@@ -3,6 +3,7 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportPainter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using namespace fixtures;
 
@@ -55,6 +58,9 @@ private slots:
     void pdfExportReportsProgressAndCanBeCancelled();
     void paintingPlacesItemsByTheDeviceResolution_data();
     void paintingPlacesItemsByTheDeviceResolution();
+    void exportOnAnotherThreadWritesTheSameText();
+    void exportStoppedLeavesNoFile_data();
+    void exportStoppedLeavesNoFile();
 };
 
 void TestReportOutput::pdfHoldsThePagesAndTheirText_data()
@@ -115,8 +121,9 @@ void TestReportOutput::pdfToAnUnwritablePathFails()
     MemoryDataSource source = sourceFor(QStringLiteral("duplicates"), 1);
     const PreparedReport report = prepareReport(frxDuplicatesLayout(), source, Started, UnitedStates);
     QTemporaryDir dir;
-    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
-    QVERIFY(!writePdf(report, dir.filePath(QStringLiteral("no such folder/list.pdf"))));
+    const QString path = dir.filePath(QStringLiteral("no such folder/list.pdf"));
+    QVERIFY(!writePdf(report, path));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestReportOutput::pdfExportReportsProgressAndCanBeCancelled()
@@ -179,6 +186,73 @@ void TestReportOutput::paintingPlacesItemsByTheDeviceResolution()
     QVERIFY(anyDark(image, QRectF(107, 32, 53, 5), dpi));
     QVERIFY(anyDark(image, QRectF(125, 199.9, 21, 5), dpi));
     QVERIFY(!anyDark(image, QRectF(10, 50, 259, 140), dpi));
+}
+
+// The export run away from the window's thread, as the preview runs it, writes what the plain writing
+// writes, page by page, and reports every page to its progress.
+void TestReportOutput::exportOnAnotherThreadWritesTheSameText()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("poppler-utils (pdftotext) not installed");
+    MemoryDataSource source = sourceFor(QStringLiteral("deleted"), 50);
+    const PreparedReport report = prepareReport(frxDeletedLayout(), source, Started, UnitedStates);
+    QCOMPARE(report.pageCount(), 3);
+
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    const QString exported = dir.filePath(QStringLiteral("exported.pdf"));
+    QVERIFY(writePdf(report, plain));
+    OutputResult result = OutputResult::Failed;
+    QList<int> reported;
+    std::thread worker([&] {
+        result = exportPdf(report, exported, [&](int done, int total) {
+            reported.append(done * 10 + total);
+            return true;
+        });
+    });
+    worker.join();
+    QCOMPARE(result, OutputResult::Written);
+    QCOMPARE(reported, (QList<int>{3, 13, 23, 33}));
+    const QString expected = runTool(pdftotext, {plain, QStringLiteral("-")});
+    QVERIFY(expected.contains(QStringLiteral("TOTAL RECORDS: 50")));
+    QCOMPARE(runTool(pdftotext, {exported, QStringLiteral("-")}), expected);
+}
+
+// Stopped before or between pages: no file where the PDF was to go, no temporary file beside it, and
+// a file that was there before stays as it was.
+void TestReportOutput::exportStoppedLeavesNoFile_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<bool>("fileBefore");
+    QTest::newRow("before the first page") << 0 << false;
+    QTest::newRow("after the first page") << 1 << false;
+    QTest::newRow("over an older file") << 2 << true;
+}
+
+void TestReportOutput::exportStoppedLeavesNoFile()
+{
+    QFETCH(int, stopAfter);
+    QFETCH(bool, fileBefore);
+    MemoryDataSource source = sourceFor(QStringLiteral("nonmembers"), 16 * 4);
+    const PreparedReport report = prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    if (fileBefore) {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older");
+    }
+
+    const OutputResult result = exportPdf(report, path, [&](int done, int) { return done < stopAfter; });
+    QCOMPARE(result, OutputResult::Cancelled);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, fileBefore ? QStringList{QStringLiteral("list.pdf")} : QStringList());
+    if (fileBefore) {
+        QFile older(path);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older"));
+    }
 }
 
 QTEST_MAIN(TestReportOutput)

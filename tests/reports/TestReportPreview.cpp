@@ -4,17 +4,21 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace fixtures;
 
@@ -55,6 +59,7 @@ private slots:
     void zoomSteps();
     void printingPaintsTheChosenPages_data();
     void printingPaintsTheChosenPages();
+    void exportShowsProgressAndCancelStopsIt();
 
 private:
     PreparedReport m_long;
@@ -205,6 +210,36 @@ void TestReportPreview::printingPaintsTheChosenPages()
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("Pages:           %1").arg(printed)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("792 x 612 pts (letter)")), qPrintable(text));
+}
+
+// A long export runs away from the window: its progress window shows while the preview's own events
+// keep flowing, and its Cancel stops the export without leaving a file.
+void TestReportPreview::exportShowsProgressAndCancelStopsIt()
+{
+    ReportPreviewDialog dialog(m_long, nullptr);
+    dialog.resize(800, 600);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    int pagesSeen = -1;
+    QTimer::singleShot(500, &dialog, [&] {
+        auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("workProgress"));
+        QVERIFY(progress && progress->isVisible());
+        pagesSeen = progress->value();
+        auto* cancel = progress->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        cancel->click();
+    });
+    QCOMPARE(dialog.exportPdfTo(path), OutputResult::Cancelled);
+    QVERIFY2(pagesSeen > 0 && pagesSeen < 2000, qPrintable(QString::number(pagesSeen)));
+    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(TestReportPreview)

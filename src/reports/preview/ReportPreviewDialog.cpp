@@ -1,12 +1,12 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
-#include "gui/WaitCursor.h"
 #include "reports/ReportPainter.h"
+#include "reports/preview/BackgroundWork.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -70,7 +69,7 @@ public:
     {
         qreal widest = 0;
         for (int i = 0; i < m_report.pageCount(); ++i)
-            widest = std::max(widest, m_report.page(i).size.width());
+            widest = std::max(widest, m_report.pageSize(i).width());
         if (widest <= 0)
             return 1.0;
         const qreal available = viewport()->width() - 2 * kPageGap;
@@ -149,7 +148,7 @@ private:
 
     QSize pixelSize(int page) const
     {
-        const QSizeF mm = m_report.page(page).size;
+        const QSizeF mm = m_report.pageSize(page);
         return QSize(qRound(mm.width() * logicalDpiX() / 25.4 * m_zoom),
                      qRound(mm.height() * logicalDpiY() / 25.4 * m_zoom));
     }
@@ -418,7 +417,7 @@ QPrinter& ReportPreviewDialog::printer()
     return *m_printer;
 }
 
-bool ReportPreviewDialog::printTo(QPrinter& printer) const
+std::pair<int, int> ReportPreviewDialog::pagesToPrint(const QPrinter& printer) const
 {
     int first = 0;
     int last = m_report.pageCount() - 1;
@@ -428,6 +427,18 @@ bool ReportPreviewDialog::printTo(QPrinter& printer) const
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         first = last = currentPage();
     }
+    return {first, last};
+}
+
+bool ReportPreviewDialog::printTo(QPrinter& printer, const PageProgress& progress) const
+{
+    const auto [first, last] = pagesToPrint(printer);
+    return printPages(printer, m_report, first, last, m_paperChosen, progress);
+}
+
+bool ReportPreviewDialog::printPages(QPrinter& printer, const PreparedReport& report, int first, int last,
+                                     bool paperChosen, const PageProgress& progress)
+{
     if (first > last)
         return false;
 
@@ -436,21 +447,30 @@ bool ReportPreviewDialog::printTo(QPrinter& printer) const
     printer.setFullPage(true);
     // (A printer at work refuses a change of paper; only PDF output takes one between pages.)
     const auto usePaperOf = [&](int page) {
-        const QPageLayout wanted = m_report.pageLayout(page);
-        if (!m_paperChosen && !printer.pageLayout().isEquivalentTo(wanted))
+        const QPageLayout wanted = report.pageLayout(page);
+        if (!paperChosen && !printer.pageLayout().isEquivalentTo(wanted))
             printer.setPageLayout(wanted);
     };
     usePaperOf(first);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    const int pages = last - first + 1;
+    if (progress && !progress(0, pages)) {
+        printer.abort();
+        return false;
+    }
     for (int page = first; page <= last; ++page) {
         if (page > first) {
             usePaperOf(page);
             if (!printer.newPage())
                 return false;
         }
-        paintReportPage(painter, m_report, page);
+        paintReportPage(painter, report, page);
+        if (progress && !progress(page - first + 1, pages)) {
+            printer.abort();
+            return false;
+        }
     }
     return painter.end();
 }
@@ -464,12 +484,23 @@ void ReportPreviewDialog::print()
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The pages to print are taken here; the painting runs on a thread of its own.
+    const auto [first, last] = pagesToPrint(target);
+    const PreparedReport report = m_report;
+    const bool paperChosen = m_paperChosen;
     bool printed = false;
-    {
-        WaitCursor busy;
-        printed = printTo(target);
-    }
-    showStatus(printed ? QString() : tr("Printing failed"), !printed);
+    bool cancelled = false;
+    runWithProgress(this, tr("Printing..."), true, [&](WorkProgress& progress) {
+        printed = printPages(target, report, first, last, paperChosen, [&](int done, int total) {
+            progress.set(done, total);
+            return !progress.cancelRequested();
+        });
+        cancelled = progress.cancelRequested();
+    });
+    showStatus(cancelled ? tr("Printing cancelled")
+               : printed ? QString()
+                         : tr("Printing failed"),
+               !printed && !cancelled);
 }
 
 void ReportPreviewDialog::pageSetup()
@@ -489,24 +520,31 @@ void ReportPreviewDialog::exportPdf()
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
-    // A long run (a hundred thousand labels) shows its progress and can be cancelled.
-    QProgressDialog progress(tr("Exporting to PDF..."), tr("Cancel"), 0, pageCount(), this);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    bool written = false;
-    {
-        WaitCursor busy;
-        written = writePdf(m_report, path, [&](int done, int) {
-            progress.setValue(done);
-            return !progress.wasCanceled();
+    exportPdfTo(path);
+}
+
+OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)
+{
+    OutputResult result = OutputResult::Failed;
+    const PreparedReport report = m_report;
+    runWithProgress(this, tr("Exporting to PDF..."), true, [&](WorkProgress& progress) {
+        result = ::exportPdf(report, path, [&](int done, int total) {
+            progress.set(done, total);
+            return !progress.cancelRequested();
         });
-    }
-    progress.reset();
-    if (!written && progress.wasCanceled())
+    });
+    switch (result) {
+    case OutputResult::Written:
+        showStatus(tr("Saved %1").arg(path));
+        break;
+    case OutputResult::Cancelled:
         showStatus(tr("Export cancelled"));
-    else
-        showStatus(written ? tr("Saved %1").arg(path) : tr("Could not write %1").arg(path), !written);
+        break;
+    case OutputResult::Failed:
+        showStatus(tr("Could not write %1").arg(path), true);
+        break;
+    }
+    return result;
 }
 
 void ReportPreviewDialog::showStatus(const QString& text, bool error)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "reports/PreparedReport.h"
+#include "reports/ReportPainter.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -33,10 +35,17 @@ public:
     // last page to the first, and shows its page. Returns whether one was found.
     bool findNext(const QString& text);
     // Paints the pages chosen on the printer (every page unless it asks for a range or the current
-    // page), on the report's paper unless the user has chosen paper in page setup.
-    bool printTo(QPrinter& printer) const;
+    // page), on the report's paper unless the user has chosen paper in page setup. Any thread may
+    // paint (the range is taken here); `progress` follows the pages and may stop the printing.
+    bool printTo(QPrinter& printer, const PageProgress& progress = {}) const;
+    // Writes the PDF on a thread of its own while a progress window with Cancel keeps this window
+    // responsive; shows the outcome in the status line.
+    OutputResult exportPdfTo(const QString& path);
 
 private:
+    std::pair<int, int> pagesToPrint(const QPrinter& printer) const;
+    static bool printPages(QPrinter& printer, const PreparedReport& report, int first, int last,
+                           bool paperChosen, const PageProgress& progress);
     void zoomIn();
     void zoomOut();
     void fitWidth();

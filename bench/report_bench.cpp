@@ -1,0 +1,168 @@
+// The reports from the click to the first painted page of their preview, on a generated roll, with the
+// memory each showing adds while its preview is up (resident memory after, less before; not the
+// process's high-water mark). Also the PDF export of the Duplicates report, which runs on a thread
+// of its own.
+//
+// corvane-bench-reports DATABASE [RUNS] [--export]; the database is copied, the original is left alone.
+
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/RegistryStore.h"
+#include "core/uLib.h"
+#include "corvane/Startup.h"
+#include "corvane/uDataModule.h"
+#include "corvane/uMainForm.h"
+#include "reports/PreparedReport.h"
+#include "reports/ReportPainter.h"
+#include "reports/preview/ReportPreviewDialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Shows a report as the preview window does, up to its first painted page; records the time since
+// the click and the memory the showing holds while the preview is up.
+class BenchDialogs : public Dialogs
+{
+public:
+    BoxButton showMessage(BoxKind, const QString&, BoxButtons buttons) override
+    {
+        return buttons.testFlag(BoxButton::Yes) ? BoxButton::Yes : BoxButton::Ok;
+    }
+    std::optional<QString> getOpenFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> getSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> getExistingDirectory(const FolderDialogRequest&) override { return std::nullopt; }
+    void openWithShell(const QString&) override {}
+    void showReportPreview(const PreparedReport& report) override
+    {
+        ReportPreviewDialog preview(report);
+        preview.resize(1280, 1000);
+        const QPixmap page = preview.grab();
+        firstPageMs = clock.nsecsElapsed() / 1e6;
+        pages = report.pageCount();
+        heldMb = residentMegabytes() - baseMb;
+        // Every row read: the last page waits for them.
+        report.pageData(report.pageCount() - 1);
+        allRowsMb = residentMegabytes() - baseMb;
+        if (afterFirstPage)
+            afterFirstPage(report);
+    }
+    void showErrorReport(const QString& text) override { qFatal("unexpected error: %s", qPrintable(text)); }
+
+    QElapsedTimer clock;
+    double baseMb = 0;
+    double firstPageMs = 0;
+    double heldMb = 0;
+    double allRowsMb = 0;
+    int pages = 0;
+    std::function<void(const PreparedReport&)> afterFirstPage;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    pinLocalTimeZone();
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        fprintf(stderr, "Usage: corvane-bench-reports DATABASE [RUNS]\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    const QString database = dir.filePath(QStringLiteral("roll.db"));
+    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), database))
+        qFatal("cannot copy the roll");
+    RegistryStore& store = RegistryStore::user();
+    store.createKey(CorvaneKey);
+    store.setString(CorvaneKey, QStringLiteral("DataPath"), database);
+    for (const char* key : {"Reports", "Backups", "Documents"})
+        store.setString(CorvaneKey, QString::fromLatin1(key), dir.filePath(QString::fromLatin1(key)));
+
+    BenchDialogs dialogs;
+    TDM dm(dialogs);
+    const std::unique_ptr<TfrmMainForm> window = startCorvane(dm, dialogs);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before; // untimed: what is open before the click
+        std::function<void()> click;
+    };
+    const Case cases[] = {
+        {"Duplicates (main window tool)", [] {}, [&] { window->BtnDuplicatesClick(); }},
+        {"Non Members (printed from its window)", [&] { dm.FDNonMembers.open(); },
+         [&] { dm.frxNonMembers.ShowReport(dialogs); }},
+        {"Deleted (printed from its window)", [&] { dm.FDDeletedMembers.open(); },
+         [&] { dm.frxDeleted.ShowReport(dialogs); }},
+    };
+    printf("| report | pages | click to first painted page (ms) | memory added at the first page (MB) | "
+           "memory added with every row read (MB) |\n");
+    printf("|---|---:|---:|---:|---:|\n");
+    for (const Case& c : cases) {
+        std::vector<double> times;
+        std::vector<double> memory;
+        std::vector<double> allRows;
+        for (int run = 0; run < runs; ++run) {
+            c.before();
+            malloc_trim(0);
+            dialogs.baseMb = residentMegabytes();
+            dialogs.clock.start();
+            c.click();
+            times.push_back(dialogs.firstPageMs);
+            memory.push_back(dialogs.heldMb);
+            allRows.push_back(dialogs.allRowsMb);
+        }
+        printf("| %s | %d | %.1f | %.1f | %.1f |\n", c.name, dialogs.pages, median(times), median(memory),
+               median(allRows));
+        fflush(stdout);
+    }
+
+    if (argc < 4 || qstrcmp(argv[3], "--export") != 0)
+        return 0;
+    // The export of every page on its own thread, as the preview runs it.
+    const QString pdf = dir.filePath(QStringLiteral("duplicates.pdf"));
+    double exportMs = 0;
+    int exportPages = 0;
+    dialogs.afterFirstPage = [&](const PreparedReport& report) {
+        QElapsedTimer timer;
+        timer.start();
+        exportPdf(report, pdf);
+        exportMs = timer.nsecsElapsed() / 1e6;
+        exportPages = report.pageCount();
+    };
+    window->BtnDuplicatesClick();
+    printf("\nPDF export of the Duplicates report (%d pages, on a worker thread): %.0f ms\n", exportPages,
+           exportMs);
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class Dialogs;
+class Query;
+class QWidget;
+
+// Runs a change over the whole roll without freezing the window: the query's statement, with its
+// bound values, is executed on a thread of its own over a connection of its own to the same file,
+// while the window keeps painting and a busy indicator shows if it takes a moment. An error is shown
+// as executeReported shows it (the prefix, then the error's text). The query itself is not run.
+bool executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix, QWidget* parent,
+                     const QString& busyText);

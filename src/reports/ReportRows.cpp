@@ -1,0 +1,228 @@
+#include "reports/ReportRows.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace {
+
+enum Tag : char
+{
+    Null,
+    False,
+    True,
+    Int32,
+    Int64,
+    Double,
+    Latin1,
+    Utf16,
+    LocalDateTime,
+    Other,
+};
+
+template <typename T> void put(QByteArray& bytes, T value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T> T get(const char*& at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+bool isLatin1(const QString& text)
+{
+    for (QChar ch : text)
+        if (ch.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void CompactRows::setExpectedRows(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_expected = count;
+}
+
+void CompactRows::append(const QVariantList& values)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_rows % kRowsPerChunk == 0) {
+        m_chunks.push_back(std::make_unique<Chunk>());
+        m_chunks.back()->rowStarts.reserve(kRowsPerChunk);
+    }
+    Chunk& chunk = *m_chunks.back();
+    QByteArray& bytes = chunk.bytes;
+    chunk.rowStarts.push_back(quint32(bytes.size()));
+    for (int column = 0; column < m_columns; ++column) {
+        const QVariant value = column < values.size() ? values.at(column) : QVariant();
+        if (!value.isValid() || value.isNull()) {
+            bytes.append(char(Null));
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            bytes.append(char(value.toBool() ? True : False));
+            break;
+        case QMetaType::Int:
+            bytes.append(char(Int32));
+            put<qint32>(bytes, value.toInt());
+            break;
+        case QMetaType::LongLong:
+            bytes.append(char(Int64));
+            put<qint64>(bytes, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            bytes.append(char(Double));
+            put<double>(bytes, value.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            const bool narrow = isLatin1(text);
+            bytes.append(char(narrow ? Latin1 : Utf16));
+            put<qint32>(bytes, qint32(text.size()));
+            if (narrow)
+                bytes.append(text.toLatin1());
+            else
+                bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dateTime = value.toDateTime();
+            if (dateTime.timeSpec() == Qt::LocalTime && dateTime.isValid()) {
+                bytes.append(char(LocalDateTime));
+                put<qint64>(bytes, dateTime.date().toJulianDay());
+                put<qint32>(bytes, dateTime.time().msecsSinceStartOfDay());
+                break;
+            }
+            [[fallthrough]];
+        }
+        default:
+            bytes.append(char(Other));
+            put<qint32>(bytes, qint32(m_others.size()));
+            m_others.append(value);
+            break;
+        }
+    }
+    ++m_rows;
+    if (m_rows % kRowsPerChunk == 0)
+        bytes.squeeze(); // a full chunk gives back the room its growth kept
+    if (m_rows % 64 == 0)
+        m_arrived.notify_all();
+}
+
+void CompactRows::finish(const QString& error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_error = error;
+        if (!m_chunks.empty())
+            m_chunks.back()->bytes.squeeze();
+    }
+    m_arrived.notify_all();
+}
+
+bool CompactRows::isFinished() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_finished;
+}
+
+QString CompactRows::error() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+int CompactRows::availableRows() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rows;
+}
+
+int CompactRows::rowCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_expected >= 0 ? m_expected : m_rows;
+}
+
+void CompactRows::waitForRows(int count) const
+{
+    std::unique_lock lock(m_mutex);
+    m_arrived.wait(lock, [&] { return m_finished || m_rows >= count; });
+}
+
+QVariant CompactRows::value(int row, int column) const
+{
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
+        return {};
+    const Chunk& chunk = *m_chunks.at(size_t(row / kRowsPerChunk));
+    const char* at = chunk.bytes.constData() + chunk.rowStarts.at(size_t(row % kRowsPerChunk));
+    for (int c = 0;; ++c) {
+        const char tag = *at++;
+        const bool wanted = c == column;
+        switch (tag) {
+        case Null:
+            if (wanted)
+                return {};
+            break;
+        case False:
+        case True:
+            if (wanted)
+                return QVariant(tag == True);
+            break;
+        case Int32: {
+            const qint32 number = get<qint32>(at);
+            if (wanted)
+                return QVariant(int(number));
+            break;
+        }
+        case Int64: {
+            const qint64 number = get<qint64>(at);
+            if (wanted)
+                return QVariant(qlonglong(number));
+            break;
+        }
+        case Double: {
+            const double number = get<double>(at);
+            if (wanted)
+                return QVariant(number);
+            break;
+        }
+        case Latin1:
+        case Utf16: {
+            const qint32 length = get<qint32>(at);
+            const char* text = at;
+            at += tag == Latin1 ? length : 2 * qsizetype(length);
+            if (wanted) {
+                if (tag == Latin1)
+                    return QVariant(QString::fromLatin1(text, length));
+                QString wide(length, Qt::Uninitialized);
+                std::memcpy(wide.data(), text, 2 * size_t(length));
+                return QVariant(wide);
+            }
+            break;
+        }
+        case LocalDateTime: {
+            const qint64 day = get<qint64>(at);
+            const qint32 msecs = get<qint32>(at);
+            if (wanted)
+                return QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs)));
+            break;
+        }
+        default: {
+            const qint32 index = get<qint32>(at);
+            if (wanted)
+                return m_others.at(index);
+            break;
+        }
+        }
+    }
+}
