@@ -4,6 +4,7 @@
 //
 // corvane-bench DATABASE [google-benchmark flags]; the database is copied, the original is left alone.
 
+#include "SilentDialogs.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/RegistryStore.h"
@@ -40,19 +41,10 @@
 namespace {
 
 // Answers every box with its first choice and shows nothing; a report "shown" is kept until the next.
-class BenchDialogs : public Dialogs
+class BenchDialogs : public SilentDialogs
 {
 public:
-    BoxButton showMessage(BoxKind, const QString&, BoxButtons buttons) override
-    {
-        return buttons.testFlag(BoxButton::Yes) ? BoxButton::Yes : BoxButton::Ok;
-    }
-    std::optional<QString> getOpenFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> getSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> getExistingDirectory(const FolderDialogRequest&) override { return std::nullopt; }
-    void openWithShell(const QString&) override {}
     void showReportPreview(const PreparedReport& report) override { lastReport = report; }
-    void showErrorReport(const QString& text) override { qFatal("unexpected error: %s", qPrintable(text)); }
 
     PreparedReport lastReport;
 };

@@ -5,6 +5,7 @@
 //
 // corvane-bench-reports DATABASE [RUNS] [--export]; the database is copied, the original is left alone.
 
+#include "SilentDialogs.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/RegistryStore.h"
@@ -43,17 +44,9 @@ double residentMegabytes()
 
 // Shows a report as the preview window does, up to its first painted page; records the time since
 // the click and the memory the showing holds while the preview is up.
-class BenchDialogs : public Dialogs
+class BenchDialogs : public SilentDialogs
 {
 public:
-    BoxButton showMessage(BoxKind, const QString&, BoxButtons buttons) override
-    {
-        return buttons.testFlag(BoxButton::Yes) ? BoxButton::Yes : BoxButton::Ok;
-    }
-    std::optional<QString> getOpenFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> getSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<QString> getExistingDirectory(const FolderDialogRequest&) override { return std::nullopt; }
-    void openWithShell(const QString&) override {}
     void showReportPreview(const PreparedReport& report) override
     {
         ReportPreviewDialog preview(report);
@@ -68,7 +61,6 @@ public:
         if (afterFirstPage)
             afterFirstPage(report);
     }
-    void showErrorReport(const QString& text) override { qFatal("unexpected error: %s", qPrintable(text)); }
 
     QElapsedTimer clock;
     double baseMb = 0;
