@@ -1,3 +1,4 @@
+#include "RegExportBytes.h"
 #include "RegistryErrorOf.h"
 #include "core/Errors.h"
 #include "core/RegFileFormat.h"
@@ -99,16 +100,6 @@ const QByteArray ForeignFile = "Windows Registry Editor Version 5.00\r\n"
 QByteArray replaced(QByteArray bytes, const QByteArray& before, const QByteArray& after)
 {
     return bytes.replace(before, after);
-}
-
-QByteArray utf16LeWithBom(const QString& text)
-{
-    QByteArray bytes("\xFF\xFE");
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
 }
 
 } // namespace

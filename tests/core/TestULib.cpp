@@ -1,4 +1,5 @@
 #include "../support/ScriptedDialogs.h"
+#include "RegExportBytes.h"
 #include "RegistryErrorOf.h"
 #include "core/Errors.h"
 #include "core/RegistryStore.h"
@@ -25,17 +26,6 @@ const QByteArray ExpandDataPath = "\"DataPath\"=hex(2):25,00,55,00,53,00,45,00,5
                                   "  4c,00,45,00,25,00,5c,00,64,00,62,00,2e,00,61,00,63,00,63,00,64,00,62,00,"
                                   "00,\\\n"
                                   "  00\n";
-
-// A file as regedit on Windows exports it: UTF-16LE with a byte-order mark.
-QByteArray utf16LeWithBom(const QString& text)
-{
-    QByteArray bytes("\xFF\xFE");
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // program changed or removed the member since this window loaded it. The fixture's own connection
 // to the file is the other desk.
 
+#include "ConflictBox.h"
 #include "test_mainform_fixture.h"
 
 #include <QTemporaryDir>
@@ -88,17 +89,7 @@ private Q_SLOTS:
         }
         QCOMPARE(roll.dialogs.boxes.size(), 1);
         const ScriptedDialogs::Box& box = roll.dialogs.boxes.first();
-        if (answer >= 0) {
-            QCOMPARE(box.kind, BoxKind::Question);
-            QCOMPARE(box.buttons, BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
-            QVERIFY2(box.text.contains(QLatin1String("changed at another desk")), qPrintable(box.text));
-        } else {
-            QCOMPARE(box.kind, BoxKind::Plain);
-            QVERIFY2(box.text.startsWith(QLatin1String("Corvane Error: ")) &&
-                         box.text.contains(QLatin1String("deleted at another desk")) &&
-                         box.text.contains(QLatin1String("Nothing was saved")),
-                     qPrintable(box.text));
-        }
+        CORVANE_VERIFY_CONFLICT_BOX(box, answer >= 0, "Corvane Error: ");
         // Whatever is not saved stays with its member, ready for another try.
         if (shown != u"||")
             QCOMPARE(roll.window->CurrentMemberID, id);

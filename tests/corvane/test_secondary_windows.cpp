@@ -1,6 +1,7 @@
 // The windows the roll opens: non-members, deleted members and the print options, driven as a
 // volunteer would against a real database.
 
+#include "ConflictBox.h"
 #include "LocalTimeZone.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -278,17 +279,7 @@ private Q_SLOTS:
         QCOMPARE(boxTexts(window), shown);
         QCOMPARE(dialogs->boxes.size(), 1);
         const ScriptedDialogs::Box& box = dialogs->boxes.first();
-        if (answer >= 0) {
-            QCOMPARE(box.kind, BoxKind::Question);
-            QCOMPARE(box.buttons, BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
-            QVERIFY2(box.text.contains(QLatin1String("changed at another desk")), qPrintable(box.text));
-        } else {
-            QCOMPARE(box.kind, BoxKind::Plain);
-            QVERIFY2(box.text.startsWith(QLatin1String("SYSTEM Error: ")) &&
-                         box.text.contains(QLatin1String("deleted at another desk")) &&
-                         box.text.contains(QLatin1String("Nothing was saved")),
-                     qPrintable(box.text));
-        }
+        CORVANE_VERIFY_CONFLICT_BOX(box, answer >= 0, "SYSTEM Error: ");
         QVERIFY(!dm->FDConnection.inTransaction());
     }
 
