@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Dialogs.h"
-#include "corvane/QueryReportRows.h"
+#include "print/QueryReportRows.h"
 #include "database/Query.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportEngine.h"

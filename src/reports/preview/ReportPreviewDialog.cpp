@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -52,6 +53,20 @@ public:
 
     std::function<void(int)> currentPageChanged;
 
+    // The pages shown so far; more are added while the report's rows are still arriving.
+    int pages() const { return m_pages; }
+    void takeNewPages()
+    {
+        const int known = m_report.pagesSoFar();
+        if (known == m_pages)
+            return;
+        const int value = verticalScrollBar()->value();
+        relayout();
+        m_settingPosition = true;
+        verticalScrollBar()->setValue(value);
+        m_settingPosition = false;
+    }
+
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal zoom)
     {
@@ -68,7 +83,7 @@ public:
     qreal fitWidthZoom() const
     {
         qreal widest = 0;
-        for (int i = 0; i < m_report.pageCount(); ++i)
+        for (int i = 0; i < m_pages; ++i)
             widest = std::max(widest, m_report.pageSize(i).width());
         if (widest <= 0)
             return 1.0;
@@ -79,9 +94,9 @@ public:
     int currentPage() const { return m_currentPage; }
     void goToPage(int page)
     {
-        if (m_report.pageCount() == 0)
+        if (m_pages == 0)
             return;
-        page = std::clamp(page, 0, m_report.pageCount() - 1);
+        page = std::clamp(page, 0, m_pages - 1);
         m_settingPosition = true;
         verticalScrollBar()->setValue(m_tops.at(page) - kPageGap);
         m_settingPosition = false;
@@ -104,7 +119,7 @@ protected:
         // The first page whose bottom is below the viewport's top.
         auto it = std::upper_bound(m_tops.begin(), m_tops.end(), top);
         int page = it == m_tops.begin() ? 0 : int(it - m_tops.begin()) - 1;
-        for (; page < m_report.pageCount() && m_tops.at(page) < bottom; ++page) {
+        for (; page < m_pages && m_tops.at(page) < bottom; ++page) {
             const QSize size = pixelSize(page);
             const QRect sheet(pageLeft(size.width()), m_tops.at(page) - top, size.width(), size.height());
             if (sheet.bottom() < 0)
@@ -162,10 +177,11 @@ private:
 
     void relayout()
     {
-        m_tops.resize(m_report.pageCount());
+        m_pages = m_report.pagesSoFar();
+        m_tops.resize(size_t(m_pages));
         int y = kPageGap;
         m_contentWidth = 0;
-        for (int i = 0; i < m_report.pageCount(); ++i) {
+        for (int i = 0; i < m_pages; ++i) {
             const QSize size = pixelSize(i);
             m_tops[i] = y;
             y += size.height() + kPageGap;
@@ -214,6 +230,7 @@ private:
     }
 
     const PreparedReport& m_report;
+    int m_pages = 0;
     qreal m_zoom = 1.0;
     std::vector<int> m_tops;
     int m_contentHeight = 0;
@@ -277,16 +294,15 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
             [this] { goToPage(currentPage() - 1); });
     m_pageBox = new QSpinBox(toolBar);
     m_pageBox->setObjectName(QStringLiteral("pageNumberBox"));
-    m_pageBox->setRange(1, std::max(1, m_report.pageCount()));
     m_pageBox->setKeyboardTracking(false);
     toolBar->addWidget(m_pageBox);
-    auto* pageCountLabel = new QLabel(tr(" of %1 ").arg(m_report.pageCount()), toolBar);
-    pageCountLabel->setObjectName(QStringLiteral("pageCountLabel"));
-    toolBar->addWidget(pageCountLabel);
+    m_pageCountLabel = new QLabel(toolBar);
+    m_pageCountLabel->setObjectName(QStringLiteral("pageCountLabel"));
+    toolBar->addWidget(m_pageCountLabel);
     addTool("actionNextPage", tr("Next"), QStyle::SP_MediaSeekForward, QKeySequence(),
             [this] { goToPage(currentPage() + 1); });
     addTool("actionLastPage", tr("Last"), QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End),
-            [this] { goToPage(pageCount() - 1); });
+            [this] { goToPage(m_view->pages() - 1); });
     toolBar->addSeparator();
 
     m_findBox = new QLineEdit(toolBar);
@@ -320,6 +336,20 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
         if (number - 1 != currentPage())
             goToPage(number - 1);
     });
+    showPageCount();
+    if (!m_report.allPagesKnown()) {
+        // The rows are still being read: the pages known so far show, and more follow.
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("pageCountTimer"));
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            const bool all = m_report.allPagesKnown();
+            m_view->takeNewPages();
+            showPageCount();
+            if (all)
+                timer->stop();
+        });
+        timer->start(100);
+    }
     showCurrentPage(0);
     m_zoomLabel->setText(QStringLiteral("100 %"));
     m_view->setFocus();
@@ -372,6 +402,15 @@ void ReportPreviewDialog::fitWidth()
     setZoom(m_view->fitWidthZoom());
 }
 
+void ReportPreviewDialog::showPageCount()
+{
+    const int pages = m_view->pages();
+    m_pageBox->setRange(1, std::max(1, pages));
+    m_pageCountLabel->setText(m_report.allPagesKnown() && pages == m_report.pagesSoFar()
+                                  ? tr(" of %1 ").arg(pages)
+                                  : tr(" of %1 so far ").arg(pages));
+}
+
 void ReportPreviewDialog::showCurrentPage(int page)
 {
     const QSignalBlocker blocker(m_pageBox);
@@ -410,7 +449,7 @@ QPrinter& ReportPreviewDialog::printer()
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setFullPage(true);
-        if (m_report.pageCount() > 0)
+        if (m_report.pagesSoFar() > 0)
             m_printer->setPageLayout(m_report.pageLayout(0));
         m_printer->setDocName(m_report.name());
     }
