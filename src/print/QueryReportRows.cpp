@@ -82,6 +82,9 @@ private:
             Connection connection;
             connection.setDatabasePath(m_statement.databasePath);
             connection.open();
+            // The reading passes over its pages once: a small cache sorts faster and holds less.
+            if (!connection.isServer())
+                Query(connection, QStringLiteral("PRAGMA cache_size = -2000")).execute();
             // One read transaction: the counts and the rows see the same roll.
             connection.startTransaction();
             try {
