@@ -98,7 +98,7 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
                                : group + QStringLiteral(" as GroupName")) +
         where +
         (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
-                               : QStringLiteral(" order by upper(GroupName), LastName, Firstname, ID"));
+                               : QStringLiteral(" order by upper(%1), LastName, Firstname, ID").arg(group));
     statements.count = QStringLiteral("select count(*)") + where;
     if (!groupColumn.isEmpty())
         statements.groupSizes = QStringLiteral("select count(*)") + where +

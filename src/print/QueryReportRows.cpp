@@ -108,14 +108,27 @@ private:
                 statement.setBindings(m_statement.bindings);
                 RowConverter convert;
                 QVariantList values(m_fields.size());
-                statement.forEachRow([&](const QVariantList& row) {
+                const auto take = [&](const QVariantList& row) {
                     if (!convert)
                         convert = converterFor(statement.fieldNames());
                     convert(row, values);
                     append(values);
                     tell(QString());
                     return !m_stop.load();
-                });
+                };
+                if (connection.isServer()) {
+                    // A server hands its rows over whole.
+                    statement.open();
+                    QVariantList row(statement.fieldCount());
+                    for (int r = 0; r < statement.recordCount(); ++r) {
+                        for (int column = 0; column < statement.fieldCount(); ++column)
+                            row[column] = statement.value(r, column);
+                        if (!take(row))
+                            break;
+                    }
+                } else {
+                    statement.forEachRow(take);
+                }
             } catch (...) {
                 connection.rollback();
                 throw;
