@@ -124,19 +124,12 @@ void openMembers(Query& query, const PrintRequest& request, const QString& group
         throw CorvaneError(QStringLiteral("There is no member with ID %1.").arg(request.memberId));
 }
 
-// The members of a whole-roll output, read on a thread of their own while the first pages show; the
-// count and the group sizes come first, so every page break is known at once.
-class BackgroundMembers : public ReportDataSource
+// Rows of a whole table's output, read on a thread of their own while the first pages show; the count
+// (and the group sizes) come first, so every page break is known at once.
+class BackgroundSource : public ReportDataSource
 {
 public:
-    BackgroundMembers(Connection& connection, const PrintRequest& request, const QString& groupColumn)
-    {
-        const MemberStatements statements = memberStatements(request, groupColumn);
-        Query query(connection, statements.rows);
-        bindMembers(query, request);
-        m_statement = {connection.databasePath(), statements.rows,       query.bindings(),
-                       statements.count,          statements.groupSizes, memberRowConverter};
-    }
+    explicit BackgroundSource(BackgroundStatement statement) : m_statement(std::move(statement)) {}
     bool isOpen() const override { return true; }
     void open() override {}
     int rowCount() const override { return 0; }
@@ -149,6 +142,16 @@ public:
 private:
     BackgroundStatement m_statement;
 };
+
+BackgroundStatement memberReading(Connection& connection, const PrintRequest& request,
+                                  const QString& groupColumn)
+{
+    const MemberStatements statements = memberStatements(request, groupColumn);
+    Query query(connection, statements.rows);
+    bindMembers(query, request);
+    return {connection.databasePath(), statements.rows,       query.bindings(),
+            statements.count,          statements.groupSizes, memberRowConverter};
+}
 
 QString companySubtitle(const PrintRequest& request)
 {
@@ -204,16 +207,20 @@ PreparedReport otherTable(Connection& connection, const PrintRequest& request, c
                           const QString& table, const QString& companyColumn, const QString& order,
                           const QDateTime& startedAt, const QLocale& locale)
 {
-    Query query(connection);
     const bool byCompany = !request.company.trimmed().isEmpty();
-    QString sql = QStringLiteral("select * from %1 ").arg(table);
+    QString rows = QStringLiteral("from %1 ").arg(table);
     if (byCompany)
-        sql += QStringLiteral("where upper(trim(%1)) = upper(trim(:Param1)) ").arg(companyColumn);
-    query.setSql(sql + order);
+        rows += QStringLiteral("where upper(trim(%1)) = upper(trim(:Param1)) ").arg(companyColumn);
+    const QString sql = QStringLiteral("select * ") + rows + order;
+    Query query(connection, sql);
     if (byCompany)
         query.bindText(QStringLiteral("Param1"), request.company);
-    query.open();
-    MemberSource source(query);
+    BackgroundSource source({connection.databasePath(),
+                             sql,
+                             query.bindings(),
+                             QStringLiteral("select count(*) ") + rows,
+                             {},
+                             memberRowConverter});
     return prepareReport(layout, source, startedAt, locale);
 }
 
@@ -331,7 +338,7 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
     if (readHere)
         openMembers(query, request, groupColumn);
     MemberSource oneMember(query);
-    BackgroundMembers wholeRoll(connection, request, groupColumn);
+    BackgroundSource wholeRoll(memberReading(connection, request, groupColumn));
     ReportDataSource& members = readHere ? static_cast<ReportDataSource&>(oneMember) : wholeRoll;
 
     switch (request.option) {
