@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -458,8 +459,9 @@ QPrinter& ReportPreviewDialog::printer()
 
 std::pair<int, int> ReportPreviewDialog::pagesToPrint(const QPrinter& printer) const
 {
+    // "To the end" is resolved where the pages are painted: the last page may not be known yet.
     int first = 0;
-    int last = m_report.pageCount() - 1;
+    int last = std::numeric_limits<int>::max();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(0, printer.fromPage() - 1);
         last = std::min(last, std::max(first, printer.toPage() - 1));
@@ -478,6 +480,7 @@ bool ReportPreviewDialog::printTo(QPrinter& printer, const PageProgress& progres
 bool ReportPreviewDialog::printPages(QPrinter& printer, const PreparedReport& report, int first, int last,
                                      bool paperChosen, const PageProgress& progress)
 {
+    last = std::min(last, report.pageCount() - 1);
     if (first > last)
         return false;
 
@@ -518,7 +521,7 @@ void ReportPreviewDialog::print()
 {
     QPrinter& target = printer();
     QPrintDialog dialog(&target, this);
-    dialog.setMinMax(1, std::max(1, pageCount()));
+    dialog.setMinMax(1, m_report.allPagesKnown() ? std::max(1, m_report.pagesSoFar()) : 999999);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)
