@@ -299,6 +299,9 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     toolBar->addWidget(m_pageBox);
     m_pageCountLabel = new QLabel(toolBar);
     m_pageCountLabel->setObjectName(QStringLiteral("pageCountLabel"));
+    if (!m_report.allPagesKnown()) // room for the count as it grows, so the tools beside it stay put
+        m_pageCountLabel->setMinimumWidth(
+            m_pageCountLabel->fontMetrics().horizontalAdvance(tr(" of %1 so far ").arg(9999999)));
     toolBar->addWidget(m_pageCountLabel);
     addTool("actionNextPage", tr("Next"), QStyle::SP_MediaSeekForward, QKeySequence(),
             [this] { goToPage(currentPage() + 1); });
