@@ -63,7 +63,8 @@ QVariant valueFor(const Column& column, int row)
     if (row == 1 && column.type != QLatin1String("BOOLEAN"))
         return QVariant();
     if (column.type == QLatin1String("VARCHAR"))
-        return row == 0 ? longText(column.length, column.name.size()) : QStringLiteral("O'Neill \"Jr\"").left(column.length);
+        return row == 0 ? longText(column.length, column.name.size())
+                        : QStringLiteral("O'Neill \"Jr\"").left(column.length);
     if (column.type == QLatin1String("DATETIME"))
         return row == 0 ? storedDateTime(QDate(2024, 2, 29), QTime(13, 45, 7, 123))
                         : storedDateTime(QDate(1899, 12, 30));
@@ -230,7 +231,8 @@ private Q_SLOTS:
                 const QStringList want = rows[row].split(u'|');
                 const QStringList got = copied[row].split(u'|');
                 for (qsizetype v = 0; v < std::min(want.size(), got.size()); ++v)
-                    QVERIFY2(got[v] == want[v], qPrintable(copy + u' ' + got[v] + QStringLiteral(" instead of ") + want[v]));
+                    QVERIFY2(got[v] == want[v],
+                             qPrintable(copy + u' ' + got[v] + QStringLiteral(" instead of ") + want[v]));
             }
             QCOMPARE(copied, rows);
             QCOMPARE(nextKeys(copy), expectedNext);
