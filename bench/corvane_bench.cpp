@@ -645,9 +645,10 @@ void registerAll(int iterations)
         configure(registerOperation("print " + info.shortName.toStdString() + " (to the first page)",
                                     [&info](benchmark::State& state) {
                                         if (!roll->everyMemberFlagged) {
-                                            Query(roll->dm->FDConnection,
-                                                  QStringLiteral("Update CorMaster set cards = 1"))
-                                                .execute();
+                                            Query flag(roll->dm->FDConnection,
+                                                       QStringLiteral("Update CorMaster set cards = :yes"));
+                                            flag.bindBoolean(QStringLiteral("yes"), true);
+                                            flag.execute();
                                             roll->everyMemberFlagged = true;
                                         }
                                         PrintRequest request;

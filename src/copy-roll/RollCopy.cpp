@@ -306,8 +306,6 @@ void copyRoll(const QString& from, const QString& to, const std::function<void(c
 {
     if (from.trimmed().isEmpty() || to.trimmed().isEmpty())
         throw SystemError(QStringLiteral("Name the roll to copy and the new roll."));
-    if (isServerLocation(from))
-        parseServerLocation(from);
     Source source(from);
     QList<qint64> counts;
     for (const RollTable& table : rollTables())

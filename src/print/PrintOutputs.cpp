@@ -87,8 +87,12 @@ void openMembers(Query& query, const PrintRequest& request, const QString& group
         sql += QStringLiteral(" and Cards <> 0");
     if (members == Members::One)
         sql += QStringLiteral(" and ID = :Param2");
-    sql += groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
-                                 : QStringLiteral(" order by upper(GroupName), LastName, Firstname, ID");
+    // The group's expression, not its name: the server takes no column alias inside an expression.
+    sql += groupColumn.isEmpty()
+               ? QStringLiteral(" order by LastName, Firstname, ID")
+               : QStringLiteral(
+                     " order by upper(coalesce(nullif(trim(%1), ''), '(none)')), LastName, Firstname, ID")
+                     .arg(groupColumn);
     query.setSql(sql);
     if (byCompany)
         query.bindText(QStringLiteral("Param1"), request.company);
