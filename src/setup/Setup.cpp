@@ -135,6 +135,13 @@ SetupResult runSetup(const DefaultPaths& defaults)
         createDatabaseFile(result.databasePath);
         result.databaseCreated = true;
         result.actions.append(QStringLiteral("Created the database %1").arg(result.databasePath));
+    } else if (isServerLocation(result.databasePath)) {
+        // A roll on a server: the address must be one Corvane can use; the server is not asked here.
+        try {
+            parseServerLocation(result.databasePath);
+        } catch (const DatabaseError& error) {
+            result.problem = error.message();
+        }
     } else if (!QFileInfo(result.databasePath).isFile()) {
         // A database the user named is theirs to provide: nothing is made in its place.
         const QString what = QFileInfo::exists(result.databasePath) ? QStringLiteral("is not a file")

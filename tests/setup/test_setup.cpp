@@ -108,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << "DataPath";
         QTest::newRow("not a text") << "<dword>" << true << "DataPath";
         QTest::newRow("missing file, written as hex(1)") << "<hex1>gone.db" << false << "gone.db";
+        QTest::newRow("an address holding a password")
+            << "<uri>postgresql://clerk:secret@db/roll" << false << ".pgpass";
     }
 
     void aDataPathThatNamesNoDatabaseIsAFailure()
@@ -118,9 +120,10 @@ private Q_SLOTS:
         TestEnvironment env;
         QVERIFY(QDir().mkpath(env.path("elsewhere")));
         const bool hex1 = dataPath.startsWith(QLatin1String("<hex1>"));
-        if (hex1)
-            dataPath = dataPath.mid(6);
-        const QString configured = dataPath.isEmpty() ? dataPath : env.path(dataPath);
+        const bool address = dataPath.startsWith(QLatin1String("<uri>"));
+        if (hex1 || address)
+            dataPath = dataPath.mid(hex1 ? 6 : 5);
+        const QString configured = dataPath.isEmpty() || address ? dataPath : env.path(dataPath);
         env.writeSettings(configured, env.path("r"), env.path("b"), env.path("d"));
         if (dataPath == QLatin1String("<dword>"))
             RegistryStore::user().setDWord(CorvaneKey, QStringLiteral("DataPath"), 42);
@@ -143,7 +146,7 @@ private Q_SLOTS:
         out.flush();
         err.flush();
         QCOMPARE(status, 1);
-        const QString expectedName = named == QLatin1String("DataPath") ? named : env.path(named);
+        const QString expectedName = named == QLatin1String("DataPath") || address ? named : env.path(named);
         QVERIFY2(errors.contains(expectedName), qPrintable(errors));
         QVERIFY2(!output.contains(QStringLiteral("set up")) && !output.contains(QStringLiteral("sample")),
                  qPrintable(output));
