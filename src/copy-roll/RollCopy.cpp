@@ -8,6 +8,7 @@
 #include "database/Schema.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerLocation.h"
+#include "database/ServerMaintenance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -344,4 +345,17 @@ void copyRoll(const QString& from, const QString& to, const std::function<void(c
         progress(QStringLiteral("%1: %2 rows copied").arg(table.name).arg(copied));
     }
     target->finish();
+    target.reset();
+    if (isServerLocation(to)) {
+        // A table filled at once has no statistics and no visibility map until the server's autovacuum
+        // comes by: until then counts read every row. The copy is made; only the analysis can fail.
+        progress(QStringLiteral("analysing the new roll"));
+        try {
+            ServerMaintenance().compact(to);
+        } catch (const CorvaneError& error) {
+            progress(
+                QStringLiteral("the new roll could not be analysed (the server's autovacuum will do it): ") +
+                error.message());
+        }
+    }
 }

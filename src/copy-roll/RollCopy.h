@@ -10,7 +10,8 @@
 // The source is read as one consistent state. The target is written in one transaction: a file target
 // is made under a temporary name and takes its name when complete; a server target gets the tables and
 // the rows together, or nothing. A target that exists is refused: a file must be new (or empty), and
-// a server database must hold none of the roll's tables.
+// a server database must hold none of the roll's tables. A roll copied to a server is vacuumed and
+// analysed once the copy is committed, so its counts and plans are right from the first use.
 // `progress` receives a line as each table starts, every so many rows and when the table is done.
 // Failures raise a CorvaneError (DatabaseError, SystemError) whose message says what went wrong;
 // nothing is left behind on the target.
