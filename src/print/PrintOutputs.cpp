@@ -92,6 +92,7 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
     if (members == Members::One)
         where += QStringLiteral(" and ID = :Param2");
     MemberStatements statements;
+    // The group's expression, not its name: the server takes no column alias inside an expression.
     statements.rows =
         columnsFor(request.option) +
         (groupColumn.isEmpty() ? QStringLiteral("'' as GroupName")
