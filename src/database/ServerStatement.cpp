@@ -119,6 +119,11 @@ QString serverDialect(const QString& statement)
 {
     QString text = statement;
     text.replace(QLatin1String("[left]("), QLatin1String("left("), Qt::CaseInsensitive);
+    // A unary plus on a column ("+LastName") keeps SQLite from answering with an index; the server has
+    // no plus for text, and its planner needs no such hint.
+    static const QRegularExpression unaryPlus(QStringLiteral("(?<=[,(]|\\bselect)(\\s*)\\+(?=[A-Za-z_\"])"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    text.replace(unaryPlus, QStringLiteral("\\1"));
     return text;
 }
 

@@ -20,7 +20,8 @@ struct ServerStatementResult
 };
 
 // The statement text as the server reads it: the bracket quoting that SQLite needs for the Left
-// function ([left](zip, 2)) becomes a plain call.
+// function ([left](zip, 2)) becomes a plain call, and a unary plus before a column ("select
+// +LastName", ", +Zip as Key") is dropped.
 QString serverDialect(const QString& statement);
 
 // Runs the statement with its parameters bound by name (":Param1" bound as "Param1"). Every parameter
