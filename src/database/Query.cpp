@@ -211,11 +211,18 @@ void Query::close()
 void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* sink)
 {
     close();
+    m_connection.reopenIfLost();
     if (!m_connection.isOpen())
         throw m_connection.notOpenError();
     if (m_connection.isServer()) {
         QSqlDatabase database = m_connection.database();
-        ServerStatementResult result = runServerStatement(database, m_sql, m_bindings, keepRows);
+        ServerStatementResult result;
+        try {
+            result = runServerStatement(database, m_sql, m_bindings, keepRows);
+        } catch (const DatabaseError& error) {
+            m_connection.checkServerConnection(error.message());
+            throw;
+        }
         m_fieldNames = std::move(result.fieldNames);
         m_columnCount = m_fieldNames.size();
         m_values = std::move(result.values);

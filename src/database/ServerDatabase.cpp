@@ -58,6 +58,14 @@ QString describeServerLocation(const ServerLocation& location)
     return QStringLiteral("database %1 on %2").arg(location.database, host);
 }
 
+QString serverPasswordQuestion(const ServerLocation& location)
+{
+    const QString user = location.user.isEmpty() ? QStringLiteral("your user name")
+                                                 : QStringLiteral("the user \"%1\"").arg(location.user);
+    return QStringLiteral("The %1 asks for a password. Password of %2:")
+        .arg(describeServerLocation(location), user);
+}
+
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
                                 const PasswordPrompt& prompt)
 {

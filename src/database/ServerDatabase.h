@@ -22,6 +22,9 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
 // "database roll on host db.example.org" for messages.
 QString describeServerLocation(const ServerLocation& location);
 
+// What a password prompt asks: whose password, for which database.
+QString serverPasswordQuestion(const ServerLocation& location);
+
 // The statements that make the roll on a server: tables, checks, functions, collation and indexes.
 QString serverSchemaSql();
 

@@ -92,14 +92,7 @@ bool PgTestServer::start()
         m_error = QStringLiteral("initdb failed: ") + output.trimmed();
         return false;
     }
-    const QString options =
-        QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
-                       "-c full_page_writes=off")
-            .arg(m_dir.path());
-    if (!run(m_binDir + QStringLiteral("/pg_ctl"),
-             {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-              m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start")},
-             &output)) {
+    if (!startServer(&output)) {
         QFile log(m_dir.filePath(QStringLiteral("server.log")));
         log.open(QIODevice::ReadOnly);
         m_error = QStringLiteral("the server did not start: ") + output.trimmed() + u' ' +
@@ -108,6 +101,46 @@ bool PgTestServer::start()
     }
     m_running = true;
     return true;
+}
+
+bool PgTestServer::startServer(QString* output)
+{
+    const QString options =
+        QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
+                       "-c full_page_writes=off")
+            .arg(m_dir.path());
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-o"), options,
+                QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+                QStringLiteral("start")},
+               output);
+}
+
+bool PgTestServer::restart()
+{
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")}) &&
+           startServer(nullptr);
+}
+
+bool PgTestServer::addPasswordLogin(const QString& name, const QString& password)
+{
+    if (!psql(QStringLiteral("postgres"),
+              QStringLiteral("CREATE ROLE \"%1\" LOGIN SUPERUSER PASSWORD '%2'").arg(name, password)))
+        return false;
+    // The first line that matches a login decides how it logs in.
+    QFile hba(m_dir.filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray rules = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write(QStringLiteral("local all %1 scram-sha-256\n").arg(name).toUtf8() + rules) < 0)
+        return false;
+    hba.close();
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("reload")});
 }
 
 bool PgTestServer::psql(const QString& database, const QString& sql, QString* output) const

@@ -24,6 +24,12 @@ public:
     QString socketFolder() const { return m_dir.path(); }
     QString user() const { return QStringLiteral("corvane"); }
 
+    // A login (superuser) that must give its password on the socket, checked by SCRAM; every other
+    // login stays trusted. False on failure.
+    bool addPasswordLogin(const QString& name, const QString& password);
+    // Stops the server at once (every session ends) and starts it again.
+    bool restart();
+
     // Runs one SQL text through psql on the given database; false on failure.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr) const;
 
@@ -31,6 +37,7 @@ public:
     static bool required() { return !qEnvironmentVariableIsEmpty("CI"); }
 
 private:
+    bool startServer(QString* output);
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
 
     QTemporaryDir m_dir;

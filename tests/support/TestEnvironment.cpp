@@ -48,10 +48,7 @@ bool TestEnvironment::onServer()
     return qgetenv("CORVANE_TEST_ENGINE") == "postgresql";
 }
 
-namespace {
-
-// One throwaway server for the whole test program, started on first use.
-PgTestServer& sharedServer()
+PgTestServer& TestEnvironment::server()
 {
     static PgTestServer server;
     if (!server.start())
@@ -60,11 +57,13 @@ PgTestServer& sharedServer()
     return server;
 }
 
+namespace {
+
 QString createServerRoll()
 {
     static int counter = 0;
     const QString name = QStringLiteral("roll%1").arg(++counter);
-    const QString uri = sharedServer().createDatabase(name);
+    const QString uri = TestEnvironment::server().createDatabase(name);
     {
         QSqlDatabase db = openServerDatabase(QStringLiteral("schema-") + name, parseServerLocation(uri));
         createServerSchema(db);
