@@ -20,7 +20,7 @@ QString countStatement(const QString& sql)
                                                   QRegularExpression::CaseInsensitiveOption);
     QString rows = sql.trimmed();
     rows.remove(trailingOrder);
-    return QStringLiteral("select count(*) from (%1)").arg(rows);
+    return QStringLiteral("select count(*) from (%1) as counted").arg(rows);
 }
 
 QList<int> columnsOf(const Query& query, const QStringList& fields)

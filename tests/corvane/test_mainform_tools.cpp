@@ -118,9 +118,9 @@ private Q_SLOTS:
         roll.addMember(
             {{LastName, "Starred"}, {QStringLiteral("Relation"), "****"}, {QStringLiteral("Cards"), true}});
         roll.addMember({{LastName, "Plain"}});
-        roll.rows(
-            QStringLiteral("create trigger NoFlagging before update of Cards on CorMaster when new.Cards = 1 "
-                           "begin select raise(abort, 'flagging is locked'); end"));
+        roll.addRefusal(QStringLiteral("NoFlagging"), QStringLiteral("CorMaster"),
+                        QStringLiteral("update of Cards"), QStringLiteral("flagging is locked"),
+                        QStringLiteral("new.Cards"));
         roll.start();
         roll.click("BtnAllNames");
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         const int member = pickAndEdit(roll, 2);
         roll.click("BtnDuplicates");
 
-        QVERIFY(roll.dialogs.transcript.isEmpty());
+        QVERIFY2(roll.dialogs.transcript.isEmpty(), qPrintable(roll.dialogs.transcript.join(u"|")));
         QCOMPARE(roll.dialogs.reports.size(), 1);
         const PreparedReport& report = roll.dialogs.reports.first();
         QStringList certificates;

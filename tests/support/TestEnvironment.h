@@ -35,3 +35,11 @@ private:
     QByteArray m_oldConfig;
     QByteArray m_oldData;
 };
+
+// At the start of a test of what only a SQLite file does (its pragmas, locks, damage, its engine):
+// skipped where the suite runs on a server.
+#define CORVANE_SQLITE_FILE_ONLY()                                                                           \
+    do {                                                                                                     \
+        if (TestEnvironment::onServer())                                                                     \
+            QSKIP("what a SQLite file does by itself");                                                      \
+    } while (false)
