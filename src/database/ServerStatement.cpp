@@ -137,9 +137,65 @@ QVariant readValue(const QVariant& value)
 
 } // namespace
 
+namespace {
+
+// SQLite counts NULL below every value, so it comes first in an ascending order and last in a
+// descending one; the server does the opposite unless told. Each term of each ORDER BY is told.
+QString nullsAsSqliteOrders(const QString& statement)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression end(QStringLiteral("\\b(?:limit|offset)\\b|;"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression descending(QStringLiteral("\\sdesc$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString text = statement;
+    qsizetype from = 0;
+    for (QRegularExpressionMatch match = orderBy.match(text, from); match.hasMatch();
+         match = orderBy.match(text, from)) {
+        // The terms run to a LIMIT, an OFFSET or the parenthesis that closes the statement's part.
+        const QRegularExpressionMatch stop = end.match(text, match.capturedEnd());
+        qsizetype last = stop.hasMatch() ? stop.capturedStart() : text.size();
+        QStringList terms;
+        QString term;
+        int depth = 0;
+        qsizetype i = match.capturedEnd();
+        for (; i < last; ++i) {
+            const QChar c = text.at(i);
+            if (c == u'(')
+                ++depth;
+            if (c == u')' && --depth < 0)
+                break;
+            if (c == u',' && depth == 0) {
+                terms.append(term);
+                term.clear();
+                continue;
+            }
+            term += c;
+        }
+        terms.append(term);
+        last = i;
+        QStringList told;
+        for (const QString& each : std::as_const(terms)) {
+            const QString trimmed = each.trimmed();
+            if (trimmed.contains(QLatin1String("nulls"), Qt::CaseInsensitive))
+                told.append(trimmed);
+            else
+                told.append(trimmed + (descending.match(trimmed).hasMatch() ? QLatin1String(" nulls last")
+                                                                            : QLatin1String(" nulls first")));
+        }
+        const QString replaced = told.join(QStringLiteral(", ")) + u' ';
+        text.replace(match.capturedEnd(), last - match.capturedEnd(), replaced);
+        from = match.capturedEnd() + replaced.size();
+    }
+    return text;
+}
+
+} // namespace
+
 QString serverDialect(const QString& statement)
 {
-    QString text = statement;
+    QString text = nullsAsSqliteOrders(statement);
     text.replace(QLatin1String("[left]("), QLatin1String("left("), Qt::CaseInsensitive);
     // A unary plus on a column ("+LastName") keeps SQLite from answering with an index; the server has
     // no plus for text, and its planner needs no such hint.
@@ -150,7 +206,8 @@ QString serverDialect(const QString& statement)
 }
 
 ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
-                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows)
+                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                         const ServerRowSink* sink)
 {
     const QString text = serverDialect(statement);
     QSqlQuery query(database);
@@ -177,13 +234,21 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
 
     ServerStatementResult result;
     result.rowsAffected = query.numRowsAffected();
-    if (keepRows && query.isSelect()) {
+    if ((keepRows || sink) && query.isSelect()) {
         const QSqlRecord record = query.record();
         for (int column = 0; column < record.count(); ++column)
             result.fieldNames.append(spelledName(record.fieldName(column), text));
+        QVariantList row(record.count());
         while (query.next()) {
+            if (!sink) {
+                for (int column = 0; column < record.count(); ++column)
+                    result.values.append(readValue(query.value(column)));
+                continue;
+            }
             for (int column = 0; column < record.count(); ++column)
-                result.values.append(readValue(query.value(column)));
+                row[column] = readValue(query.value(column));
+            if (!(*sink)(result.fieldNames, row))
+                break;
         }
     }
     if (text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {

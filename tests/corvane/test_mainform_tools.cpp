@@ -148,7 +148,7 @@ private Q_SLOTS:
             certificates.append(item->text);
         for (const PreparedItem* item : report.itemsOf(0, QStringLiteral("frxDBDataset1lastname")))
             names.append(item->text);
-        QCOMPARE(certificates, (QStringList{"1", "3", "5", "5"}));
+        QCOMPARE(certificates.join(u","), QStringLiteral("1,3,5,5"));
         QCOMPARE(names.mid(0, 2), (QStringList{"One", "Three"}));
         QCOMPARE(QSet<QString>(names.begin() + 2, names.end()), (QSet<QString>{"Five", "Fifth"}));
         // The report read the statement on its own connection: the data module holds none of the rows.
