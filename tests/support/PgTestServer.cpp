@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <QDir>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <unistd.h>
 
@@ -152,10 +155,27 @@ bool PgTestServer::psql(const QString& database, const QString& sql, QString* ou
                output);
 }
 
-QString PgTestServer::createDatabase(const QString& name)
+QString PgTestServer::createDatabase(const QString& name, const QString& templateDatabase)
 {
-    QString output;
-    if (!psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE \"%1\"").arg(name), &output))
-        qFatal("cannot create the test database %s: %s", qPrintable(name), qPrintable(output));
+    // Through the driver rather than a psql for each: much quicker.
+    const QString connection = QStringLiteral("pg-test-server-admin");
+    QString failure;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        admin.setHostName(socketFolder());
+        admin.setUserName(user());
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        QString sql = QStringLiteral("CREATE DATABASE \"%1\"").arg(name);
+        if (!templateDatabase.isEmpty())
+            sql += QStringLiteral(" TEMPLATE \"%1\" STRATEGY FILE_COPY").arg(templateDatabase);
+        if (!admin.open())
+            failure = admin.lastError().text();
+        else if (QSqlQuery create(admin); !create.exec(sql))
+            failure = create.lastError().text();
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty())
+        qFatal("cannot create the test database %s: %s", qPrintable(name), qPrintable(failure));
     return QStringLiteral("postgresql:///%1?host=%2&user=%3").arg(name, socketFolder(), user());
 }

@@ -19,8 +19,8 @@ public:
     bool start();
     const QString& errorText() const { return m_error; }
 
-    // A new empty database, and the DataPath URI that names it.
-    QString createDatabase(const QString& name);
+    // A new empty database (or a copy of the template), and the DataPath URI that names it.
+    QString createDatabase(const QString& name, const QString& templateDatabase = QString());
     QString socketFolder() const { return m_dir.path(); }
     QString user() const { return QStringLiteral("corvane"); }
 
