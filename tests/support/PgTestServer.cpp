@@ -123,7 +123,7 @@ bool PgTestServer::restart()
 {
     return run(m_binDir + QStringLiteral("/pg_ctl"),
                {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
-                QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")}) &&
+                QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}) &&
            startServer(nullptr);
 }
 

@@ -27,7 +27,8 @@ public:
     // A login (superuser) that must give its password on the socket, checked by SCRAM; every other
     // login stays trusted. False on failure.
     bool addPasswordLogin(const QString& name, const QString& password);
-    // Stops the server at once (every session ends) and starts it again.
+    // Stops the server (every session ends; what was committed is kept, unlike a crash, which may lose
+    // the last commits with this server's durability off) and starts it again.
     bool restart();
 
     // Runs one SQL text through psql on the given database; false on failure.
