@@ -70,12 +70,18 @@ private Q_SLOTS:
         for (const QString& answer : answers)
             roll.dialogs.setNextPassword(answer == u"-" ? std::nullopt : std::optional<QString>(answer));
         roll.start();
-        qputenv("PGPASSFILE", oldPassFile);
 
         QTEST(int(roll.dialogs.passwordQuestions.size()), "questions");
         for (const QString& question : std::as_const(roll.dialogs.passwordQuestions))
             QVERIFY2(question.contains(QLatin1String("Password of the user \"desk\"")), qPrintable(question));
         QTEST(roll.dm->FDConnection.isOpen(), "opened");
+        // Another connection of the program to the roll (a report's reader) asks nothing again.
+        Connection reader(QStringLiteral("reader"));
+        reader.setDatabasePath(uri);
+        QFETCH(bool, opened);
+        if (opened)
+            reader.open();
+        qputenv("PGPASSFILE", oldPassFile);
         QTEST(roll.dialogs.transcript.isEmpty(), "opened");
         QFile settings(roll.env.registryFile());
         QVERIFY(settings.open(QIODevice::ReadOnly));
