@@ -15,7 +15,8 @@ using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.
 // libpq reads the password from ~/.pgpass (or the file PGPASSFILE names) by itself; only when the
 // server still asks for one is the prompt called. What it gives is kept in memory for this program's
-// other connections to the same roll (as psql keeps it to connect again), never written anywhere. Raises DatabaseError, naming the server and database, when it cannot connect.
+// other connections to the same roll (as psql keeps it to connect again), never written anywhere. Raises
+// DatabaseError, naming the server and database, when it cannot connect.
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
                                 const PasswordPrompt& prompt = {});
 
