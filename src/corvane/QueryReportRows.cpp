@@ -20,6 +20,7 @@ QString countStatement(const QString& sql)
                                                   QRegularExpression::CaseInsensitiveOption);
     QString rows = sql.trimmed();
     rows.remove(trailingOrder);
+    // The server wants a name for the subquery; SQLite takes one as well.
     return QStringLiteral("select count(*) from (%1) as counted").arg(rows);
 }
 

@@ -75,10 +75,11 @@ void openMembers(Query& query, const PrintRequest& request, const QString& group
 {
     const Members members = membersOf(request.option);
     QString sql = columnsFor(request.option);
-    // Ordered by the expression itself: a server orders by an alias only when it stands alone.
-    const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
-    sql += groupColumn.isEmpty() ? QStringLiteral("'' as GroupName from CorMaster where 1 = 1")
-                                 : group + QStringLiteral(" as GroupName from CorMaster where 1 = 1");
+    sql += groupColumn.isEmpty()
+               ? QStringLiteral("'' as GroupName from CorMaster where 1 = 1")
+               : QStringLiteral(
+                     "coalesce(nullif(trim(%1), ''), '(none)') as GroupName from CorMaster where 1 = 1")
+                     .arg(groupColumn);
     const bool byCompany = members != Members::One && !request.company.trimmed().isEmpty();
     if (byCompany)
         sql += QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))");
@@ -86,8 +87,12 @@ void openMembers(Query& query, const PrintRequest& request, const QString& group
         sql += QStringLiteral(" and Cards <> 0");
     if (members == Members::One)
         sql += QStringLiteral(" and ID = :Param2");
-    sql += groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
-                                 : QStringLiteral(" order by upper(%1), LastName, Firstname, ID").arg(group);
+    // The group's expression, not its name: the server takes no column alias inside an expression.
+    sql += groupColumn.isEmpty()
+               ? QStringLiteral(" order by LastName, Firstname, ID")
+               : QStringLiteral(
+                     " order by upper(coalesce(nullif(trim(%1), ''), '(none)')), LastName, Firstname, ID")
+                     .arg(groupColumn);
     query.setSql(sql);
     if (byCompany)
         query.bindText(QStringLiteral("Param1"), request.company);
