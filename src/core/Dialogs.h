@@ -86,6 +86,14 @@ public:
         return request.current;
     }
 
+    // Asks for a password, typed without being shown; nullopt when the user cancels. The answer is
+    // used once and never kept, written or logged. Without a person to ask, there is no answer.
+    virtual std::optional<QString> askPassword(const QString& text)
+    {
+        Q_UNUSED(text);
+        return std::nullopt;
+    }
+
     void plain(const QString& text) { showMessage(BoxKind::Plain, text, BoxButton::Ok); }
     void information(const QString& text) { showMessage(BoxKind::Information, text, BoxButton::Ok); }
     // A question of the custom kind with Yes and Cancel: only Yes goes on.

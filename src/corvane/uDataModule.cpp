@@ -1,5 +1,6 @@
 #include "corvane/uDataModule.h"
 
+#include "core/Dialogs.h"
 #include "gui/ImageLists.h"
 #include "gui/Look.h"
 #include "gui/WaitCursor.h"
@@ -36,6 +37,9 @@ void TDM::OnCreate()
     // Another program may hold the database for a while; no window is on screen yet to show the wait.
     const WaitCursor busy(QStringLiteral("Opening the database ..."));
     FDConnection.setDatabasePath(Permissions.DataPath);
+    FDConnection.setPasswordPrompt([this](const ServerLocation& location) {
+        return m_dialogs.askPassword(serverPasswordQuestion(location));
+    });
     FDConnection.open();
 
     for (TableDataset* table :

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <algorithm>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -49,13 +50,14 @@ void Connection::open()
     m_openFailure.clear();
     if (isServerLocation(m_path)) {
         QSqlDatabase::removeDatabase(m_name);
+        m_server = true;
         try {
             openServerDatabase(m_name, parseServerLocation(m_path), m_passwordPrompt);
         } catch (const DatabaseError& error) {
             m_openFailure = error.message();
             throw;
         }
-        m_server = true;
+        m_lost = false;
         return;
     }
     if (m_server) {
@@ -70,6 +72,38 @@ void Connection::open()
         m_openFailure = error.message();
         throw;
     }
+}
+
+void Connection::reopenIfLost()
+{
+    if (m_lost && !isOpen())
+        open();
+}
+
+void Connection::checkServerConnection(const QString& failure)
+{
+    if (!m_server)
+        return;
+    // libpq's words when the server went away under a statement; the driver may already have
+    // connected again by itself, without the session's settings, so the connection is made anew.
+    static const char* const lostWords[] = {"server closed the connection", "terminating connection",
+                                            "no connection to the server",  "could not send data",
+                                            "could not receive data",       "connection to server"};
+    const QVariant h = database().driver()->handle();
+    const bool bad = h.isValid() &&
+                     (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0) &&
+                     PQstatus(*static_cast<PGconn* const*>(h.constData())) != CONNECTION_OK;
+    if (!bad && std::none_of(std::begin(lostWords), std::end(lostWords), [&failure](const char* words) {
+            return failure.contains(QLatin1String(words), Qt::CaseInsensitive);
+        }))
+        return;
+    close();
+    m_lost = true;
+    throw ConnectionLostError(
+        QStringLiteral("The connection to the %1 was lost: the server was stopped or restarted, or the "
+                       "network is down. The last change was not saved; what you typed is still here. "
+                       "Try again: the next step connects again.")
+            .arg(describeServerLocation(parseServerLocation(m_path))));
 }
 
 void Connection::openFile()
@@ -184,21 +218,26 @@ qint64 Connection::totalChanges() const
 
 void Connection::startTransaction()
 {
+    reopenIfLost();
     if (!isOpen())
         throw notOpenError();
     QSqlDatabase db = database();
-    if (!db.transaction())
-        throw DatabaseError(
-            QStringLiteral("Cannot start a transaction: %1").arg(sqlErrorText(db.lastError())));
+    if (!db.transaction()) {
+        const QString reason = sqlErrorText(db.lastError());
+        checkServerConnection(reason);
+        throw DatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(reason));
+    }
     m_inTransaction = true;
 }
 
 void Connection::commit()
 {
     QSqlDatabase db = database();
-    if (!db.commit())
-        throw DatabaseError(
-            QStringLiteral("Cannot commit the changes: %1").arg(sqlErrorText(db.lastError())));
+    if (!db.commit()) {
+        const QString reason = sqlErrorText(db.lastError());
+        checkServerConnection(reason);
+        throw DatabaseError(QStringLiteral("Cannot commit the changes: %1").arg(reason));
+    }
     m_inTransaction = false;
 }
 

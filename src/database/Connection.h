@@ -16,6 +16,13 @@ class DatabaseNotOpenError : public DatabaseError
     using DatabaseError::DatabaseError;
 };
 
+// The server went away under a statement (restarted, stopped, the network cut): nothing of the
+// statement's transaction was kept. The connection is closed, and the next piece of work opens it again.
+class ConnectionLostError : public DatabaseError
+{
+    using DatabaseError::DatabaseError;
+};
+
 // The one connection of a program to its database: a SQLite file, or a roll on a PostgreSQL server when
 // the path is a postgresql:// address. It never creates a file: a path that names no file is an error.
 // Every SQLite connection registers the SQL functions Year and Left; a server roll has them from its
@@ -40,6 +47,12 @@ public:
     void open();
     void close();
     bool isOpen() const;
+    // Opens the connection again when it was lost to the server; nothing otherwise.
+    void reopenIfLost();
+    // After a failed statement on a server roll (failure: the server's or driver's words): when the
+    // connection itself is gone, closes it and raises ConnectionLostError; otherwise returns, and the
+    // statement's own error stands.
+    void checkServerConnection(const QString& failure);
 
     void startTransaction();
     void commit();
@@ -73,6 +86,7 @@ private:
     QString m_path;
     bool m_inTransaction = false;
     bool m_server = false;
+    bool m_lost = false;
     PasswordPrompt m_passwordPrompt;
     mutable qint64 m_serverVersion = 0;
     QString m_openFailure;

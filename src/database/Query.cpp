@@ -211,13 +211,25 @@ void Query::close()
 void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* sink)
 {
     close();
+    m_connection.reopenIfLost();
     if (!m_connection.isOpen())
         throw m_connection.notOpenError();
     if (m_connection.isServer()) {
         QSqlDatabase database = m_connection.database();
-        ServerStatementResult result = runServerStatement(database, m_sql, m_bindings, keepRows);
+        ServerStatementResult result;
+        const ServerRowSink rows = [this, sink](const QStringList& names, const QVariantList& row) {
+            if (m_fieldNames.isEmpty())
+                m_fieldNames = names;
+            return (*sink)(row);
+        };
+        try {
+            result = runServerStatement(database, m_sql, m_bindings, keepRows, sink ? &rows : nullptr);
+        } catch (const DatabaseError& error) {
+            m_connection.checkServerConnection(error.message());
+            throw;
+        }
         m_fieldNames = std::move(result.fieldNames);
-        m_columnCount = m_fieldNames.size();
+        m_columnCount = sink ? 0 : m_fieldNames.size();
         m_values = std::move(result.values);
         m_rowsAffected = result.rowsAffected;
         m_lastInsertId = result.lastInsertId;

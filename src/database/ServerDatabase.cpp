@@ -3,6 +3,8 @@
 #include "core/Errors.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -58,6 +60,14 @@ QString describeServerLocation(const ServerLocation& location)
     return QStringLiteral("database %1 on %2").arg(location.database, host);
 }
 
+QString serverPasswordQuestion(const ServerLocation& location)
+{
+    const QString user = location.user.isEmpty() ? QStringLiteral("your user name")
+                                                 : QStringLiteral("the user \"%1\"").arg(location.user);
+    return QStringLiteral("The %1 asks for a password. Password of %2:")
+        .arg(describeServerLocation(location), user);
+}
+
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
                                 const PasswordPrompt& prompt)
 {
@@ -79,11 +89,30 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
     };
     if (db.open())
         return inUtc();
+    // A password given at a prompt serves this program's other connections to the same roll (a
+    // report's reader, a connection made again) from memory, as psql does; it is never written.
+    const QString key = QStringList{location.host, QString::number(location.port), location.database,
+                                    location.user, location.connectOptions()}
+                            .join(u'\n');
+    static QMutex given;
+    static QHash<QString, QString> passwords;
+    if (wantsPassword(db.lastError())) {
+        const QMutexLocker lock(&given);
+        if (const auto known = passwords.constFind(key); known != passwords.cend()) {
+            db.setPassword(*known);
+            if (db.open())
+                return inUtc();
+            passwords.remove(key);
+        }
+    }
     if (prompt && wantsPassword(db.lastError())) {
         while (const std::optional<QString> password = prompt(location)) {
             db.setPassword(*password);
-            if (db.open())
+            if (db.open()) {
+                const QMutexLocker lock(&given);
+                passwords.insert(key, *password);
                 return inUtc();
+            }
             if (!wantsPassword(db.lastError()))
                 break;
         }

@@ -14,13 +14,17 @@ using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation
 
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.
 // libpq reads the password from ~/.pgpass (or the file PGPASSFILE names) by itself; only when the
-// server still asks for one is the prompt called, and what it gives is kept for this connection only,
-// never written anywhere. Raises DatabaseError, naming the server and database, when it cannot connect.
+// server still asks for one is the prompt called. What it gives is kept in memory for this program's
+// other connections to the same roll (as psql keeps it to connect again), never written anywhere. Raises
+// DatabaseError, naming the server and database, when it cannot connect.
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
                                 const PasswordPrompt& prompt = {});
 
 // "database roll on host db.example.org" for messages.
 QString describeServerLocation(const ServerLocation& location);
+
+// What a password prompt asks: whose password, for which database.
+QString serverPasswordQuestion(const ServerLocation& location);
 
 // The statements that make the roll on a server: tables, checks, functions, collation and indexes.
 QString serverSchemaSql();

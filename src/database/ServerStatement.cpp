@@ -24,7 +24,11 @@ QString engineMessage(const QSqlError& error)
         QStringLiteral("null value in column \"([^\"]+)\" of relation \"([^\"]+)\""));
     if (const QRegularExpressionMatch match = notNull.match(text); match.hasMatch())
         return QStringLiteral("NOT NULL constraint failed: %1.%2").arg(match.captured(2), match.captured(1));
-    return text.isEmpty() ? error.driverText().trimmed() : text;
+    if (text.isEmpty())
+        return error.driverText().trimmed();
+    // The server's first line without its severity, as SQLite words an error: "members are kept".
+    static const QRegularExpression severity(QStringLiteral("^(?:ERROR|FATAL):\\s+"));
+    return text.section(u'\n', 0, 0).remove(severity).trimmed();
 }
 
 // The parameter names of a statement in the order they stand, as ":Name".
@@ -47,19 +51,29 @@ QStringList parameterNames(const QString& statement)
 }
 
 // The server folds unquoted names to lower case. Like SQLite, give a column the spelling the statement
-// uses for it (an alias such as YearJoin, or a column it names), and for "select *" the schema's own
-// (DocumentID, Document_Name), so the windows and grids read the same on either engine.
+// uses for it (an alias such as YearJoin, or a column it names), and for "select *" the spelling of
+// the schema's table it reads from (Deletions.Lastname, CorMaster.LastName), so the windows and grids
+// read the same on either engine.
 QString spelledName(const QString& folded, const QString& statement)
 {
-    static const QHash<QString, QString> schemaNames = [] {
-        QHash<QString, QString> names;
+    // Folded table name -> folded column name -> the column as the schema spells it.
+    static const QHash<QString, QHash<QString, QString>> schemaNames = [] {
+        QHash<QString, QHash<QString, QString>> names;
+        static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\w+)"),
+                                              QRegularExpression::MultilineOption);
         static const QRegularExpression column(QStringLiteral("^\\s+\"?([A-Za-z_]\\w*)\"? "),
                                                QRegularExpression::MultilineOption);
-        auto matches = column.globalMatch(schemaSql());
-        while (matches.hasNext()) {
-            const QString name = matches.next().captured(1);
-            if (!names.contains(name.toLower()))
-                names.insert(name.toLower(), name);
+        const QString schema = schemaSql();
+        auto tables = table.globalMatch(schema);
+        while (tables.hasNext()) {
+            const QRegularExpressionMatch match = tables.next();
+            const qsizetype end = schema.indexOf(QLatin1String(");"), match.capturedEnd());
+            QHash<QString, QString>& columns = names[match.captured(1).toLower()];
+            auto matches = column.globalMatch(schema.mid(match.capturedEnd(), end - match.capturedEnd()));
+            while (matches.hasNext()) {
+                const QString name = matches.next().captured(1);
+                columns.insert(name.toLower(), name);
+            }
         }
         return names;
     }();
@@ -67,7 +81,15 @@ QString spelledName(const QString& folded, const QString& statement)
                                   QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch match = word.match(statement); match.hasMatch())
         return match.captured(0);
-    return schemaNames.value(folded, folded);
+    static const QRegularExpression source(QStringLiteral("\\b(?:from|join)\\s+(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    auto tables = source.globalMatch(statement);
+    while (tables.hasNext()) {
+        const QHash<QString, QString> columns = schemaNames.value(tables.next().captured(1).toLower());
+        if (const auto found = columns.constFind(folded); found != columns.cend())
+            return *found;
+    }
+    return folded;
 }
 
 // Dates go to the server as the text the SQLite file stores, so the server takes the date and time as
@@ -115,22 +137,91 @@ QVariant readValue(const QVariant& value)
 
 } // namespace
 
+namespace {
+
+// SQLite counts NULL below every value, so it comes first in an ascending order and last in a
+// descending one; the server does the opposite unless told. Each term of each ORDER BY is told.
+QString nullsAsSqliteOrders(const QString& statement)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression end(QStringLiteral("\\b(?:limit|offset)\\b|;"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression descending(QStringLiteral("\\sdesc$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString text = statement;
+    qsizetype from = 0;
+    for (QRegularExpressionMatch match = orderBy.match(text, from); match.hasMatch();
+         match = orderBy.match(text, from)) {
+        // The terms run to a LIMIT, an OFFSET or the parenthesis that closes the statement's part.
+        const QRegularExpressionMatch stop = end.match(text, match.capturedEnd());
+        qsizetype last = stop.hasMatch() ? stop.capturedStart() : text.size();
+        QStringList terms;
+        QString term;
+        int depth = 0;
+        qsizetype i = match.capturedEnd();
+        for (; i < last; ++i) {
+            const QChar c = text.at(i);
+            if (c == u'(')
+                ++depth;
+            if (c == u')' && --depth < 0)
+                break;
+            if (c == u',' && depth == 0) {
+                terms.append(term);
+                term.clear();
+                continue;
+            }
+            term += c;
+        }
+        terms.append(term);
+        last = i;
+        QStringList told;
+        for (const QString& each : std::as_const(terms)) {
+            const QString trimmed = each.trimmed();
+            if (trimmed.contains(QLatin1String("nulls"), Qt::CaseInsensitive))
+                told.append(trimmed);
+            else
+                told.append(trimmed + (descending.match(trimmed).hasMatch() ? QLatin1String(" nulls last")
+                                                                            : QLatin1String(" nulls first")));
+        }
+        const QString replaced = told.join(QStringLiteral(", ")) + u' ';
+        text.replace(match.capturedEnd(), last - match.capturedEnd(), replaced);
+        from = match.capturedEnd() + replaced.size();
+    }
+    return text;
+}
+
+} // namespace
+
 QString serverDialect(const QString& statement)
 {
-    QString text = statement;
+    QString text = nullsAsSqliteOrders(statement);
     text.replace(QLatin1String("[left]("), QLatin1String("left("), Qt::CaseInsensitive);
+    // A unary plus on a column ("+LastName") keeps SQLite from answering with an index; the server has
+    // no plus for text, and its planner needs no such hint.
+    static const QRegularExpression unaryPlus(QStringLiteral("(?<=[,(]|\\bselect)(\\s*)\\+(?=[A-Za-z_\"])"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    text.replace(unaryPlus, QStringLiteral("\\1"));
     return text;
 }
 
 ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
-                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows)
+                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                         const ServerRowSink* sink)
 {
     const QString text = serverDialect(statement);
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.prepare(text))
+    // The server prepares only reading and changing statements; one without parameters (such as a
+    // "drop index") runs as it is.
+    const QStringList parameters = parameterNames(text);
+    if (parameters.isEmpty()) {
+        if (!query.exec(text))
+            throw DatabaseError(engineMessage(query.lastError()));
+    } else if (!query.prepare(text)) {
         throw DatabaseError(engineMessage(query.lastError()));
-    for (const QString& name : parameterNames(text)) {
+    }
+    for (const QString& name : parameters) {
         const auto bound = std::find_if(bindings.cbegin(), bindings.cend(), [&name](const auto& binding) {
             return binding.first.compare(name, Qt::CaseInsensitive) == 0;
         });
@@ -138,18 +229,26 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
             throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
         query.bindValue(u':' + name, boundValue(bound->second));
     }
-    if (!query.exec())
+    if (!parameters.isEmpty() && !query.exec())
         throw DatabaseError(engineMessage(query.lastError()));
 
     ServerStatementResult result;
     result.rowsAffected = query.numRowsAffected();
-    if (keepRows && query.isSelect()) {
+    if ((keepRows || sink) && query.isSelect()) {
         const QSqlRecord record = query.record();
         for (int column = 0; column < record.count(); ++column)
             result.fieldNames.append(spelledName(record.fieldName(column), text));
+        QVariantList row(record.count());
         while (query.next()) {
+            if (!sink) {
+                for (int column = 0; column < record.count(); ++column)
+                    result.values.append(readValue(query.value(column)));
+                continue;
+            }
             for (int column = 0; column < record.count(); ++column)
-                result.values.append(readValue(query.value(column)));
+                row[column] = readValue(query.value(column));
+            if (!(*sink)(result.fieldNames, row))
+                break;
         }
     }
     if (text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {

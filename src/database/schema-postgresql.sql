@@ -110,13 +110,14 @@ CREATE TABLE members (
     EmployeeNumber text COLLATE corvane_nocase CONSTRAINT "EmployeeNumber is longer than 30 characters" CHECK (char_length(EmployeeNumber) <= 30)
 );
 
--- The orders of the member list and the lookups of a member's documents.
-CREATE INDEX CorMasterListByName ON CorMaster (LastName, Firstname, ID) INCLUDE (JoinCor, Cards);
-CREATE INDEX CorMasterListByCompany ON CorMaster (Company, ID) INCLUDE (LastName, Firstname, JoinCor, Cards);
-CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor, ID) INCLUDE (LastName, Firstname, Cards);
-CREATE INDEX CorMasterListByZip ON CorMaster (Zip, ID) INCLUDE (LastName, Firstname, JoinCor, Cards);
-CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate, ID) INCLUDE (LastName, Firstname, JoinCor, Cards);
+-- The orders of the member list and the lookups of a member's documents. NULL sorts first, as on
+-- SQLite (the statements say so in each ORDER BY), so the indexes keep it first too.
+CREATE INDEX CorMasterListByName ON CorMaster (LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (JoinCor, Cards);
+CREATE INDEX CorMasterListByCompany ON CorMaster (Company NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, Cards);
+CREATE INDEX CorMasterListByZip ON CorMaster (Zip NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, JoinCor, Cards);
+CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, JoinCor, Cards);
 CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards;
 CREATE INDEX DocumentsByMember ON Documents (ID);
-CREATE INDEX NonMembersByName ON NonMembers (Last, First);
-CREATE INDEX DeletionsByName ON Deletions (Lastname, firstname);
+CREATE INDEX NonMembersByName ON NonMembers (Last NULLS FIRST, First NULLS FIRST);
+CREATE INDEX DeletionsByName ON Deletions (Lastname NULLS FIRST, firstname NULLS FIRST);

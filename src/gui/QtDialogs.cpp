@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -177,4 +178,14 @@ std::optional<LabelStockChoice> QtDialogs::chooseLabelStock(const LabelStockRequ
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
+}
+
+std::optional<QString> QtDialogs::askPassword(const QString& text)
+{
+    bool accepted = false;
+    const QString password =
+        QInputDialog::getText(dialogParent(), m_title, text, QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return password;
 }

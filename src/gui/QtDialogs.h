@@ -17,6 +17,7 @@ public:
     void showReportPreview(const PreparedReport& report) override;
     void showErrorReport(const QString& errorText) override;
     std::optional<LabelStockChoice> chooseLabelStock(const LabelStockRequest& request) override;
+    std::optional<QString> askPassword(const QString& text) override;
 
 private:
     QString m_title;

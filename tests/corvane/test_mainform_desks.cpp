@@ -101,8 +101,8 @@ private Q_SLOTS:
     {
         Roll roll;
         const int id = roll.addMember(member());
-        atOtherDesk(roll, QStringLiteral("create trigger KeepMembers before delete on CorMaster "
-                                         "begin select raise(abort, 'members are kept'); end"));
+        roll.addRefusal(QStringLiteral("KeepMembers"), QStringLiteral("CorMaster"), QStringLiteral("delete"),
+                        QStringLiteral("members are kept"));
         roll.start();
         roll.pick(id);
         roll.type("sDeleteReason", QStringLiteral("Moved away"));
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(roll.box("sDeleteReason")->text(), QStringLiteral("Moved away"));
         QVERIFY(!roll.dm->FDConnection.inTransaction());
 
-        atOtherDesk(roll, QStringLiteral("drop trigger KeepMembers"));
+        roll.removeRefusal(QStringLiteral("KeepMembers"), QStringLiteral("CorMaster"));
         roll.dialogs.setNextAnswer(BoxButton::Yes);
         roll.click("BtnDelete");
         QCOMPARE(roll.count("Deletions"), 1);

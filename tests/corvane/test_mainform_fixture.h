@@ -99,6 +99,31 @@ public:
         query.execute();
     }
 
+    // Another program's rule on the roll: a change `event` ("delete", "update of Cards") of `table`,
+    // where `when` holds of the new row if given, fails with `message`. Written for the engine at hand.
+    void addRefusal(const QString& name, const QString& table, const QString& event, const QString& message,
+                    const QString& when = QString())
+    {
+        if (TestEnvironment::onServer()) {
+            execute(QStringLiteral("create function %1() returns trigger language plpgsql as "
+                                   "$$ begin raise exception '%2'; end $$")
+                        .arg(name, message));
+            execute(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function %1()")
+                        .arg(name, event, table,
+                             when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when)));
+            return;
+        }
+        execute(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, '%5'); end")
+                    .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("when ") + when,
+                         message));
+    }
+
+    void removeRefusal(const QString& name, const QString& table)
+    {
+        execute(TestEnvironment::onServer() ? QStringLiteral("drop trigger %1 on %2").arg(name, table)
+                                            : QStringLiteral("drop trigger %1").arg(name));
+    }
+
     // All rows of a statement, each as column name -> value; dates as their stored text.
     QList<QVariantMap> rows(const QString& sql, const QVariantMap& binds = {})
     {

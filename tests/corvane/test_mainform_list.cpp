@@ -24,7 +24,7 @@ QVariantMap member(const QVariant& last, const QVariant& first, bool flagged = f
 {
     return {{QStringLiteral("LastName"), last},
             {QStringLiteral("Firstname"), first},
-            {QStringLiteral("Cards"), flagged ? 1 : 0},
+            {QStringLiteral("Cards"), flagged},
             {QStringLiteral("JoinCor"), joinCor}};
 }
 
@@ -51,7 +51,7 @@ void addCrowd(Roll& roll, int members)
               mix % 7 == 0 ? none : QVariant(QStringLiteral("%1").arg(mix % 13, 5, 10, QChar(u'0')))},
              {QStringLiteral("Certificate"), mix % 11 == 0 ? none : QVariant(mix % 17)},
              {QStringLiteral("JoinCor"), joined},
-             {QStringLiteral("Cards"), mix % 3 == 0 ? 1 : 0}});
+             {QStringLiteral("Cards"), mix % 3 == 0}});
     }
     roll.rows(QStringLiteral("commit"));
 }
@@ -60,7 +60,8 @@ void addCrowd(Roll& roll, int members)
 // it line by line gives them.
 std::pair<QStringList, QString> fullListing(Roll& roll, const QString& order)
 {
-    Query rows(roll.dm->FDConnection, ListStatement + order);
+    // Members equal in the order come by ID, as the list shows them (a server gives ties in no order).
+    Query rows(roll.dm->FDConnection, ListStatement + order + QStringLiteral(", ID"));
     rows.open();
     QStringList lines;
     int flagged = 0;
@@ -149,7 +150,8 @@ private Q_SLOTS:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         save(roll, shouting, "sedtLastName", QStringLiteral("smith"));
-        QVERIFY(!listedAgain(roll));
+        // A server does not say whether another desk changed the roll meanwhile: it is listed again.
+        QCOMPARE(listedAgain(roll), TestEnvironment::onServer());
         compareWithListingAgain(roll);
         save(roll, nameless, "sedtLastName", QStringLiteral("Aaron"));
         compareWithListingAgain(roll);
@@ -163,7 +165,7 @@ private Q_SLOTS:
         roll.type("sedtFirstName", QStringLiteral("John"));
         markMembersQuery(roll);
         roll.click("BtnSave");
-        QVERIFY(!listedAgain(roll));
+        QCOMPARE(listedAgain(roll), TestEnvironment::onServer());
         compareWithListingAgain(roll);
 
         roll.pick(vanBuren);
@@ -171,7 +173,7 @@ private Q_SLOTS:
         roll.dialogs.setNextAnswer(BoxButton::Yes);
         markMembersQuery(roll);
         roll.click("BtnDelete");
-        QVERIFY(!listedAgain(roll));
+        QCOMPARE(listedAgain(roll), TestEnvironment::onServer());
         compareWithListingAgain(roll);
         QVERIFY(!roll.lines().join(u'\n').contains(QStringLiteral("Robert")));
 
@@ -244,8 +246,9 @@ private Q_SLOTS:
                         .startsWith(QString::number(id) + u' '))
                     place = row;
             }
-            // A member that keeps its place is announced as changed only.
-            if (inserted.isEmpty() && moved.isEmpty())
+            // A member that keeps its place is announced as changed only; a server roll is listed
+            // anew after every change (nothing tells whether another desk changed it meanwhile).
+            if ((inserted.isEmpty() && moved.isEmpty()) || TestEnvironment::onServer())
                 announced = place;
             QCOMPARE(announced, place);
             inserted.clear();
@@ -355,6 +358,7 @@ private Q_SLOTS:
     // A roll made before the list had indexes of its own gets them once, and keeps every index it has.
     void aRollWithoutTheListIndexesGetsThem()
     {
+        CORVANE_SQLITE_FILE_ONLY(); // a server roll is made with them
         Roll roll;
         roll.addMember(member("Hale", "Ann"));
         for (const char* name :

@@ -118,9 +118,9 @@ private Q_SLOTS:
         roll.addMember(
             {{LastName, "Starred"}, {QStringLiteral("Relation"), "****"}, {QStringLiteral("Cards"), true}});
         roll.addMember({{LastName, "Plain"}});
-        roll.rows(
-            QStringLiteral("create trigger NoFlagging before update of Cards on CorMaster when new.Cards = 1 "
-                           "begin select raise(abort, 'flagging is locked'); end"));
+        roll.addRefusal(QStringLiteral("NoFlagging"), QStringLiteral("CorMaster"),
+                        QStringLiteral("update of Cards"), QStringLiteral("flagging is locked"),
+                        QStringLiteral("new.Cards"));
         roll.start();
         roll.click("BtnAllNames");
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         const int member = pickAndEdit(roll, 2);
         roll.click("BtnDuplicates");
 
-        QVERIFY(roll.dialogs.transcript.isEmpty());
+        QVERIFY2(roll.dialogs.transcript.isEmpty(), qPrintable(roll.dialogs.transcript.join(u"|")));
         QCOMPARE(roll.dialogs.reports.size(), 1);
         const PreparedReport& report = roll.dialogs.reports.first();
         QStringList certificates;
@@ -148,7 +148,7 @@ private Q_SLOTS:
             certificates.append(item->text);
         for (const PreparedItem* item : report.itemsOf(0, QStringLiteral("frxDBDataset1lastname")))
             names.append(item->text);
-        QCOMPARE(certificates, (QStringList{"1", "3", "5", "5"}));
+        QCOMPARE(certificates.join(u","), QStringLiteral("1,3,5,5"));
         QCOMPARE(names.mid(0, 2), (QStringList{"One", "Three"}));
         QCOMPARE(QSet<QString>(names.begin() + 2, names.end()), (QSet<QString>{"Five", "Fifth"}));
         // The report read the statement on its own connection: the data module holds none of the rows.

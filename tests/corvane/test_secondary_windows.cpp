@@ -264,13 +264,11 @@ private Q_SLOTS:
         clickLine(window, 2);
         box(window, "sEdtTown")->setText(QStringLiteral("Westmoor"));
         {
-            QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk2"));
-            desk.setDatabaseName(env->path(QStringLiteral("corvane.db")));
-            QVERIFY(desk.open());
-            QVERIFY(QSqlQuery(desk).exec(otherDesk));
-            desk.close();
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, otherDesk).execute();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("desk2"));
         if (answer >= 0)
             dialogs->setNextAnswer(BoxButton(answer));
         button(window, "BtnSave")->click();
@@ -622,7 +620,8 @@ private Q_SLOTS:
         setClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); });
         run(QStringLiteral("insert into CorMaster (LastName, Firstname, JoinCor) values "
                            "('Smith', 'John', '1998-06-01T00:00:00.000')"));
-        run(QStringLiteral("insert into CorMaster (LastName, Firstname, Cards) values ('Adams', 'Ruth', 1)"));
+        run(QStringLiteral(
+            "insert into CorMaster (LastName, Firstname, Cards) values ('Adams', 'Ruth', true)"));
         dm->FDGetMembers.setSql(
             QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards "
                            "from cormaster order by zip ASC"));
@@ -694,7 +693,7 @@ private Q_SLOTS:
         QFETCH(QString, subtitle);
         run(QStringLiteral(
             "insert into CorMaster (LastName, Firstname, Company, Cards) values ('Smith', 'John', "
-            "'Hooks', 1)"));
+            "'Hooks', true)"));
         TfrmPrintReports window(*dm, *dialogs);
         window.OnCreate();
         for (int group = 0; group < 4; ++group) {

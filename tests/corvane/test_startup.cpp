@@ -72,13 +72,11 @@ private Q_SLOTS:
         TestEnvironment env;
         const QString db = env.createDatabase();
         {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-            raw.setDatabaseName(db);
-            QVERIFY(raw.open());
-            QVERIFY(QSqlQuery(raw).exec(QStringLiteral("drop table noshow")));
-            raw.close();
+            Connection raw(QStringLiteral("raw"));
+            raw.setDatabasePath(db);
+            raw.open();
+            Query(raw, QStringLiteral("drop table noshow")).execute();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
         env.writeSettings(db, QString(), QString(), QString());
         ScriptedDialogs dialogs;
         TDM dm(dialogs);
@@ -131,6 +129,7 @@ private Q_SLOTS:
         QString db = env.path("gone.db");
         sqlite3* otherProgram = nullptr;
         if (trouble != QLatin1String("missing")) {
+            CORVANE_SQLITE_FILE_ONLY();
             db = env.createDatabase();
             QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
             QCOMPARE(sqlite3_exec(otherProgram,

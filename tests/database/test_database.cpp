@@ -56,6 +56,7 @@ private Q_SLOTS:
     // program links.
     void oneSqliteInTheProcess()
     {
+        CORVANE_SQLITE_FILE_ONLY();
         QSqlQuery q(connection->database());
         QVERIFY(q.exec(QStringLiteral("select sqlite_version()")));
         QVERIFY(q.next());
@@ -64,6 +65,7 @@ private Q_SLOTS:
 
     void commitsAreDurableAndTheFileIsTheWholeDatabase()
     {
+        CORVANE_SQLITE_FILE_ONLY();
         Query q(*connection, QStringLiteral("pragma synchronous"));
         q.open();
         QCOMPARE(q.value(0, 0).toInt(), 2);
@@ -191,6 +193,8 @@ private Q_SLOTS:
         QCOMPARE(value.toDateTime().date(), date);
         QCOMPARE(value.toDateTime().time(), time);
 
+        if (TestEnvironment::onServer())
+            return; // a server keeps a timestamp, not the text below
         QSqlQuery raw(connection->database());
         QVERIFY(raw.exec(QStringLiteral("select joincor, DateDeleted from Deletions")) && raw.next());
         QCOMPARE(raw.value(0).toString(), date.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
@@ -314,6 +318,7 @@ private Q_SLOTS:
     // be one wait of the busy timeout, then the error naming the file.
     void aLockedDatabaseIsWaitedForOnceThenNamed()
     {
+        CORVANE_SQLITE_FILE_ONLY();
         sqlite3* otherProgram = nullptr;
         QCOMPARE(sqlite3_open(path.toUtf8().constData(), &otherProgram), SQLITE_OK);
         QCOMPARE(sqlite3_exec(otherProgram, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -344,6 +349,7 @@ private Q_SLOTS:
 
     void aDamagedDatabaseIsNamedWithWhatToDo()
     {
+        CORVANE_SQLITE_FILE_ONLY();
         QFETCH(QString, damage);
         Query(*connection,
               QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
@@ -404,6 +410,7 @@ private Q_SLOTS:
 
     void theFileHandleOpensInItsModeAndNamesTheFile()
     {
+        CORVANE_SQLITE_FILE_ONLY();
         QFETCH(int, mode);
         QFETCH(bool, exists);
         QFETCH(QString, failure);
@@ -444,6 +451,7 @@ private Q_SLOTS:
 
     void createRefusesAnExistingFile()
     {
+        CORVANE_SQLITE_FILE_ONLY();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, createDatabaseFile(path));
         Query q(*connection, QStringLiteral("select * from members"));
         q.open();

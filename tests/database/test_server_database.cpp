@@ -146,6 +146,12 @@ private Q_SLOTS:
         QCOMPARE(listed.values.mid(0, 5),
                  QVariantList({int(first.lastInsertId), "Abbot", QVariant(), 2001, false}));
 
+        // A unary plus that keeps SQLite's planner off an index.
+        const auto keyed = runServerStatement(
+            db, QStringLiteral("Select ID, +LastName as ListKey0 from CorMaster where (+Zip) = :Param1"),
+            Bindings{{"Param1", "00599"}}, true);
+        QCOMPARE(keyed.values, QVariantList({int(second.lastInsertId), "Baker"}));
+
         const auto count =
             runServerStatement(db,
                                QStringLiteral("select count(zip) as RecCount  from cormaster where "

@@ -1,10 +1,12 @@
-// The real Qt side of the dialogs, as the user sees it: message boxes, file dialogs, the folder browser.
+// The real Qt side of the dialogs, as the user sees it: message boxes, file dialogs, the folder browser,
+// the password question.
 
 #include "gui/QtDialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -170,6 +172,33 @@ private Q_SLOTS:
         QVERIFY(!newFolder);
         QCOMPARE(folder,
                  std::optional<QString>(QDir::toNativeSeparators(root.filePath(QStringLiteral("reports")))));
+    }
+
+    // A password is typed without being shown; OK gives it, Cancel gives none.
+    void thePasswordIsTypedUnseen_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void thePasswordIsTypedUnseen()
+    {
+        QFETCH(bool, accept);
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QString label;
+        whenShown<QInputDialog>([&](QInputDialog* dialog) {
+            echo = dialog->textEchoMode();
+            label = dialog->labelText();
+            dialog->setTextValue(QStringLiteral("s3cret"));
+            accept ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<QString> password =
+            QtDialogs(QStringLiteral("Corvane"))
+                .askPassword(QStringLiteral("Password of the user \"desk\":"));
+        QCOMPARE(echo, QLineEdit::Password);
+        QCOMPARE(label, QStringLiteral("Password of the user \"desk\":"));
+        QCOMPARE(password, accept ? std::optional<QString>(QStringLiteral("s3cret")) : std::nullopt);
     }
 };
 

@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <QDir>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <unistd.h>
 
@@ -92,14 +95,7 @@ bool PgTestServer::start()
         m_error = QStringLiteral("initdb failed: ") + output.trimmed();
         return false;
     }
-    const QString options =
-        QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
-                       "-c full_page_writes=off")
-            .arg(m_dir.path());
-    if (!run(m_binDir + QStringLiteral("/pg_ctl"),
-             {QStringLiteral("-D"), data, QStringLiteral("-o"), options, QStringLiteral("-l"),
-              m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("start")},
-             &output)) {
+    if (!startServer(&output)) {
         QFile log(m_dir.filePath(QStringLiteral("server.log")));
         log.open(QIODevice::ReadOnly);
         m_error = QStringLiteral("the server did not start: ") + output.trimmed() + u' ' +
@@ -108,6 +104,46 @@ bool PgTestServer::start()
     }
     m_running = true;
     return true;
+}
+
+bool PgTestServer::startServer(QString* output)
+{
+    const QString options =
+        QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
+                       "-c full_page_writes=off")
+            .arg(m_dir.path());
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-o"), options,
+                QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+                QStringLiteral("start")},
+               output);
+}
+
+bool PgTestServer::restart()
+{
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}) &&
+           startServer(nullptr);
+}
+
+bool PgTestServer::addPasswordLogin(const QString& name, const QString& password)
+{
+    if (!psql(QStringLiteral("postgres"),
+              QStringLiteral("CREATE ROLE \"%1\" LOGIN SUPERUSER PASSWORD '%2'").arg(name, password)))
+        return false;
+    // The first line that matches a login decides how it logs in.
+    QFile hba(m_dir.filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray rules = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write(QStringLiteral("local all %1 scram-sha-256\n").arg(name).toUtf8() + rules) < 0)
+        return false;
+    hba.close();
+    return run(m_binDir + QStringLiteral("/pg_ctl"),
+               {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("reload")});
 }
 
 bool PgTestServer::psql(const QString& database, const QString& sql, QString* output) const
@@ -119,10 +155,27 @@ bool PgTestServer::psql(const QString& database, const QString& sql, QString* ou
                output);
 }
 
-QString PgTestServer::createDatabase(const QString& name)
+QString PgTestServer::createDatabase(const QString& name, const QString& templateDatabase)
 {
-    QString output;
-    if (!psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE \"%1\"").arg(name), &output))
-        qFatal("cannot create the test database %s: %s", qPrintable(name), qPrintable(output));
+    // Through the driver rather than a psql for each: much quicker.
+    const QString connection = QStringLiteral("pg-test-server-admin");
+    QString failure;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        admin.setHostName(socketFolder());
+        admin.setUserName(user());
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        QString sql = QStringLiteral("CREATE DATABASE \"%1\"").arg(name);
+        if (!templateDatabase.isEmpty())
+            sql += QStringLiteral(" TEMPLATE \"%1\" STRATEGY FILE_COPY").arg(templateDatabase);
+        if (!admin.open())
+            failure = admin.lastError().text();
+        else if (QSqlQuery create(admin); !create.exec(sql))
+            failure = create.lastError().text();
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty())
+        qFatal("cannot create the test database %s: %s", qPrintable(name), qPrintable(failure));
     return QStringLiteral("postgresql:///%1?host=%2&user=%3").arg(name, socketFolder(), user());
 }

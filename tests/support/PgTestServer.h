@@ -19,10 +19,17 @@ public:
     bool start();
     const QString& errorText() const { return m_error; }
 
-    // A new empty database, and the DataPath URI that names it.
-    QString createDatabase(const QString& name);
+    // A new empty database (or a copy of the template), and the DataPath URI that names it.
+    QString createDatabase(const QString& name, const QString& templateDatabase = QString());
     QString socketFolder() const { return m_dir.path(); }
     QString user() const { return QStringLiteral("corvane"); }
+
+    // A login (superuser) that must give its password on the socket, checked by SCRAM; every other
+    // login stays trusted. False on failure.
+    bool addPasswordLogin(const QString& name, const QString& password);
+    // Stops the server (every session ends; what was committed is kept, unlike a crash, which may lose
+    // the last commits with this server's durability off) and starts it again.
+    bool restart();
 
     // Runs one SQL text through psql on the given database; false on failure.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr) const;
@@ -31,6 +38,7 @@ public:
     static bool required() { return !qEnvironmentVariableIsEmpty("CI"); }
 
 private:
+    bool startServer(QString* output);
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr) const;
 
     QTemporaryDir m_dir;

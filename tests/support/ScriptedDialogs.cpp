@@ -62,8 +62,15 @@ std::optional<LabelStockChoice> ScriptedDialogs::chooseLabelStock(const LabelSto
     return m_stocks.isEmpty() ? std::optional<LabelStockChoice>(request.current) : m_stocks.dequeue();
 }
 
+std::optional<QString> ScriptedDialogs::askPassword(const QString& text)
+{
+    passwordQuestions.append(text);
+    return m_passwords.isEmpty() ? std::nullopt : m_passwords.dequeue();
+}
+
 void ScriptedDialogs::clear()
 {
+    passwordQuestions.clear();
     boxes.clear();
     errorReports.clear();
     openRequests.clear();

@@ -31,12 +31,15 @@ public:
     void showErrorReport(const QString& errorText) override;
     // Answers from its queue; with none queued, the current choice stands.
     std::optional<LabelStockChoice> chooseLabelStock(const LabelStockRequest& request) override;
+    // Answers from its queue; with none queued, the user cancels.
+    std::optional<QString> askPassword(const QString& text) override;
 
     // Answers, taken in order.
     void setNextAnswer(BoxButton button) { m_answers.enqueue(button); }
     void setNextFileName(std::optional<QString> fileName) { m_fileNames.enqueue(fileName); }
     void setNextFolder(std::optional<QString> folder) { m_folders.enqueue(folder); }
     void setNextLabelStock(std::optional<LabelStockChoice> choice) { m_stocks.enqueue(choice); }
+    void setNextPassword(std::optional<QString> password) { m_passwords.enqueue(password); }
     // Runs when a box is shown (after it is recorded), e.g. to look at the state at that moment.
     void setOnMessage(std::function<void(const Box&)> hook) { m_onMessage = std::move(hook); }
 
@@ -49,6 +52,7 @@ public:
     QStringList shellOpened;
     QList<PreparedReport> reports;
     QList<LabelStockRequest> stockRequests;
+    QStringList passwordQuestions;
 
     // Texts of all boxes and error reports in the order shown, error reports prefixed "REPORT: ".
     QStringList transcript;
@@ -61,5 +65,6 @@ private:
     QQueue<std::optional<QString>> m_fileNames;
     QQueue<std::optional<QString>> m_folders;
     QQueue<std::optional<LabelStockChoice>> m_stocks;
+    QQueue<std::optional<QString>> m_passwords;
     std::function<void(const Box&)> m_onMessage;
 };

@@ -48,10 +48,7 @@ bool TestEnvironment::onServer()
     return qgetenv("CORVANE_TEST_ENGINE") == "postgresql";
 }
 
-namespace {
-
-// One throwaway server for the whole test program, started on first use.
-PgTestServer& sharedServer()
+PgTestServer& TestEnvironment::server()
 {
     static PgTestServer server;
     if (!server.start())
@@ -60,18 +57,27 @@ PgTestServer& sharedServer()
     return server;
 }
 
+namespace {
+
+// Each roll is a copy of one made from the schema once per test program, which is much quicker
+// than running the schema for every test.
 QString createServerRoll()
 {
+    static const bool templateMade = [] {
+        const QString name = QStringLiteral("rolltemplate");
+        const QString uri = TestEnvironment::server().createDatabase(name);
+        {
+            QSqlDatabase db = openServerDatabase(QStringLiteral("schema-") + name, parseServerLocation(uri));
+            createServerSchema(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("schema-") + name);
+        return true;
+    }();
+    Q_UNUSED(templateMade);
     static int counter = 0;
-    const QString name = QStringLiteral("roll%1").arg(++counter);
-    const QString uri = sharedServer().createDatabase(name);
-    {
-        QSqlDatabase db = openServerDatabase(QStringLiteral("schema-") + name, parseServerLocation(uri));
-        createServerSchema(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("schema-") + name);
-    return uri;
+    return TestEnvironment::server().createDatabase(QStringLiteral("roll%1").arg(++counter),
+                                                    QStringLiteral("rolltemplate"));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 // Points the per-user config and data folders of this process at a fresh temporary folder,
 // so a test never sees the settings or data of the machine it runs on.
+class PgTestServer;
+
 class TestEnvironment
 {
 public:
@@ -21,6 +23,8 @@ public:
     // True when the tests run on a PostgreSQL server (CORVANE_TEST_ENGINE=postgresql) rather than on
     // SQLite files.
     static bool onServer();
+    // The throwaway server of this test program, started on first use.
+    static PgTestServer& server();
 
     // Creates a database file from the schema and returns its path; on the server, a new empty roll,
     // and the DataPath address that names it.
@@ -31,3 +35,11 @@ private:
     QByteArray m_oldConfig;
     QByteArray m_oldData;
 };
+
+// At the start of a test of what only a SQLite file does (its pragmas, locks, damage, its engine):
+// skipped where the suite runs on a server.
+#define CORVANE_SQLITE_FILE_ONLY()                                                                           \
+    do {                                                                                                     \
+        if (TestEnvironment::onServer())                                                                     \
+            QSKIP("what a SQLite file does by itself");                                                      \
+    } while (false)

@@ -1,0 +1,134 @@
+// A desk on a roll kept on a PostgreSQL server: the password the server asks for, and a connection the
+// server drops while the window is open.
+
+#include "PgTestServer.h"
+#include "core/RegistryStore.h"
+#include "test_mainform_fixture.h"
+
+#include <QFile>
+
+namespace {
+
+const QString PasswordLogin = QStringLiteral("desk");
+const QString Password = QStringLiteral("s3cret-word");
+
+// The town stored for the member, read at the fixture's own desk, which a restart cut off as well.
+QString storedTown(Roll& roll, int id)
+{
+    try {
+        return roll.member(id).value("Town").toString();
+    } catch (const ConnectionLostError&) {
+        return roll.member(id).value("Town").toString();
+    }
+}
+
+} // namespace
+
+class TestServerDesk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("CORVANE_TEST_ENGINE", "postgresql");
+        QVERIFY(TestEnvironment::server().addPasswordLogin(PasswordLogin, Password));
+    }
+
+    // The password comes from the user's password file, or else from a question the program asks
+    // until the server takes the answer or the user cancels; it is never kept anywhere.
+    void asksForThePasswordThePasswordFileLacks_data()
+    {
+        QTest::addColumn<QString>("passwordFile");
+        QTest::addColumn<QStringList>("answers"); // "-" cancels
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("in the password file")
+            << QStringLiteral("*:*:*:%1:%2\n").arg(PasswordLogin, Password) << QStringList() << 0 << true;
+        QTest::newRow("answered") << QString() << QStringList{Password} << 1 << true;
+        QTest::newRow("a wrong answer, asked again")
+            << QString() << QStringList{"wrong", Password} << 2 << true;
+        QTest::newRow("cancelled") << QString() << QStringList{"-"} << 1 << false;
+    }
+
+    void asksForThePasswordThePasswordFileLacks()
+    {
+        QFETCH(QString, passwordFile);
+        QFETCH(QStringList, answers);
+        Roll roll;
+        const QString file = roll.env.path(QStringLiteral("pgpass"));
+        QFile pass(file);
+        QVERIFY(pass.open(QIODevice::WriteOnly) && pass.write(passwordFile.toUtf8()) >= 0);
+        pass.close();
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", file.toUtf8());
+        const QString uri =
+            QString(roll.databasePath)
+                .replace(QStringLiteral("user=corvane"), QStringLiteral("user=") + PasswordLogin);
+        roll.env.writeSettings(uri);
+        for (const QString& answer : answers)
+            roll.dialogs.setNextPassword(answer == u"-" ? std::nullopt : std::optional<QString>(answer));
+        roll.start();
+
+        QTEST(int(roll.dialogs.passwordQuestions.size()), "questions");
+        for (const QString& question : std::as_const(roll.dialogs.passwordQuestions))
+            QVERIFY2(question.contains(QLatin1String("Password of the user \"desk\"")), qPrintable(question));
+        QTEST(roll.dm->FDConnection.isOpen(), "opened");
+        // Another connection of the program to the roll (a report's reader) asks nothing again.
+        Connection reader(QStringLiteral("reader"));
+        reader.setDatabasePath(uri);
+        QFETCH(bool, opened);
+        if (opened)
+            reader.open();
+        qputenv("PGPASSFILE", oldPassFile);
+        QTEST(roll.dialogs.transcript.isEmpty(), "opened");
+        QFile settings(roll.env.registryFile());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains(Password.toUtf8()));
+        for (const QString& text : std::as_const(roll.dialogs.transcript))
+            QVERIFY2(!text.contains(Password), qPrintable(text));
+    }
+
+    // The server ends the program's session, or restarts, while a change is being typed: the save
+    // says so in plain words and keeps the typing, and the next save connects again and stores it.
+    void aSaveAfterTheConnectionWasLost_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("session ended") << false;
+        QTest::newRow("server restarted") << true;
+    }
+
+    void aSaveAfterTheConnectionWasLost()
+    {
+        QFETCH(bool, restart);
+        Roll roll;
+        const int id = roll.addMember({{"LastName", "Hale"}, {"Town", "Ostrin"}});
+        roll.start();
+        roll.pick(id);
+        roll.type("sEdtTown", QStringLiteral("Newtown"));
+        if (restart)
+            QVERIFY(TestEnvironment::server().restart());
+        else
+            roll.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                        "where datname = current_database() and pid <> pg_backend_pid()"));
+        roll.click("BtnSave");
+
+        QCOMPARE(roll.dialogs.transcript.size(), 1);
+        const QString said = roll.dialogs.transcript.first();
+        QVERIFY2(said.startsWith(QLatin1String("Corvane Error: The connection to the database")) &&
+                     said.contains(QLatin1String("was lost")) && said.contains(QLatin1String("not saved")),
+                 qPrintable(said));
+        QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Newtown"));
+        QCOMPARE(roll.window->CurrentMemberID, id);
+        QCOMPARE(storedTown(roll, id), QStringLiteral("Ostrin"));
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
+
+        roll.click("BtnSave");
+        QCOMPARE(roll.dialogs.transcript.size(), 1);
+        QCOMPARE(storedTown(roll, id), QStringLiteral("Newtown"));
+    }
+};
+
+QTEST_MAIN(TestServerDesk)
+#include "test_server_desk.moc"
