@@ -50,6 +50,20 @@ QStringList parameterNames(const QString& statement)
     return names;
 }
 
+// Where the name stands in the statement as a whole word, ignoring case; -1 when nowhere.
+qsizetype wordIn(const QString& statement, const QString& name)
+{
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype at = statement.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = statement.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if ((at == 0 || !isWord(statement.at(at - 1))) &&
+            (end == statement.size() || !isWord(statement.at(end))))
+            return at;
+    }
+    return -1;
+}
+
 // The server folds unquoted names to lower case. Like SQLite, give a column the spelling the statement
 // uses for it (an alias such as YearJoin, or a column it names), and for "select *" the spelling of
 // the schema's table it reads from (Deletions.Lastname, CorMaster.LastName), so the windows and grids
@@ -77,10 +91,8 @@ QString spelledName(const QString& folded, const QString& statement)
         }
         return names;
     }();
-    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(folded)),
-                                  QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch match = word.match(statement); match.hasMatch())
-        return match.captured(0);
+    if (const qsizetype at = wordIn(statement, folded); at >= 0)
+        return statement.mid(at, folded.size());
     static const QRegularExpression source(QStringLiteral("\\b(?:from|join)\\s+(\\w+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     auto tables = source.globalMatch(statement);
@@ -205,57 +217,147 @@ QString serverDialect(const QString& statement)
     return text;
 }
 
-ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
-                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
-                                         const ServerRowSink* sink)
+struct ServerStatementCache::Statement
 {
-    const QString text = serverDialect(statement);
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
+    Statement(QSqlDatabase& database, const QString& statement)
+        : text(serverDialect(statement)), parameters(parameterNames(text)),
+          insert(text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)), query(database)
+    {
+        query.setForwardOnly(true);
+    }
+
+    const QString text; // the server's form
+    const QStringList parameters;
+    const bool insert;
+    QSqlQuery query;
+    bool prepared = false;
+    bool running = false;
+    // The columns as the driver names them, and as the statement spells them.
+    QStringList foldedNames;
+    QStringList fieldNames;
+};
+
+ServerStatementCache::ServerStatementCache() = default;
+ServerStatementCache::~ServerStatementCache() = default;
+
+std::shared_ptr<ServerStatementCache::Statement> ServerStatementCache::statement(QSqlDatabase& database,
+                                                                                 const QString& text)
+{
+    if (const auto found = m_statements.constFind(text); found != m_statements.cend())
+        return *found;
+    // The roll's statements are a fixed set of texts; a program that makes many more starts afresh.
+    constexpr qsizetype Kept = 256;
+    if (m_statements.size() >= Kept)
+        clear();
+    return *m_statements.insert(text, std::make_shared<Statement>(database, text));
+}
+
+void ServerStatementCache::forget(const QString& text)
+{
+    m_statements.remove(text);
+}
+
+void ServerStatementCache::clear()
+{
+    m_statements.clear();
+}
+
+namespace {
+
+ServerStatementResult runStatement(QSqlDatabase& database, ServerStatementCache::Statement& statement,
+                                   const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                   const ServerRowSink* sink)
+{
+    QSqlQuery& query = statement.query;
     // The server prepares only reading and changing statements; one without parameters (such as a
-    // "drop index") runs as it is.
-    const QStringList parameters = parameterNames(text);
-    if (parameters.isEmpty()) {
-        if (!query.exec(text))
+    // "drop index") runs as it is, in one round trip as well.
+    if (statement.parameters.isEmpty()) {
+        if (!query.exec(statement.text))
             throw DatabaseError(engineMessage(query.lastError()));
-    } else if (!query.prepare(text)) {
-        throw DatabaseError(engineMessage(query.lastError()));
+    } else {
+        if (!statement.prepared) {
+            if (!query.prepare(statement.text))
+                throw DatabaseError(engineMessage(query.lastError()));
+            statement.prepared = true;
+        }
+        for (const QString& name : statement.parameters) {
+            const auto bound = std::find_if(bindings.cbegin(), bindings.cend(), [&name](const auto& binding) {
+                return binding.first.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (bound == bindings.cend())
+                throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
+            query.bindValue(u':' + name, boundValue(bound->second));
+        }
+        if (!query.exec())
+            throw DatabaseError(engineMessage(query.lastError()));
     }
-    for (const QString& name : parameters) {
-        const auto bound = std::find_if(bindings.cbegin(), bindings.cend(), [&name](const auto& binding) {
-            return binding.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (bound == bindings.cend())
-            throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
-        query.bindValue(u':' + name, boundValue(bound->second));
-    }
-    if (!parameters.isEmpty() && !query.exec())
-        throw DatabaseError(engineMessage(query.lastError()));
 
     ServerStatementResult result;
     result.rowsAffected = query.numRowsAffected();
-    if ((keepRows || sink) && query.isSelect()) {
+    result.isSelect = query.isSelect();
+    if ((keepRows || sink) && result.isSelect) {
         const QSqlRecord record = query.record();
-        for (int column = 0; column < record.count(); ++column)
-            result.fieldNames.append(spelledName(record.fieldName(column), text));
-        QVariantList row(record.count());
+        const int columns = record.count();
+        QStringList folded;
+        folded.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            folded.append(record.fieldName(column));
+        if (folded != statement.foldedNames) {
+            statement.fieldNames.clear();
+            for (const QString& name : std::as_const(folded))
+                statement.fieldNames.append(spelledName(name, statement.text));
+            statement.foldedNames = folded;
+        }
+        result.fieldNames = statement.fieldNames;
+        QVariantList row(columns);
         while (query.next()) {
             if (!sink) {
-                for (int column = 0; column < record.count(); ++column)
+                for (int column = 0; column < columns; ++column)
                     result.values.append(readValue(query.value(column)));
                 continue;
             }
-            for (int column = 0; column < record.count(); ++column)
+            for (int column = 0; column < columns; ++column)
                 row[column] = readValue(query.value(column));
             if (!(*sink)(result.fieldNames, row))
                 break;
         }
     }
-    if (text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {
+    // The result is let go; a prepared statement stays prepared on the server.
+    query.finish();
+    if (statement.insert) {
         // The key an identity column gave out last in this session.
         QSqlQuery last(database);
         if (last.exec(QStringLiteral("select lastval()")) && last.next())
             result.lastInsertId = last.value(0).toLongLong();
     }
     return result;
+}
+
+} // namespace
+
+ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
+                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                         const ServerRowSink* sink, ServerStatementCache* cache)
+{
+    if (!cache) {
+        ServerStatementCache::Statement once(database, statement);
+        return runStatement(database, once, bindings, keepRows, sink);
+    }
+    const std::shared_ptr<ServerStatementCache::Statement> kept = cache->statement(database, statement);
+    if (kept->running) {
+        // The same text again while its rows are being read (from the reader of those rows).
+        ServerStatementCache::Statement once(database, statement);
+        return runStatement(database, once, bindings, keepRows, sink);
+    }
+    try {
+        kept->running = true;
+        ServerStatementResult result = runStatement(database, *kept, bindings, keepRows, sink);
+        kept->running = false;
+        return result;
+    } catch (...) {
+        kept->running = false;
+        // A statement that failed is prepared afresh next time.
+        cache->forget(statement);
+        throw;
+    }
 }

@@ -449,6 +449,72 @@ private Q_SLOTS:
         QCOMPARE(q.recordCount(), 0);
     }
 
+    // What the member list relies on to tell whether to list again: another connection's committed
+    // change moves the data version; a look with nothing changed and this connection's own changes do
+    // not, and those are counted by the rows they changed.
+    void theDataVersionMovesWithAnotherConnectionsChangesOnly()
+    {
+        const qint64 first = connection->dataVersion();
+        QCOMPARE(connection->dataVersion(), first);
+        const qint64 changes = connection->totalChanges();
+        insertMember(QStringLiteral("Own"), QString());
+        Query update(*connection, QStringLiteral("update CorMaster set Zip = :Zip"));
+        update.bindText(QStringLiteral("Zip"), QStringLiteral("12345"));
+        update.execute();
+        QCOMPARE(connection->totalChanges(), changes + 2);
+        QCOMPARE(connection->dataVersion(), first);
+
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        other.startTransaction();
+        Query change(other, QStringLiteral("update CorMaster set Zip = :Zip"));
+        change.bindText(QStringLiteral("Zip"), QStringLiteral("54321"));
+        change.execute();
+        other.commit();
+        const qint64 moved = connection->dataVersion();
+        QVERIFY(moved != first);
+        QCOMPARE(connection->dataVersion(), moved);
+        Query read(*connection, QStringLiteral("select Zip from CorMaster"));
+        read.open();
+        QCOMPARE(read.fieldText(QStringLiteral("Zip")), QStringLiteral("54321"));
+    }
+
+    // A server forgets its prepared statements with the session: the same statement runs again once the
+    // connection is made anew.
+    void aStatementRunsAgainAfterTheConnectionWasLost()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a connection to a server");
+        insertMember(QStringLiteral("Kept"), QStringLiteral("111"));
+        Query byZip(*connection, QStringLiteral("select LastName from CorMaster where Zip = :Zip"));
+        byZip.bindText(QStringLiteral("Zip"), QStringLiteral("111"));
+        byZip.open();
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        Query end(other, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                        "where datname = current_database() and pid <> pg_backend_pid()"));
+        end.open();
+        Query count(*connection, QStringLiteral("select count(*) from CorMaster"));
+        QVERIFY_THROWS_EXCEPTION(ConnectionLostError, count.open());
+        byZip.open();
+        QCOMPARE(byZip.fieldText(QStringLiteral("LastName")), QStringLiteral("Kept"));
+    }
+
+    // A roll on a server made without the change marker still works; every look counts as a change.
+    void aServerRollWithoutTheChangeMarkerListsAfresh()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a roll on a server");
+        QSqlQuery drop(connection->database());
+        QVERIFY(drop.exec(QStringLiteral("drop function roll_changed() cascade")));
+        QVERIFY(drop.exec(QStringLiteral("drop sequence roll_changes")));
+        insertMember(QStringLiteral("Still"), QString());
+        const qint64 first = connection->dataVersion();
+        QVERIFY(connection->dataVersion() != first);
+    }
+
     void createRefusesAnExistingFile()
     {
         CORVANE_SQLITE_FILE_ONLY();
