@@ -218,20 +218,12 @@ qint64 Connection::serverDataVersion() const
     // back counts as another desk's: one listing too many, never one too few). The sequence is not
     // transactional: a desk whose change is not yet committed holds its lock, and until it lets go each
     // look counts as a change, so the change is read once it can be seen.
-    QSqlQuery query(database());
-    const bool read = query.exec(QStringLiteral(
-                          "select to_regclass('roll_changes') is not null, "
-                          "coalesce(pg_sequence_last_value(to_regclass('roll_changes')), 0) - "
-                          "coalesce(nullif(current_setting('corvane.own_changes', true), '')::bigint, 0), "
-                          "exists (select from pg_locks where locktype = 'relation' and relation = "
-                          "to_regclass('roll_changes') "
-                          "and mode = 'RowExclusiveLock' "
-                          "and pid <> pg_backend_pid())")) &&
-                      query.next();
-    if (!read || !query.value(0).toBool() || query.value(2).toBool())
+    QSqlDatabase db = database();
+    const std::optional<RollMarker> marker = readRollMarker(db);
+    if (!marker || !marker->present || marker->othersWriting)
         ++m_serverLooks;
     // Each look that could not rely on the marker gets a number of its own.
-    return (m_serverLooks << 40) + (read ? query.value(1).toLongLong() : 0);
+    return (m_serverLooks << 40) + (marker ? marker->others : 0);
 }
 
 qint64 Connection::totalChanges() const

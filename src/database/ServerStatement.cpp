@@ -217,6 +217,53 @@ QString serverDialect(const QString& statement)
     return text;
 }
 
+namespace {
+
+// "select count(*) from CorMaster where Cards <> 0": one row of counts, maxima or minima read from the
+// roll's tables alone, with no parameters.
+bool aggregateOverTheRoll(const QString& text)
+{
+    static const QRegularExpression aggregate(QStringLiteral("^\\s*select\\s+(?:count|max|min)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression source(QStringLiteral("\\b(?:from|join)\\s+(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QStringList rollTables = {QStringLiteral("cormaster"),  QStringLiteral("deletions"),
+                                           QStringLiteral("nonmembers"), QStringLiteral("documents"),
+                                           QStringLiteral("noshow"),     QStringLiteral("members")};
+    if (!aggregate.match(text).hasMatch() || text.contains(u':') ||
+        text.contains(QLatin1String("group by"), Qt::CaseInsensitive))
+        return false;
+    bool any = false;
+    for (auto tables = source.globalMatch(text); tables.hasNext();) {
+        if (!rollTables.contains(tables.next().captured(1).toLower()))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+std::optional<RollMarker> readRollMarker(QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    if (!query.exec(
+            QStringLiteral("select to_regclass('roll_changes') is not null, "
+                           "coalesce(pg_sequence_last_value(to_regclass('roll_changes')), 0), "
+                           "coalesce(nullif(current_setting('corvane.own_changes', true), '')::bigint, 0), "
+                           "exists (select from pg_locks where locktype = 'relation' and relation = "
+                           "to_regclass('roll_changes') "
+                           "and mode = 'RowExclusiveLock' and pid <> pg_backend_pid())")) ||
+        !query.next())
+        return std::nullopt;
+    RollMarker marker;
+    marker.present = query.value(0).toBool();
+    marker.all = query.value(1).toLongLong();
+    marker.others = marker.all - query.value(2).toLongLong();
+    marker.othersWriting = query.value(3).toBool();
+    return marker;
+}
+
 struct ServerStatementCache::Statement
 {
     Statement(QSqlDatabase& database, const QString& statement)
@@ -232,6 +279,11 @@ struct ServerStatementCache::Statement
     QSqlQuery query;
     bool prepared = false;
     bool running = false;
+    // An aggregate over the roll's tables, its last answer and the marker it was read at.
+    const bool keepsAnswer = aggregateOverTheRoll(text);
+    // (A change rolled back leaves the marker moved on, and this session's own count back where it was.)
+    std::optional<std::pair<qint64, qint64>> answeredAt;
+    ServerStatementResult answer;
     // The columns as the driver names them, and as the statement spells them.
     QStringList foldedNames;
     QStringList fieldNames;
@@ -351,7 +403,20 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
     }
     try {
         kept->running = true;
+        std::optional<std::pair<qint64, qint64>> unchangedAt;
+        if (kept->keepsAnswer && keepRows && !sink) {
+            if (const std::optional<RollMarker> marker = readRollMarker(database);
+                marker && marker->present && !marker->othersWriting)
+                unchangedAt = std::pair(marker->all, marker->others);
+            if (unchangedAt && kept->answeredAt == unchangedAt) {
+                kept->running = false;
+                return kept->answer;
+            }
+        }
         ServerStatementResult result = runStatement(database, *kept, bindings, keepRows, sink);
+        kept->answeredAt = unchangedAt;
+        if (unchangedAt)
+            kept->answer = result;
         kept->running = false;
         return result;
     } catch (...) {

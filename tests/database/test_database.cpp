@@ -480,6 +480,42 @@ private Q_SLOTS:
         QCOMPARE(read.fieldText(QStringLiteral("Zip")), QStringLiteral("54321"));
     }
 
+    // A count of the roll read again after each kind of change, by this connection and another, committed,
+    // uncommitted and rolled back.
+    void aCountOfTheRollFollowsEveryChange()
+    {
+        const auto count = [this] {
+            Query q(*connection, QStringLiteral("select count(*) from CorMaster"));
+            q.open();
+            return q.value(0, 0).toInt();
+        };
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        const auto otherInserts = [&other] {
+            Query q(other, QStringLiteral("insert into CorMaster (LastName) values (:Name)"));
+            q.bindText(QStringLiteral("Name"), QStringLiteral("Other"));
+            q.execute();
+        };
+        QCOMPARE(count(), 0);
+        QCOMPARE(count(), 0);
+        otherInserts();
+        QCOMPARE(count(), 1);
+        insertMember(QStringLiteral("Own"), QString());
+        QCOMPARE(count(), 2);
+        other.startTransaction();
+        otherInserts();
+        QCOMPARE(count(), 2);
+        other.commit();
+        QCOMPARE(count(), 3);
+        connection->startTransaction();
+        insertMember(QStringLiteral("Undone"), QString());
+        QCOMPARE(count(), 4);
+        connection->rollback();
+        QCOMPARE(count(), 3);
+        QCOMPARE(count(), 3);
+    }
+
     // A server forgets its prepared statements with the session: the same statement runs again once the
     // connection is made anew.
     void aStatementRunsAgainAfterTheConnectionWasLost()
