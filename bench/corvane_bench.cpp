@@ -27,7 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -269,7 +269,7 @@ int showMemberWithEdit(int id, const char* box, const char* text)
 // Paints the member list now, as the window would on its next paint.
 void repaintList()
 {
-    roll->window->findChild<QListView*>(QStringLiteral("LBMembers"))->viewport()->repaint();
+    roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->viewport()->repaint();
 }
 
 std::string listSql(const char* clause)
@@ -439,7 +439,7 @@ void registerAll(int iterations)
         }));
 
     configure(registerOperation("scroll to the end of the list (repainted)", [](benchmark::State& state) {
-        QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+        QAbstractItemView* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
         measure(
             state, [] { roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname")); },
             [list] {
@@ -450,7 +450,7 @@ void registerAll(int iterations)
     }));
     configure(
         registerOperation("typing to jump (\"9\" from the top, repainted)", [](benchmark::State& state) {
-            QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+            QAbstractItemView* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             measure(
                 state,
                 [list] {

@@ -2,11 +2,13 @@
 
 #include "core/Errors.h"
 #include "corvane/MemberListLines.h"
+#include "corvane/RollCounts.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
 
 #include <QSet>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -132,20 +134,35 @@ void MemberListModel::list(const QString& orderClause)
     m_followsChanges = true;
 }
 
+// The first window of lines tells a short roll's counts; a longer roll is counted on a connection of
+// its own (the counts step through a whole index), while the window keeps painting.
 void MemberListModel::readCounts()
 {
-    const auto number = [this](const char* sql) {
-        Query query(m_connection, QLatin1String(sql));
-        query.open();
-        return query.value(0, 0).toLongLong();
-    };
-    const int count = int(number("select count(*) from CorMaster"));
-    m_flagged = int(number("select count(*) from CorMaster where Cards <> 0"));
-    m_highestId = qint32(number("select max(ID) from CorMaster"));
-    if (count > 0) {
-        beginInsertRows(QModelIndex(), 0, count - 1);
-        m_count = count;
-        endInsertRows();
+    for (int attempt = 0;; ++attempt) {
+        const qint64 version = m_connection.dataVersion();
+        std::vector<Row> first = readFromEnd(0, WindowRows, Direction::Forward);
+        RollCounts counts;
+        if (int(first.size()) < WindowRows) {
+            counts.members = qint64(first.size());
+            for (const Row& row : first) {
+                counts.flagged += row.flagged ? 1 : 0;
+                counts.highestId = std::max<qint64>(counts.highestId, row.id);
+            }
+        } else {
+            counts = countRoll(m_connection, qobject_cast<QWidget*>(QObject::parent()));
+            // Another program changed the roll between the window and the counts: both again.
+            if (m_connection.dataVersion() != version && attempt < 3)
+                continue;
+        }
+        m_flagged = int(counts.flagged);
+        m_highestId = qint32(counts.highestId);
+        if (counts.members > 0) {
+            beginInsertRows(QModelIndex(), 0, int(counts.members) - 1);
+            m_count = int(counts.members);
+            m_runs.push_back(Run{0, std::move(first)});
+            endInsertRows();
+        }
+        return;
     }
 }
 

@@ -17,7 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QTableView>
 #include <QtTest>
 
@@ -155,7 +155,7 @@ public:
         QTest::keyClicks(edit, text);
     }
 
-    QListView* list() const { return widget<QListView>("LBMembers"); }
+    QAbstractItemView* list() const { return widget<QAbstractItemView>("LBMembers"); }
 
     QStringList lines() const
     {
