@@ -22,12 +22,12 @@
 #include "reports/ReportPainter.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -450,7 +450,8 @@ void registerAll(int iterations)
     }));
     configure(
         registerOperation("typing to jump (\"9\" from the top, repainted)", [](benchmark::State& state) {
-            QAbstractItemView* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
+            QAbstractItemView* list =
+                roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             measure(
                 state,
                 [list] {

@@ -2,7 +2,7 @@
 
 #include "core/Errors.h"
 #include "corvane/MemberListLines.h"
-#include "corvane/RollCounts.h"
+#include "corvane/WorkerCounts.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
@@ -307,8 +307,8 @@ std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int l
 
 qint64 MemberListModel::countBefore(const Row& row) const
 {
-    // The pieces before the row, counted instead of read.
-    qint64 before = 0;
+    // The pieces before the row, counted instead of read: each is one range of the order's index.
+    QList<CountStatement> counts;
     const int keyCount = int(m_order->keys.size());
     for (int level = keyCount; level >= 0; --level) {
         QString where;
@@ -338,10 +338,12 @@ qint64 MemberListModel::countBefore(const Row& row) const
                 if (condition.contains(QLatin1Char(':') + name))
                     bindKey(count, name, value);
             }
-            count.open();
-            before += count.value(0, 0).toLongLong();
+            counts.append({count.sql(), count.bindings()});
         }
     }
+    qint64 before = 0;
+    for (qint64 value : countOnWorker(m_connection, qobject_cast<QWidget*>(QObject::parent()), counts))
+        before += value;
     return before;
 }
 

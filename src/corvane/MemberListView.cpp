@@ -218,7 +218,8 @@ QRegion MemberListView::visualRegionForSelection(const QItemSelection& selection
             continue;
         const int first = std::max(range.top(), top);
         const int last = std::min(range.bottom(), bottom);
-        region += QRect(0, (first - top) * lineHeight(), viewport()->width(), (last - first + 1) * lineHeight());
+        region +=
+            QRect(0, (first - top) * lineHeight(), viewport()->width(), (last - first + 1) * lineHeight());
     }
     return region;
 }

@@ -743,11 +743,12 @@ void TfrmMainForm::deleteCurrentDocumentRow()
 
 void TfrmMainForm::Btn00517Click()
 {
+    // The count reads every member's ZIP code: it runs on a connection of its own while the window paints.
     Query& count = DM.FDActionQuery;
     count.setSql(CountZip00);
     count.bindText(QStringLiteral("Param1"), QStringLiteral("00"));
-    count.open();
-    m_dialogs.plain(count.recordCount() > 0 ? count.fieldText(QStringLiteral("RecCount")) : QString());
+    m_dialogs.plain(firstTextOnWorker(count, QStringLiteral("RecCount"), this,
+                                      QStringLiteral("Counting the ZIP codes ...")));
 }
 
 void TfrmMainForm::BtnAllNamesClick()
