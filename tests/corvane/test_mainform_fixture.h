@@ -14,10 +14,10 @@
 #include "gui/DateBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QTableView>
 #include <QtTest>
 
