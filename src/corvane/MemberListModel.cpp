@@ -7,6 +7,7 @@
 #include "database/Query.h"
 #include "database/Schema.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
@@ -115,6 +116,12 @@ void MemberListModel::list(const QString& orderClause)
             order = &candidate;
     }
 
+    // A roll unchanged since it was last listed keeps its counts in any order.
+    std::optional<RollCounts> known;
+    if (m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
+        m_connection.totalChanges() == m_changes)
+        known = RollCounts{m_count, m_flagged, m_highestId};
+
     beginResetModel();
     m_runs.clear();
     m_count = 0;
@@ -128,7 +135,7 @@ void MemberListModel::list(const QString& orderClause)
     }
     m_listQuery.setSql(listStatement() + orderClause);
     m_order = order;
-    readCounts();
+    readCounts(known);
     m_dataVersion = m_connection.dataVersion();
     m_changes = m_connection.totalChanges();
     m_followsChanges = true;
@@ -136,13 +143,15 @@ void MemberListModel::list(const QString& orderClause)
 
 // The first window of lines tells a short roll's counts; a longer roll is counted on a connection of
 // its own (the counts step through a whole index), while the window keeps painting.
-void MemberListModel::readCounts()
+void MemberListModel::readCounts(const std::optional<RollCounts>& known)
 {
     for (int attempt = 0;; ++attempt) {
         const qint64 version = m_connection.dataVersion();
         std::vector<Row> first = readFromEnd(0, WindowRows, Direction::Forward);
         RollCounts counts;
-        if (int(first.size()) < WindowRows) {
+        if (known) {
+            counts = *known;
+        } else if (int(first.size()) < WindowRows) {
             counts.members = qint64(first.size());
             for (const Row& row : first) {
                 counts.flagged += row.flagged ? 1 : 0;
@@ -365,6 +374,10 @@ const MemberListModel::Row* MemberListModel::rowAt(int row) const
     };
     if (const Row* found = find())
         return found;
+    // While a change is placed, the database holds it and the lines do not yet: a line not read
+    // stays blank until the change is announced.
+    if (m_placing)
+        return nullptr;
     if (m_announcing) {
         int after = row;
         if (m_announcing->removed >= 0 && after > m_announcing->removed)
@@ -579,6 +592,8 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     } else if (const int next = cachedRowOf(following.front().id); next >= 0) {
         newRow = withoutOld(next);
     } else {
+        m_placing = true;
+        const auto placed = qScopeGuard([this] { m_placing = false; });
         newRow = int(countBefore(now));
     }
 

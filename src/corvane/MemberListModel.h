@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "corvane/WorkerCounts.h"
+
 class Connection;
 class Query;
 
@@ -90,7 +92,7 @@ private:
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);
     void trimCache(int keepNear) const;
-    void readCounts();
+    void readCounts(const std::optional<RollCounts>& known);
     bool sameKeys(const Row& a, const Row& b) const;
 
     Connection& m_connection;
@@ -113,5 +115,6 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_changes = -1;
     bool m_followsChanges = false;
+    bool m_placing = false;
     bool m_indexesChecked = false;
 };
