@@ -504,6 +504,39 @@ void registerAll(int iterations)
                 });
         }));
 
+    // A member of the first screen renamed into the middle of the list, where no line has been read:
+    // the list places it by counting the members before its new name and announces one moved row.
+    configure(registerOperation(
+        "save moving a line to where none was read (row-level, repainted)", [](benchmark::State& state) {
+            int id = 0;
+            static int round = 0;
+            measure(
+                state,
+                [&] {
+                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    repaintList();
+                    QString line = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))
+                                       ->model()
+                                       ->index(5, 0)
+                                       .data()
+                                       .toString();
+                    line.remove(QStringLiteral("True - "));
+                    id = line.section(u' ', 0, 0).toInt();
+                    showMemberWithEdit(id, "sedtLastName",
+                                       QStringLiteral("Moved %1").arg(++round).toLatin1().constData());
+                },
+                [&] {
+                    roll->window->BtnSaveClick();
+                    repaintList();
+                },
+                [&] {
+                    static std::string name;
+                    name = "Floor " + std::to_string(round);
+                    return roll->floorMs(
+                        {{"Update CorMaster set LastName = ?1 where ID = ?2", {name.c_str(), id}}}, true);
+                });
+        }));
+
     configure(registerOperation(
         "deletion (record, removal, the list follows, repainted)", [anyMember](benchmark::State& state) {
             int id = 0;

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -117,7 +118,7 @@ void MemberListModel::list(const QString& orderClause)
     }
 
     // A roll unchanged since it was last listed keeps its counts in any order.
-    std::optional<RollCounts> known;
+    std::optional<RollCounts> known = std::exchange(m_countsAfterChange, std::nullopt);
     if (m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
         m_connection.totalChanges() == m_changes)
         known = RollCounts{m_count, m_flagged, m_highestId};
@@ -546,6 +547,10 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     // A member never listed before has an ID above every one listed: IDs are never used twice.
     const bool added = oldRow < 0 && id > m_highestId && !found.empty();
     if (oldRow < 0 && !added) {
+        // Listed again; the number of members is known, only the flagged ones are counted.
+        m_countsAfterChange =
+            RollCounts{m_count - (found.empty() ? 1 : 0),
+                       countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent())), m_highestId};
         list(m_order->clause);
         return;
     }

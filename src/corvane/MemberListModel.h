@@ -116,5 +116,7 @@ private:
     qint64 m_changes = -1;
     bool m_followsChanges = false;
     bool m_placing = false;
+    // The counts of the roll after a change of this window that lists the roll again.
+    std::optional<RollCounts> m_countsAfterChange;
     bool m_indexesChecked = false;
 };

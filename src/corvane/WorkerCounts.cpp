@@ -50,3 +50,8 @@ RollCounts countRoll(Connection& connection, QWidget* parent)
         countOnWorker(connection, parent, {{CountMembers, {}}, {CountFlagged, {}}, {HighestId, {}}});
     return {values.at(0), values.at(1), values.at(2)};
 }
+
+qint64 countFlagged(Connection& connection, QWidget* parent)
+{
+    return countOnWorker(connection, parent, {{CountFlagged, {}}}).at(0);
+}

@@ -31,3 +31,6 @@ struct RollCounts
 };
 
 RollCounts countRoll(Connection& connection, QWidget* parent);
+
+// The number of members flagged: a walk of the flagged members' own index.
+qint64 countFlagged(Connection& connection, QWidget* parent);
