@@ -383,6 +383,8 @@ private Q_SLOTS:
                                         << "9999999999" << false << 7;
         QTest::newRow("a date box holding no date") << "sEdtJoinCor"
                                                     << "not a day" << false << 7;
+        QTest::newRow("29 February of a common year") << "sEdtJoinCor"
+                                                      << "2/29/01" << false << 7;
     }
 
     void saveValues()

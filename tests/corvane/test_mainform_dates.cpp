@@ -95,6 +95,7 @@ private Q_SLOTS:
         QTest::newRow("19 years ahead") << us << "1/2/43" << QDate(2043, 1, 2) << "1/2/2043";
         QTest::newRow("last century") << us << "12/31/99" << QDate(1999, 12, 31) << "12/31/1999";
         QTest::newRow("leap day") << us << "2/29/24" << QDate(2024, 2, 29) << "2/29/2024";
+        QTest::newRow("leap day of 2000") << us << "2/29/00" << QDate(2000, 2, 29) << "2/29/2000";
         QTest::newRow("four digits kept") << us << "1/2/1924" << QDate(1924, 1, 2) << "1/2/1924";
         QTest::newRow("en_GB") << gb << "02/01/24" << QDate(2024, 1, 2) << "02/01/2024";
         QTest::newRow("de_DE") << de << "02.01.24" << QDate(2024, 1, 2) << "02.01.2024";
