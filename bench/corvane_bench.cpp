@@ -339,6 +339,10 @@ public:
         layOutAndPaint(&m_view);
     }
 
+    // The model keeps its statement open to read on, which holds a read lock on the file that would
+    // keep the program from writing: let go of it once measured.
+    void release() { m_model.clear(); }
+
 private:
     QSqlQueryModel m_model;
     QListView m_view;
@@ -439,7 +443,9 @@ void registerAll(int iterations)
                     QElapsedTimer timer;
                     timer.start();
                     baseline().list(order.clause);
-                    return timer.nsecsElapsed() / 1e6;
+                    const double ms = timer.nsecsElapsed() / 1e6;
+                    baseline().release();
+                    return ms;
                 });
         }));
     }

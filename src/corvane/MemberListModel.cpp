@@ -64,8 +64,9 @@ const QString& MemberListModel::listStatement()
     return statement;
 }
 
-MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObject* parent)
-    : QAbstractListModel(parent), m_connection(connection), m_listQuery(listQuery)
+MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObject* parent,
+                                 FlaggedPrefix prefix)
+    : QAbstractListModel(parent), m_connection(connection), m_listQuery(listQuery), m_prefix(prefix)
 {}
 
 MemberListModel::~MemberListModel() = default;
@@ -234,7 +235,7 @@ std::vector<MemberListModel::Row> MemberListModel::readRows(Query& query) const
         if (twoKeys)
             row.keys[1] = query.value(r, 6);
         row.line = MemberListLines::line(query.value(r, 0), query.value(r, 1), query.value(r, 2),
-                                         query.value(r, 3), row.flagged);
+                                         query.value(r, 3), row.flagged && m_prefix == FlaggedPrefix::Shown);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -22,8 +22,15 @@ class MemberListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    // Whether a flagged member's line starts with the prefix of flagged members.
+    enum class FlaggedPrefix
+    {
+        Shown,
+        Left
+    };
     // `listQuery` is the data module's members query, which holds the list statement.
-    MemberListModel(Connection& connection, Query& listQuery, QObject* parent = nullptr);
+    MemberListModel(Connection& connection, Query& listQuery, QObject* parent = nullptr,
+                    FlaggedPrefix prefix = FlaggedPrefix::Shown);
     ~MemberListModel() override;
 
     // Lists the roll in the order of the clause, one of the five orders; no line is left selected.
@@ -97,6 +104,7 @@ private:
 
     Connection& m_connection;
     Query& m_listQuery;
+    const FlaggedPrefix m_prefix;
     const Order* m_order = nullptr;
     int m_count = 0;
     int m_flagged = 0;
