@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -20,7 +19,7 @@ void MemberListView::setModel(QAbstractItemModel* model)
     if (QAbstractItemModel* old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QAbstractItemView::setModel(model);
-    m_lineHeight = 0;
+    m_lineSize = QSize();
     if (!model)
         return;
     // The base view repaints changed lines; a change in the number of lines moves the scroll bar.
@@ -30,8 +29,7 @@ void MemberListView::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsMoved, this, relayout);
     connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        m_lineHeight = 0;
-        m_widestLine = 0;
+        m_lineSize = QSize();
         scheduleDelayedItemsLayout();
     });
 }
@@ -41,18 +39,24 @@ int MemberListView::lineCount() const
     return model() ? model()->rowCount(rootIndex()) : 0;
 }
 
-// The height the delegate gives the first line; every line has it.
-int MemberListView::lineHeight() const
+// The size the delegate gives the first line; every line has it.
+QSize MemberListView::lineSize() const
 {
-    if (m_lineHeight > 0)
-        return m_lineHeight;
+    if (m_lineSize.isValid())
+        return m_lineSize;
     if (lineCount() == 0)
-        return std::max(1, fontMetrics().height());
+        return QSize(0, std::max(1, fontMetrics().height()));
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QModelIndex first = model()->index(0, 0, rootIndex());
-    m_lineHeight = std::max(1, itemDelegateForIndex(first)->sizeHint(option, first).height());
-    return m_lineHeight;
+    const QSize size = itemDelegateForIndex(first)->sizeHint(option, first);
+    m_lineSize = QSize(std::max(0, size.width()), std::max(1, size.height()));
+    return m_lineSize;
+}
+
+int MemberListView::lineHeight() const
+{
+    return lineSize().height();
 }
 
 int MemberListView::linesPerPage() const
@@ -67,7 +71,7 @@ int MemberListView::firstShownRow() const
 
 int MemberListView::lineWidth() const
 {
-    return std::max(viewport()->width(), m_widestLine);
+    return std::max(viewport()->width(), lineSize().width());
 }
 
 void MemberListView::doItemsLayout()
@@ -85,7 +89,7 @@ void MemberListView::updateGeometries()
     verticalScrollBar()->setRange(0, std::max(0, count - page));
     horizontalScrollBar()->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setRange(0, std::max(0, m_widestLine - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, lineSize().width() - viewport()->width()));
     QAbstractItemView::updateGeometries();
 }
 
@@ -235,26 +239,21 @@ void MemberListView::paintEvent(QPaintEvent* event)
     const int from = top + std::max(0, event->rect().top() / height);
     const int to = std::min(count - 1, top + event->rect().bottom() / height);
     const QModelIndex current = currentIndex();
-    int widest = m_widestLine;
+    const QItemSelectionModel* selection = selectionModel();
+    QStyleOptionViewItem common;
+    initViewItemOption(&common);
+    if (!isEnabled())
+        common.state &= ~QStyle::State_Enabled;
+    const bool focused = hasFocus();
     for (int row = from; row <= to; ++row) {
         const QModelIndex index = model()->index(row, 0, rootIndex());
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
+        QStyleOptionViewItem option = common;
         option.rect = visualRect(index);
-        if (selectionModel() && selectionModel()->isSelected(index))
+        if (selection && selection->isSelected(index))
             option.state |= QStyle::State_Selected;
-        if (index == current && hasFocus())
+        if (focused && index == current)
             option.state |= QStyle::State_HasFocus;
-        if (!isEnabled())
-            option.state &= ~QStyle::State_Enabled;
-        QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
-        delegate->paint(&painter, option, index);
-        widest = std::max(widest, delegate->sizeHint(option, index).width());
-    }
-    // A line wider than the list makes room to scroll sideways, as far as the widest line shown.
-    if (widest > m_widestLine) {
-        m_widestLine = widest;
-        QTimer::singleShot(0, this, &MemberListView::updateGeometries);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
     }
 }
 

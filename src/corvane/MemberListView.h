@@ -4,9 +4,9 @@
 
 // The member list: one line selectable at a time. It reports a chosen line the way a list box does,
 // on a mouse click on a line (also the line already selected) and when the keyboard moves the selection.
-// Every line has the height of the first, so the view places any line by arithmetic: showing, scrolling
-// and re-listing cost the same for a million lines as for ten (a QListView walks every line to lay
-// them out). It scrolls line by line, as a list box does.
+// Every line has the size of the first (as a QListView with uniform item sizes takes it), so the view
+// places any line by arithmetic: showing, scrolling and re-listing cost the same for a million lines as
+// for ten (a QListView walks every line to lay them out). It scrolls line by line, as a list box does.
 class MemberListView : public QAbstractItemView
 {
     Q_OBJECT
@@ -36,11 +36,11 @@ protected:
 
 private:
     int lineCount() const;
+    QSize lineSize() const;
     int lineHeight() const;
     int linesPerPage() const;
     int firstShownRow() const;
     int lineWidth() const;
 
-    mutable int m_lineHeight = 0;
-    int m_widestLine = 0;
+    mutable QSize m_lineSize;
 };
