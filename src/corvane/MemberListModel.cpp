@@ -17,6 +17,8 @@ namespace {
 
 // Lines read at a time around a line the view asks for, and the most lines kept read.
 constexpr int WindowRows = 256;
+// Lines read when the roll is listed: a screen and more, so that the first screen costs no more.
+constexpr int FirstRows = 64;
 constexpr int MostCachedRows = 16384;
 // Lines read at a time by a search.
 constexpr int SearchRows = 4096;
@@ -149,11 +151,11 @@ void MemberListModel::readCounts(const std::optional<RollCounts>& known)
 {
     for (int attempt = 0;; ++attempt) {
         const qint64 version = m_connection.dataVersion();
-        std::vector<Row> first = readFromEnd(0, WindowRows, Direction::Forward);
+        std::vector<Row> first = readFromEnd(0, FirstRows, Direction::Forward);
         RollCounts counts;
         if (known) {
             counts = *known;
-        } else if (int(first.size()) < WindowRows) {
+        } else if (int(first.size()) < FirstRows) {
             counts.members = qint64(first.size());
             for (const Row& row : first) {
                 counts.flagged += row.flagged ? 1 : 0;
