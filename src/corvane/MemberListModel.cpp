@@ -537,8 +537,19 @@ bool MemberListModel::sameKeys(const Row& a, const Row& b) const
 // The member's old line is found among the lines read; its new place is next to its neighbours in
 // the order when one of them has been read, otherwise counted. A member changed or deleted whose line
 // was never read, or any other change since the list was made, means listing again.
+void MemberListModel::memberAboutToChange(qint32 id)
+{
+    m_beforeChange.reset();
+    if (!m_followsChanges || !m_order)
+        return;
+    const std::vector<Row> rows = memberRow(id);
+    if (!rows.empty())
+        m_beforeChange = std::make_pair(id, rows.front().flagged);
+}
+
 void MemberListModel::followMemberChange(qint32 id, qint64 changes)
 {
+    const std::optional<std::pair<qint32, bool>> before = std::exchange(m_beforeChange, std::nullopt);
     if (!m_followsChanges || !m_order)
         return;
     if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes + changes) {
@@ -550,10 +561,13 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     // A member never listed before has an ID above every one listed: IDs are never used twice.
     const bool added = oldRow < 0 && id > m_highestId && !found.empty();
     if (oldRow < 0 && !added) {
-        // Listed again; the number of members is known, only the flagged ones are counted.
-        m_countsAfterChange =
-            RollCounts{m_count - (found.empty() ? 1 : 0),
-                       countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent())), m_highestId};
+        // Listed again; the number of members is known, and so are the flagged ones when the member
+        // was noted before the change (otherwise they are counted).
+        const qint64 flagged =
+            before && before->first == id
+                ? m_flagged - (before->second ? 1 : 0) + (!found.empty() && found.front().flagged ? 1 : 0)
+                : countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent()));
+        m_countsAfterChange = RollCounts{m_count - (found.empty() ? 1 : 0), flagged, m_highestId};
         list(m_order->clause);
         return;
     }

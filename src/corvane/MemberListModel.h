@@ -37,6 +37,9 @@ public:
     void list(const QString& orderClause);
     // Lists the roll by name, keeping the lines when they are what listing again would give.
     void listByName();
+    // Notes the member as it stands before the window changes it, so that a change of a member whose
+    // line was not read needs no count of the flagged members.
+    void memberAboutToChange(qint32 id);
     // Carries a change of one member, just committed through the model's connection and counting
     // `changes` rows in all, into the list.
     void followMemberChange(qint32 id, qint64 changes);
@@ -126,5 +129,7 @@ private:
     bool m_placing = false;
     // The counts of the roll after a change of this window that lists the roll again.
     std::optional<RollCounts> m_countsAfterChange;
+    // The member about to be changed and whether it was flagged.
+    std::optional<std::pair<qint32, bool>> m_beforeChange;
     bool m_indexesChecked = false;
 };

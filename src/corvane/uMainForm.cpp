@@ -499,6 +499,8 @@ void TfrmMainForm::BtnSaveClick()
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
+    if (CurrentMemberID != 0)
+        m_members->memberAboutToChange(CurrentMemberID);
     const bool saved = CurrentMemberID != 0
                            ? saveOverLoadedMember(save)
                            : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
@@ -571,6 +573,7 @@ void TfrmMainForm::BtnDeleteClick()
     // the reason included, stays for another try.
     Connection& connection = DM.FDConnection;
     bool memberWasThere = true;
+    m_members->memberAboutToChange(CurrentMemberID);
     try {
         connection.startTransaction();
         SetMemberDelete();

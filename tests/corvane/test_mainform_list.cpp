@@ -330,6 +330,25 @@ private Q_SLOTS:
         roll.box("sedtLastName")->setText(QStringLiteral("Aab"));
         roll.click("BtnSave");
         compareAndStartAfresh();
+
+        // Members whose lines were not read since the roll was listed anew while the editor showed
+        // them: a flagged member deleted (the card count drops), another member saved.
+        const int flagged =
+            roll.rows(QStringLiteral("select min(ID) as n from CorMaster where Cards <> 0 and ID > 550"))
+                .value(0)
+                .value(QStringLiteral("n"))
+                .toInt();
+        pickAlone(flagged);
+        roll.window->PrepareListBox(NameOrder);
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.click("BtnDelete");
+        compareAndStartAfresh();
+        pickAlone(560);
+        roll.window->PrepareListBox(NameOrder);
+        roll.box("sedtLastName")->setText(QStringLiteral("Aaaa"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
     }
 
     // The view places every line by its row: the last line is reached by scrolling, by End and by
