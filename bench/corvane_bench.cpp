@@ -3,8 +3,12 @@
 // the end through the SQLite C API alone, on the program's own connection, in the same run.
 //
 // corvane-bench DATABASE [google-benchmark flags]; the database is copied, the original is left alone.
+// corvane-bench DATABASE --server=ADDRESS [flags]: the same roll is also copied into the empty server
+// database at ADDRESS, and each operation runs on the file and on the server side by side; the table
+// then shows the two times and their ratio.
 
 #include "SilentDialogs.h"
+#include "copy-roll/RollCopy.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/RegistryStore.h"
@@ -16,6 +20,7 @@
 #include "corvane/uMainForm.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "database/ServerLocation.h"
 #include "print/PrintOutputs.h"
 #include "reports/LabelStock.h"
 #include "reports/PreparedReport.h"
@@ -92,14 +97,22 @@ struct Statement
 class Roll
 {
 public:
-    explicit Roll(const QString& source)
+    // A copy of the source file; or, given a server address, the source copied into that empty database.
+    explicit Roll(const QString& source, const QString& serverAddress = QString())
     {
-        const QString config = m_dir.filePath(QStringLiteral("config"));
-        qputenv("XDG_CONFIG_HOME", config.toUtf8());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
-        m_database = m_dir.filePath(QStringLiteral("roll.db"));
-        if (!QFile::copy(source, m_database))
-            qFatal("cannot copy %s", qPrintable(source));
+        useSettings();
+        if (serverAddress.isEmpty()) {
+            m_database = m_dir.filePath(QStringLiteral("roll.db"));
+            if (!QFile::copy(source, m_database))
+                qFatal("cannot copy %s", qPrintable(source));
+        } else {
+            m_database = serverAddress;
+            try {
+                copyRoll(source, serverAddress, [](const QString&) {});
+            } catch (const std::exception& error) {
+                qFatal("cannot copy the roll to the server: %s", error.what());
+            }
+        }
         RegistryStore& store = RegistryStore::user();
         store.createKey(CorvaneKey);
         store.setString(CorvaneKey, QStringLiteral("DataPath"), m_database);
@@ -109,8 +122,18 @@ public:
         start();
     }
 
+    // The settings of this roll are the ones the program reads.
+    void useSettings() const
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+    }
+
+    bool onServer() const { return isServerLocation(m_database); }
+
     void start()
     {
+        useSettings();
         window.reset();
         dm.reset();
         dm = std::make_unique<TDM>(dialogs);
@@ -161,6 +184,7 @@ public:
     BenchDialogs dialogs;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TfrmMainForm> window;
+    bool everyMemberFlagged = false;
 
 private:
     QTemporaryDir m_dir;
@@ -168,6 +192,8 @@ private:
 };
 
 Roll* roll = nullptr;
+// Side by side: the roll on the file and on the server; empty when only the file is measured.
+std::vector<std::pair<std::string, Roll*>> engines;
 
 struct Result
 {
@@ -180,13 +206,55 @@ std::vector<Result> results;
 std::string currentOperation;
 
 // Registers a benchmark under its operation's name, which the results table shows.
-benchmark::internal::Benchmark* registerOperation(const std::string& name,
-                                                  std::function<void(benchmark::State&)> body)
+// Side by side, one benchmark per engine, named "<operation> | <engine>", each on its own roll.
+// The returned object configures them all.
+class Registered
 {
-    return benchmark::RegisterBenchmark(name.c_str(), [name, body](benchmark::State& state) {
-        currentOperation = name;
-        body(state);
-    });
+public:
+    Registered* UseManualTime()
+    {
+        for (auto* b : m_benchmarks)
+            b->UseManualTime();
+        return this;
+    }
+    Registered* Unit(benchmark::TimeUnit unit)
+    {
+        for (auto* b : m_benchmarks)
+            b->Unit(unit);
+        return this;
+    }
+    Registered* Iterations(benchmark::IterationCount n)
+    {
+        for (auto* b : m_benchmarks)
+            b->Iterations(n);
+        return this;
+    }
+    std::vector<benchmark::internal::Benchmark*> m_benchmarks;
+};
+
+Registered* registerOperation(const std::string& name, std::function<void(benchmark::State&)> body)
+{
+    auto* registered = new Registered; // lives as long as the benchmarks
+    if (engines.empty()) {
+        registered->m_benchmarks.push_back(
+            benchmark::RegisterBenchmark(name.c_str(), [name, body](benchmark::State& state) {
+                currentOperation = name;
+                body(state);
+            }));
+        return registered;
+    }
+    for (const auto& [engine, engineRoll] : engines) {
+        const std::string named = name + " | " + engine;
+        Roll* on = engineRoll;
+        registered->m_benchmarks.push_back(
+            benchmark::RegisterBenchmark(named.c_str(), [named, body, on](benchmark::State& state) {
+                currentOperation = named;
+                roll = on;
+                roll->useSettings();
+                body(state);
+            }));
+    }
+    return registered;
 }
 
 // Prints nothing: the program prints its own table when every benchmark has run.
@@ -223,8 +291,34 @@ std::string judge(const Result& r)
     return "-";
 }
 
+// Side by side: each operation's time on the file and on the server, and the server's share of it.
+void printComparison()
+{
+    printf("| operation | SQLite (ms) | PostgreSQL (ms) | ratio | target |\n");
+    printf("|---|---:|---:|---:|---|\n");
+    const std::string file = " | " + engines.front().first;
+    const std::string server = " | " + engines.back().first;
+    for (const Result& r : results) {
+        if (r.operation.size() < file.size() ||
+            r.operation.compare(r.operation.size() - file.size(), file.size(), file) != 0)
+            continue;
+        const std::string operation = r.operation.substr(0, r.operation.size() - file.size());
+        const auto other = std::find_if(results.begin(), results.end(),
+                                        [&](const Result& o) { return o.operation == operation + server; });
+        if (other == results.end())
+            continue;
+        const double ratio = other->ms / std::max(1e-6, r.ms);
+        printf("| %s | %.1f | %.1f | %.2f | %s |\n", operation.c_str(), r.ms, other->ms, ratio,
+               ratio <= 3 ? "at most 3 times SQLite: met" : "at most 3 times SQLite: MISSED");
+    }
+}
+
 void printTable()
 {
+    if (!engines.empty()) {
+        printComparison();
+        return;
+    }
     printf("| operation | time (ms) | floor (ms) | ratio | memory of the operation (MB) | target |\n");
     printf("|---|---:|---:|---:|---:|---|\n");
     for (const Result& r : results) {
@@ -256,7 +350,8 @@ void measure(benchmark::State& state, const std::function<void()>& prepare,
         memory = std::max(memory, taken.added());
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
-        if (floor)
+        // The floor steps the statements through SQLite's own interface: there is none on a server.
+        if (floor && !roll->onServer())
             floors.push_back(floor());
     }
     const auto median = [](std::vector<double> values) {
@@ -414,7 +509,7 @@ void listWithCollationInStatement()
 
 void registerAll(int iterations)
 {
-    const auto configure = [iterations](benchmark::internal::Benchmark* b, int times = 0) {
+    const auto configure = [iterations](Registered* b, int times = 0) {
         b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(times ? times : iterations);
     };
     static std::mt19937 random(7);
@@ -454,22 +549,25 @@ void registerAll(int iterations)
     // each against the floor of today's statement by name. Neither is what the program does: they
     // are measured to choose. A collation named in the schema is left out: the sqlite3 tool could
     // then no longer write to the indexed name columns.
-    configure(registerOperation("name order candidate: ICU sort keys after the statement",
-                                [](benchmark::State& state) {
-                                    static const std::string sql = listSql(Orders[0].clause);
-                                    measure(
-                                        state, nullptr, [] { sortByPersonsOrder(); },
-                                        [] { return roll->floorMs({{sql.c_str()}}); });
-                                }),
-              3);
-    configure(registerOperation("name order candidate: ICU collation in the statement",
-                                [](benchmark::State& state) {
-                                    static const std::string sql = listSql(Orders[0].clause);
-                                    measure(
-                                        state, nullptr, [] { listWithCollationInStatement(); },
-                                        [] { return roll->floorMs({{sql.c_str()}}); });
-                                }),
-              3);
+    // They read the roll through SQLite's own interface: on the file only.
+    if (engines.empty()) {
+        configure(registerOperation("name order candidate: ICU sort keys after the statement",
+                                    [](benchmark::State& state) {
+                                        static const std::string sql = listSql(Orders[0].clause);
+                                        measure(
+                                            state, nullptr, [] { sortByPersonsOrder(); },
+                                            [] { return roll->floorMs({{sql.c_str()}}); });
+                                    }),
+                  3);
+        configure(registerOperation("name order candidate: ICU collation in the statement",
+                                    [](benchmark::State& state) {
+                                        static const std::string sql = listSql(Orders[0].clause);
+                                        measure(
+                                            state, nullptr, [] { listWithCollationInStatement(); },
+                                            [] { return roll->floorMs({{sql.c_str()}}); });
+                                    }),
+                  3);
+    }
 
     configure(registerOperation("member pick (GetRecord, PrepareDocuments)",
                                 [anyMember](benchmark::State& state) {
@@ -626,27 +724,33 @@ void registerAll(int iterations)
         const char* sql;
     };
     static const ReportCase reports[] = {
-        {"report frxDuplicates", &TDM::frxDuplicates, &TDM::FDActionQuery,
+        {"report frxDuplicates (to the first page)", &TDM::frxDuplicates, &TDM::FDActionQuery,
          "Select firstname, lastname, certificate from CorMaster order by Certificate"},
-        {"report frxNonMembers", &TDM::frxNonMembers, &TDM::FDNonMembers,
+        {"report frxNonMembers (to the first page)", &TDM::frxNonMembers, &TDM::FDNonMembers,
          "select * from nonMembers order by last,first"},
-        {"report frxDeleted", &TDM::frxDeleted, &TDM::FDDeletedMembers,
+        {"report frxDeleted (to the first page)", &TDM::frxDeleted, &TDM::FDDeletedMembers,
          "select * from deletions order by lastname,firstname"},
     };
     for (const ReportCase& report : reports) {
-        configure(registerOperation(
-                      report.name,
-                      [&report](benchmark::State& state) {
-                          Query& query = (*roll->dm).*report.query;
-                          measure(
-                              state,
-                              [&] {
-                                  query.setSql(QString::fromLatin1(report.sql));
-                                  query.close();
-                              },
-                              [&] { roll->dialogs.lastReport = ((*roll->dm).*report.report).prepare(); },
-                              [&] { return roll->floorMs({{report.sql}}); });
-                      }),
+        configure(registerOperation(report.name,
+                                    [&report](benchmark::State& state) {
+                                        Query& query = (*roll->dm).*report.query;
+                                        measure(
+                                            state,
+                                            [&] {
+                                                query.setSql(QString::fromLatin1(report.sql));
+                                                query.close();
+                                            },
+                                            [&] {
+                                                roll->dialogs.lastReport =
+                                                    ((*roll->dm).*report.report).prepare();
+                                                ReportPreviewDialog preview(roll->dialogs.lastReport);
+                                                preview.resize(1280, 1000);
+                                                const QPixmap page = preview.grab();
+                                                benchmark::DoNotOptimize(page.isNull());
+                                            },
+                                            [&] { return roll->floorMs({{report.sql}}); });
+                                    }),
                   3);
     }
 
@@ -672,12 +776,12 @@ void registerAll(int iterations)
     for (const PrintOptionInfo& info : printOptions()) {
         configure(registerOperation("print " + info.shortName.toStdString() + " (to the first page)",
                                     [&info](benchmark::State& state) {
-                                        static bool flagged = false;
-                                        if (!flagged) {
-                                            Query(roll->dm->FDConnection,
-                                                  QStringLiteral("Update CorMaster set cards = 1"))
-                                                .execute();
-                                            flagged = true;
+                                        if (!roll->everyMemberFlagged) {
+                                            Query flag(roll->dm->FDConnection,
+                                                       QStringLiteral("Update CorMaster set cards = :yes"));
+                                            flag.bindBoolean(QStringLiteral("yes"), true);
+                                            flag.execute();
+                                            roll->everyMemberFlagged = true;
                                         }
                                         PrintRequest request;
                                         request.option = info.option;
@@ -773,15 +877,29 @@ int main(int argc, char* argv[])
     pinLocalTimeZone();
     QApplication application(argc, argv);
     if (argc < 2) {
-        fprintf(stderr, "Usage: corvane-bench DATABASE [benchmark flags]\n");
+        fprintf(stderr, "Usage: corvane-bench DATABASE [--server=ADDRESS] [benchmark flags]\n");
         return 2;
     }
     const QString source = QString::fromLocal8Bit(argv[1]);
+    // --server=ADDRESS is this program's; the other flags are the benchmark library's.
+    std::vector<char*> flags = {argv[0]};
+    QString serverAddress;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string_view(argv[i]).rfind("--server=", 0) == 0)
+            serverAddress = QString::fromLocal8Bit(argv[i] + 9);
+        else
+            flags.push_back(argv[i]);
+    }
     Roll theRoll(source);
     roll = &theRoll;
+    std::unique_ptr<Roll> serverRoll;
+    if (!serverAddress.isEmpty()) {
+        serverRoll = std::make_unique<Roll>(source, serverAddress);
+        engines = {{"SQLite", &theRoll}, {"PostgreSQL", serverRoll.get()}};
+    }
     registerAll(7);
-    int benchArgc = argc - 1;
-    benchmark::Initialize(&benchArgc, argv + 1);
+    int benchArgc = int(flags.size());
+    benchmark::Initialize(&benchArgc, flags.data());
     QuietReporter quiet;
     benchmark::RunSpecifiedBenchmarks(&quiet);
     printTable();

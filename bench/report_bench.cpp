@@ -3,6 +3,10 @@
 // process's high-water mark). Also the PDF export of the Duplicates report, which runs on a thread
 // of its own.
 //
+// Then every whole-roll print option from "Print Report" to its first painted page, every member
+// flagged, beside the floor of what the roll's whole reading cost before pages were made on demand:
+// every member in name order stepped to the end through SQLite alone.
+//
 // corvane-bench-reports DATABASE [RUNS] [--export]; the database is copied, the original is left alone.
 
 #include "SilentDialogs.h"
@@ -13,6 +17,8 @@
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
+#include "database/Query.h"
+#include "print/PrintOutputs.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportPainter.h"
 #include "reports/preview/ReportPreviewDialog.h"
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -53,8 +60,8 @@ public:
         preview.resize(1280, 1000);
         const QPixmap page = preview.grab();
         firstPageMs = clock.nsecsElapsed() / 1e6;
-        pages = report.pageCount();
         heldMb = residentMegabytes() - baseMb;
+        pages = report.pageCount();
         // Every row read: the last page waits for them.
         report.pageData(report.pageCount() - 1);
         allRowsMb = residentMegabytes() - baseMb;
@@ -75,6 +82,25 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Every member in name order, every column, stepped to the end by SQLite alone.
+double wholeReadFloorMs(const QString& database)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "select * from CorMaster order by LastName, Firstname, ID", -1, &statement,
+                       nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            sqlite3_column_value(statement, column);
+    sqlite3_finalize(statement);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    return ms;
 }
 
 } // namespace
@@ -137,6 +163,40 @@ int main(int argc, char* argv[])
         }
         printf("| %s | %d | %.1f | %.1f | %.1f |\n", c.name, dialogs.pages, median(times), median(memory),
                median(allRows));
+        fflush(stdout);
+    }
+
+    // The print options of the whole roll, every member flagged.
+    Query(dm.FDConnection, QStringLiteral("Update CorMaster set cards = 1")).execute();
+    std::vector<double> floors;
+    for (int run = 0; run < runs; ++run)
+        floors.push_back(wholeReadFloorMs(database));
+    const double floor = median(floors);
+    printf(
+        "\n| print option | pages | Print Report to first painted page (ms) | floor: whole roll read (ms) | "
+        "ratio | memory added at the first page (MB) | memory added with every row read (MB) |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const PrintOptionInfo& info : printOptions()) {
+        if (isForOneMember(info.option))
+            continue;
+        std::vector<double> times;
+        std::vector<double> memory;
+        std::vector<double> allRows;
+        for (int run = 0; run < runs; ++run) {
+            malloc_trim(0);
+            dialogs.baseMb = residentMegabytes();
+            dialogs.clock.start();
+            PrintRequest request;
+            request.option = info.option;
+            request.startDate = QDate(2026, 12, 16);
+            dialogs.showReportPreview(preparePrintOutput(dm.FDConnection, request,
+                                                         LabelStockCatalog::installed(), currentDateTime()));
+            times.push_back(dialogs.firstPageMs);
+            memory.push_back(dialogs.heldMb);
+            allRows.push_back(dialogs.allRowsMb);
+        }
+        printf("| %s | %d | %.1f | %.1f | %.2f | %.1f | %.1f |\n", qPrintable(info.caption), dialogs.pages,
+               median(times), floor, median(times) / floor, median(memory), median(allRows));
         fflush(stdout);
     }
 

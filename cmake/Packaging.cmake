@@ -9,7 +9,7 @@ set(CORVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/corvane")
 # The windows' pictures, the skins and the schema are compiled into the programs as Qt resources,
 # so the programs need no data files of their own.
 set(CORVANE_INSTALLED_PROGRAMS corvane setwarden corvane-setup)
-foreach(program IN ITEMS corvane-print corvane-import corvane-import-window)
+foreach(program IN ITEMS corvane-print corvane-import corvane-import-window corvane-copy-roll)
     if(TARGET ${program})
         list(APPEND CORVANE_INSTALLED_PROGRAMS ${program})
     endif()
@@ -78,7 +78,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://corvane.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time without linking it: the SQLite driver of Qt SQL, the fonts the
 # windows and reports are laid out with, and gLabels' label stock. The PostgreSQL driver serves a
-# shared roll on a server.
+# shared roll on a server, and PostgreSQL's client programs (pg_dump) back it up.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation, glabels-data")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client")
 include(CPack)

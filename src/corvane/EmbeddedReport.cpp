@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/Dialogs.h"
-#include "corvane/QueryReportRows.h"
 #include "database/Query.h"
+#include "print/QueryReportRows.h"
 #include "reports/PreparedReport.h"
 #include "reports/ReportEngine.h"
 

@@ -102,7 +102,7 @@ QString serverSchemaSql()
     return QString::fromUtf8(file.readAll());
 }
 
-void createServerSchema(QSqlDatabase& database)
+void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
 {
     QSqlQuery query(database);
     query.prepare(QStringLiteral(
@@ -121,15 +121,16 @@ void createServerSchema(QSqlDatabase& database)
                            "was changed. Name an empty database.")
                 .arg(existing.join(QStringLiteral(", "))));
 
-    if (!database.transaction())
+    if (!inCallersTransaction && !database.transaction())
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
     for (const QString& statement : statementsOf(serverSchemaSql())) {
         if (!query.exec(statement)) {
             const QString reason = errorOf(query.lastError());
-            database.rollback();
+            if (!inCallersTransaction)
+                database.rollback();
             throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(reason));
         }
     }
-    if (!database.commit())
+    if (!inCallersTransaction && !database.commit())
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
 }

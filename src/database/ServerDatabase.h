@@ -26,5 +26,7 @@ QString describeServerLocation(const ServerLocation& location);
 QString serverSchemaSql();
 
 // Creates the roll's tables in an empty server database, in one transaction. Refuses, changing
-// nothing, a database that holds any of the roll's tables already.
-void createServerSchema(QSqlDatabase& database);
+// nothing, a database that holds any of the roll's tables already. With inCallersTransaction, the
+// statements run in the transaction the caller has started (and ends), so the roll and its rows can be
+// made all at once.
+void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/QueryReportRows.h"
 #include "reports/ReportDataSource.h"
 
 #include <QHash>
@@ -23,18 +24,9 @@ public:
     QVariant value(int row, const QString& field) const override;
 
 private:
-    enum Computed
-    {
-        Name = -2,
-        FullName = -3,
-        AddressBlock = -4,
-        AddressLine = -5,
-        Unknown = -1,
-    };
     // The query's column of a field, or the computed text it names; looked up once per name.
     int columnOf(const QString& field) const;
     QString text(int row, int column) const;
-    QString townLine(int row) const;
 
     const Query& m_query;
     int m_first;
@@ -45,3 +37,6 @@ private:
     int m_zip;
     mutable QHash<QString, int> m_columns;
 };
+
+// The same fields of each row of a member statement read elsewhere (see readInBackground).
+RowConverter memberRowConverter(const QStringList& statementFields, const QStringList& fields);

@@ -1,12 +1,16 @@
 #include "print/PrintLayouts.h"
 
 #include "reports/LayoutBuilders.h"
+#include "reports/PreparedReport.h"
 
 #include <QAnyStringView>
+#include <QFontMetricsF>
 #include <QPageSize>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -145,11 +149,104 @@ const CardField BeneficiaryFields[] = {
     {"State:", "BenState"},    {"Zip Code:", "BenZip"},     {"Telephone:", "Phone"},
 };
 
+// A text's width in millimetres at a size of Arial, as the engine measures it.
+double textWidth(const QString& text, int pixelSize, bool bold)
+{
+    return QFontMetricsF(ReportFont{QStringLiteral("Arial"), pixelSize, bold}.toQFont())
+                   .horizontalAdvance(text) *
+               kMillimetresPerLayoutUnit +
+           2 * kCellPaddingX;
+}
+
+double lineHeight(int pixelSize)
+{
+    return QFontMetricsF(ReportFont{QStringLiteral("Arial"), pixelSize, false}.toQFont()).height() *
+               kMillimetresPerLayoutUnit +
+           2 * kCellPaddingY;
+}
+
+// The data card on a label about twice as wide as high (Avery 5163's 4 × 2 in): two columns, the
+// member's fields down the first and on into the second, then the beneficiary and the notes, every
+// caption in full. Each column's captions are as wide as its longest caption, and the one text size
+// is the largest at which every row and a telephone number or date beside each caption fit. Empty when
+// no size from 13 px down to 9 px does.
+std::optional<Band> twoColumnDataCard(double left, double top, double width, double height)
+{
+    constexpr int kMemberFields = int(std::size(MemberFields));
+    constexpr int kBeneficiaryRows = 1 + int(std::size(BeneficiaryFields)); // with its heading
+    for (int pixelSize = 13; pixelSize >= 9; --pixelSize) {
+        const double headerHeight = lineHeight(pixelSize + 2) + 0.8;
+        const double rowHeight = lineHeight(pixelSize);
+        const int rows = int((height - headerHeight) / rowHeight + 1e-6);
+        // The second column: the member's last fields, the beneficiary, the notes.
+        const int firstColumnRows = std::min(rows, kMemberFields);
+        if (kMemberFields - firstColumnRows + kBeneficiaryRows + 1 > rows)
+            continue;
+        const double columnWidth = width / 2;
+        double captionWidths[2] = {0, 0};
+        for (int i = 0; i < kMemberFields; ++i) {
+            double& w = captionWidths[i < firstColumnRows ? 0 : 1];
+            w = std::max(w, textWidth(QString::fromLatin1(MemberFields[i].caption), pixelSize, true));
+        }
+        for (const CardField& f : BeneficiaryFields)
+            captionWidths[1] =
+                std::max(captionWidths[1], textWidth(QString::fromLatin1(f.caption), pixelSize, true));
+        captionWidths[1] = std::max(captionWidths[1], textWidth(QStringLiteral("Notes:"), pixelSize, true));
+        const double valueRoom = std::max(textWidth(QStringLiteral("(555) 555-5555"), pixelSize, false),
+                                          textWidth(QStringLiteral("28/12/2026"), pixelSize, false));
+        if (captionWidths[0] + valueRoom > columnWidth || captionWidths[1] + valueRoom > columnWidth)
+            continue;
+
+        QList<TextCell> cells{
+            fitted(cell("CardName", left, top, width * 0.65, headerHeight - 0.8, pixelSize + 2, true, kLeft,
+                        field("FullName")),
+                   9),
+            fitted(cell("CardID", left + width * 0.65, top, width * 0.35, headerHeight - 0.8, pixelSize + 2,
+                        true, Qt::AlignRight | Qt::AlignTop, QStringLiteral("Member ID: ") + field("ID")),
+                   9)};
+        QList<LineObject> lines{line("CardRule", left, top + headerHeight - 0.6, width)};
+        const auto place = [&](const QString& caption, const QString& object, const QString& value,
+                               int column, int row, double valueHeight) {
+            const double x = left + column * columnWidth;
+            const double y = top + headerHeight + row * rowHeight;
+            const double captionWidth = captionWidths[column];
+            cells.append(plain(QStringLiteral("Caption") + object, x, y, captionWidth, rowHeight, pixelSize,
+                               true, kLeft, caption));
+            cells.append(fitted(cell(object, x + captionWidth, y, columnWidth - captionWidth, valueHeight,
+                                     pixelSize, false, kLeft, value),
+                                9));
+        };
+        for (int i = 0; i < kMemberFields; ++i) {
+            const CardField& f = MemberFields[i];
+            const QString name = QString::fromLatin1(f.field);
+            place(QString::fromLatin1(f.caption), name, field(name), i < firstColumnRows ? 0 : 1,
+                  i < firstColumnRows ? i : i - firstColumnRows, rowHeight);
+        }
+        int row = kMemberFields - firstColumnRows;
+        cells.append(plain("BeneficiaryHeading", left + columnWidth, top + headerHeight + row * rowHeight,
+                           columnWidth, rowHeight, pixelSize, true, kLeft, QStringLiteral("Beneficiary")));
+        for (const CardField& f : BeneficiaryFields) {
+            const QString name = QString::fromLatin1(f.field);
+            place(QString::fromLatin1(f.caption), QStringLiteral("Ben") + name, field(name), 1, ++row,
+                  rowHeight);
+        }
+        // The notes take what is left of the second column.
+        ++row;
+        place(QStringLiteral("Notes:"), QStringLiteral("GeneralNotes"), field("GeneralNotes"), 1, row,
+              height - headerHeight - row * rowHeight);
+        return band(BandKind::MasterData, "MasterData1", height, std::move(cells), std::move(lines));
+    }
+    return std::nullopt;
+}
+
 // The data card's content inside a rectangle of the given size (millimetres, from its top-left).
 Band dataCardBand(double left, double top, double width, double height)
 {
     constexpr double kHeaderHeight = 6;
     const bool wide = width / height > 2.0;
+    if (wide)
+        if (std::optional<Band> card = twoColumnDataCard(left, top, width, height))
+            return *card;
     const int columns = wide ? 3 : 2;
     const int rows = wide ? 8 : 15;
     const double rowHeight = (height - kHeaderHeight) / (rows + 2); // two rows for the notes

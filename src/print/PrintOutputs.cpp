@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "database/Connection.h"
 #include "database/Query.h"
 #include "print/MemberSource.h"
 #include "print/PrintLayouts.h"
@@ -69,34 +70,88 @@ Members membersOf(PrintOption option)
     }
 }
 
-// The members of an output, by last and first name unless grouped. Every piece of the statement is
-// one of these constants; the company and the ID are bound.
-void openMembers(Query& query, const PrintRequest& request, const QString& groupColumn)
+// The statement of an output's members, by last and first name unless grouped, with the statements
+// that count them and their groups. Every piece of the statements is one of these constants; the
+// company and the ID are bound.
+struct MemberStatements
+{
+    QString rows;
+    QString count;
+    QString groupSizes;
+};
+
+MemberStatements memberStatements(const PrintRequest& request, const QString& groupColumn)
 {
     const Members members = membersOf(request.option);
-    QString sql = columnsFor(request.option);
-    sql += groupColumn.isEmpty()
-               ? QStringLiteral("'' as GroupName from CorMaster where 1 = 1")
-               : QStringLiteral(
-                     "coalesce(nullif(trim(%1), ''), '(none)') as GroupName from CorMaster where 1 = 1")
-                     .arg(groupColumn);
-    const bool byCompany = members != Members::One && !request.company.trimmed().isEmpty();
-    if (byCompany)
-        sql += QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))");
+    const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
+    QString where = QStringLiteral(" from CorMaster where 1 = 1");
+    if (members != Members::One && !request.company.trimmed().isEmpty())
+        where += QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))");
     if (members == Members::Flagged)
-        sql += QStringLiteral(" and Cards <> 0");
+        where += QStringLiteral(" and Cards <> 0");
     if (members == Members::One)
-        sql += QStringLiteral(" and ID = :Param2");
-    sql += groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
-                                 : QStringLiteral(" order by upper(GroupName), LastName, Firstname, ID");
-    query.setSql(sql);
-    if (byCompany)
+        where += QStringLiteral(" and ID = :Param2");
+    MemberStatements statements;
+    // The group's expression, not its name: the server takes no column alias inside an expression.
+    statements.rows =
+        columnsFor(request.option) +
+        (groupColumn.isEmpty() ? QStringLiteral("'' as GroupName")
+                               : group + QStringLiteral(" as GroupName")) +
+        where +
+        (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
+                               : QStringLiteral(" order by upper(%1), LastName, Firstname, ID").arg(group));
+    statements.count = QStringLiteral("select count(*)") + where;
+    if (!groupColumn.isEmpty())
+        statements.groupSizes = QStringLiteral("select count(*)") + where +
+                                QStringLiteral(" group by upper(%1) order by upper(%1)").arg(group);
+    return statements;
+}
+
+void bindMembers(Query& query, const PrintRequest& request)
+{
+    const Members members = membersOf(request.option);
+    if (members != Members::One && !request.company.trimmed().isEmpty())
         query.bindText(QStringLiteral("Param1"), request.company);
     if (members == Members::One)
         query.bindInteger(QStringLiteral("Param2"), request.memberId);
+}
+
+void openMembers(Query& query, const PrintRequest& request, const QString& groupColumn)
+{
+    query.setSql(memberStatements(request, groupColumn).rows);
+    bindMembers(query, request);
     query.open();
-    if (members == Members::One && query.recordCount() == 0)
+    if (membersOf(request.option) == Members::One && query.recordCount() == 0)
         throw CorvaneError(QStringLiteral("There is no member with ID %1.").arg(request.memberId));
+}
+
+// Rows of a whole table's output, read on a thread of their own while the first pages show; the count
+// (and the group sizes) come first, so every page break is known at once.
+class BackgroundSource : public ReportDataSource
+{
+public:
+    explicit BackgroundSource(BackgroundStatement statement) : m_statement(std::move(statement)) {}
+    bool isOpen() const override { return true; }
+    void open() override {}
+    int rowCount() const override { return 0; }
+    QVariant value(int, const QString&) const override { return {}; }
+    std::shared_ptr<const ReportRows> snapshot(const QStringList& fields) const override
+    {
+        return readInBackground(m_statement, fields);
+    }
+
+private:
+    BackgroundStatement m_statement;
+};
+
+BackgroundStatement memberReading(Connection& connection, const PrintRequest& request,
+                                  const QString& groupColumn)
+{
+    const MemberStatements statements = memberStatements(request, groupColumn);
+    Query query(connection, statements.rows);
+    bindMembers(query, request);
+    return {connection.databasePath(), statements.rows,       query.bindings(),
+            statements.count,          statements.groupSizes, memberRowConverter};
 }
 
 QString companySubtitle(const PrintRequest& request)
@@ -153,16 +208,20 @@ PreparedReport otherTable(Connection& connection, const PrintRequest& request, c
                           const QString& table, const QString& companyColumn, const QString& order,
                           const QDateTime& startedAt, const QLocale& locale)
 {
-    Query query(connection);
     const bool byCompany = !request.company.trimmed().isEmpty();
-    QString sql = QStringLiteral("select * from %1 ").arg(table);
+    QString rows = QStringLiteral("from %1 ").arg(table);
     if (byCompany)
-        sql += QStringLiteral("where upper(trim(%1)) = upper(trim(:Param1)) ").arg(companyColumn);
-    query.setSql(sql + order);
+        rows += QStringLiteral("where upper(trim(%1)) = upper(trim(:Param1)) ").arg(companyColumn);
+    const QString sql = QStringLiteral("select * ") + rows + order;
+    Query query(connection, sql);
     if (byCompany)
         query.bindText(QStringLiteral("Param1"), request.company);
-    query.open();
-    MemberSource source(query);
+    BackgroundSource source({connection.databasePath(),
+                             sql,
+                             query.bindings(),
+                             QStringLiteral("select count(*) ") + rows,
+                             {},
+                             memberRowConverter});
     return prepareReport(layout, source, startedAt, locale);
 }
 
@@ -268,14 +327,20 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
                                                    : addressLabelsLayout(stock, request.firstPosition);
     }
 
-    Query query(connection);
     QString groupColumn;
     if (request.option == O::MembershipByCompany)
         groupColumn = QStringLiteral("Company");
     else if (request.option == O::ListsByStatus)
         groupColumn = QStringLiteral("Status");
-    openMembers(query, request, groupColumn);
-    MemberSource members(query);
+    // One member, and the special dates (which sort the members' dates), are read here; the rest of the
+    // whole-roll outputs as their pages need them.
+    Query query(connection);
+    const bool readHere = isForOneMember(request.option) || request.option == O::SpecialDates;
+    if (readHere)
+        openMembers(query, request, groupColumn);
+    MemberSource oneMember(query);
+    BackgroundSource wholeRoll(memberReading(connection, request, groupColumn));
+    ReportDataSource& members = readHere ? static_cast<ReportDataSource&>(oneMember) : wholeRoll;
 
     switch (request.option) {
     case O::MasterList:

@@ -6,9 +6,10 @@
 #include <QPainter>
 #include <QPrinter>
 
-bool printReport(const PreparedReport& report, QPrinter& printer)
+bool printReport(const PreparedReport& report, QPrinter& printer, const PageProgress& progress)
 {
-    if (report.pageCount() == 0)
+    const int pages = report.pageCount();
+    if (pages == 0)
         return false;
     printer.setFullPage(true);
     printer.setDocName(report.name());
@@ -16,13 +17,17 @@ bool printReport(const PreparedReport& report, QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (int page = 0; page < report.pageCount(); ++page) {
+    if (progress)
+        progress(0, pages);
+    for (int page = 0; page < pages; ++page) {
         if (page > 0) {
             printer.setPageLayout(report.pageLayout(page));
             if (!printer.newPage())
                 return false;
         }
         paintReportPage(painter, report, page);
+        if (progress)
+            progress(page + 1, pages);
     }
     return painter.end();
 }

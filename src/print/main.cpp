@@ -16,7 +16,10 @@
 #include <QPrinter>
 #include <QTextStream>
 
+#include <QElapsedTimer>
+
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +55,43 @@ int fail(const QString& message, int code = 1)
     return code;
 }
 
+// The pages written so far on the error stream: on a terminal one line rewritten in place, at most
+// every fifth of a second; elsewhere (a log) a line at each tenth, and only when asked for.
+class ProgressLine
+{
+public:
+    explicit ProgressLine(bool lines) : m_terminal(isatty(fileno(stderr)) != 0), m_lines(lines)
+    {
+        m_clock.start();
+    }
+
+    bool operator()(int done, int total)
+    {
+        const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
+        if (m_terminal) {
+            if (done < total && m_clock.elapsed() < m_shownAt + 200)
+                return true;
+            m_shownAt = m_clock.elapsed();
+            err() << "\rcorvane-print: page " << done << " of " << total << " (" << percent << " %)";
+            if (done == total)
+                err() << Qt::endl;
+            err().flush();
+        } else if (m_lines && (percent / 10 != m_tenth || done == total)) {
+            m_tenth = percent / 10;
+            err() << "corvane-print: page " << done << " of " << total << " (" << percent << " %)"
+                  << Qt::endl;
+        }
+        return true;
+    }
+
+private:
+    const bool m_terminal;
+    const bool m_lines;
+    QElapsedTimer m_clock;
+    qint64 m_shownAt = -1000;
+    int m_tenth = -1;
+};
+
 void listOptions()
 {
     QTextStream out(stdout);
@@ -71,8 +111,10 @@ int main(int argc, char* argv[])
     pinLocalTimeZone();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Prints one of Corvane's print options to a PDF file or "
-                                                    "a printer, from the database that Corvane uses."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints one of Corvane's print options to a PDF file or a printer, from the database that "
+        "Corvane uses. On a terminal the pages written so far show on the error stream; "
+        "elsewhere only with --progress."));
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("option"),
@@ -99,7 +141,11 @@ int main(int argc, char* argv[])
                                     QStringLiteral("Write a PDF file."), QStringLiteral("file"));
     const QCommandLineOption printer({QStringLiteral("p"), QStringLiteral("printer")},
                                      QStringLiteral("Send to the named printer."), QStringLiteral("name"));
-    parser.addOptions({list, company, start, member, stock, first, output, printer});
+    const QCommandLineOption progress(
+        QStringLiteral("progress"),
+        QStringLiteral("Show the pages written on the error stream even when it is not a terminal (a line at "
+                       "each tenth)."));
+    parser.addOptions({list, company, start, member, stock, first, output, printer, progress});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" (see --help)"), 2);
@@ -167,16 +213,17 @@ int main(int argc, char* argv[])
 
         const PreparedReport report =
             preparePrintOutput(connection, request, LabelStockCatalog::installed(), currentDateTime());
+        ProgressLine pagesWritten(parser.isSet(progress));
         if (parser.isSet(output)) {
             const QString path = parser.value(output);
-            if (!writePdf(report, path))
+            if (exportPdf(report, path, std::ref(pagesWritten)) != OutputResult::Written)
                 return fail(QStringLiteral("Cannot write %1.").arg(path));
         } else {
             QPrinter target(QPrinter::HighResolution);
             target.setPrinterName(parser.value(printer));
             if (!target.isValid() || target.printerName() != parser.value(printer))
                 return fail(QStringLiteral("There is no printer \"%1\".").arg(parser.value(printer)));
-            if (!printReport(report, target))
+            if (!printReport(report, target, std::ref(pagesWritten)))
                 return fail(QStringLiteral("Printing on \"%1\" failed.").arg(parser.value(printer)));
         }
     } catch (const std::exception& error) {

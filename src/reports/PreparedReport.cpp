@@ -1,5 +1,6 @@
 #include "reports/PreparedReport.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -7,7 +8,7 @@
 struct PreparedReport::MadePages
 {
     std::shared_ptr<const PageSource> source;
-    int pageCount = 0;
+    std::atomic<int> pageCount = -1; // once known
     std::mutex mutex;
     // Most recently asked for first.
     std::deque<std::pair<int, std::shared_ptr<const PreparedPage>>> kept;
@@ -15,26 +16,56 @@ struct PreparedReport::MadePages
 
 int PreparedReport::pageCount() const
 {
-    return m_made ? m_made->pageCount : int(m_pages.size());
+    if (!m_made)
+        return int(m_pages.size());
+    if (m_made->pageCount < 0)
+        m_made->pageCount = m_made->source->pageCount();
+    return m_made->pageCount;
+}
+
+int PreparedReport::pagesSoFar() const
+{
+    if (!m_made)
+        return int(m_pages.size());
+    if (m_made->pageCount >= 0)
+        return m_made->pageCount;
+    return m_made->source->pagesSoFar();
+}
+
+bool PreparedReport::allPagesKnown() const
+{
+    return !m_made || m_made->pageCount >= 0 || m_made->source->pageCountKnown();
 }
 
 std::shared_ptr<const PreparedPage> PreparedReport::pageData(int index) const
 {
     if (!m_made)
         return m_pages.at(index);
-    if (index < 0 || index >= m_made->pageCount)
+    if (index < 0 || (m_made->pageCount >= 0 && index >= m_made->pageCount))
         throw std::out_of_range("no such page in the report");
-    std::lock_guard lock(m_made->mutex);
     auto& kept = m_made->kept;
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->first == index) {
-            auto entry = std::move(*it);
-            kept.erase(it);
-            kept.push_front(std::move(entry));
-            return kept.front().second;
+    const auto find = [&]() -> std::shared_ptr<const PreparedPage> {
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->first == index) {
+                auto entry = std::move(*it);
+                kept.erase(it);
+                kept.push_front(std::move(entry));
+                return kept.front().second;
+            }
         }
+        return nullptr;
+    };
+    {
+        std::lock_guard lock(m_made->mutex);
+        if (auto page = find())
+            return page;
     }
-    kept.emplace_front(index, std::make_shared<const PreparedPage>(m_made->source->makePage(index)));
+    // Made outside the lock: a page may wait for its rows, and other pages need not wait for it.
+    auto made = std::make_shared<const PreparedPage>(m_made->source->makePage(index));
+    std::lock_guard lock(m_made->mutex);
+    if (auto page = find())
+        return page;
+    kept.emplace_front(index, std::move(made));
     while (kept.size() > size_t(kKeptPages))
         kept.pop_back();
     return kept.front().second;
@@ -58,7 +89,8 @@ void PreparedReport::setPageSource(std::shared_ptr<const PageSource> source)
 {
     m_pages.clear();
     m_made = std::make_shared<MadePages>();
-    m_made->pageCount = source->pageCount();
+    if (source->pageCountKnown())
+        m_made->pageCount = source->pageCount();
     m_made->source = std::move(source);
 }
 

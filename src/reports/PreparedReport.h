@@ -63,12 +63,18 @@ struct ReportItemLocation
     friend bool operator==(const ReportItemLocation&, const ReportItemLocation&) = default;
 };
 
-// Makes the pages of a report one at a time, when they are asked for. Safe to call from any thread.
+// Makes the pages of a report one at a time, when they are asked for, in any order. Safe to call from
+// any thread.
 class PageSource
 {
 public:
     virtual ~PageSource() = default;
+    // Every page of the report; waits until the last is known.
     virtual int pageCount() const = 0;
+    // The pages known so far, and whether they are all; a source whose rows are still arriving
+    // knows its first pages before its last.
+    virtual int pagesSoFar() const { return pageCount(); }
+    virtual bool pageCountKnown() const { return true; }
     // A page's paper and orientation, without making it.
     virtual QSizeF pageSize(int index) const = 0;
     virtual QPageLayout::Orientation orientation(int index) const = 0;
@@ -84,7 +90,11 @@ public:
     using Location = ReportItemLocation;
 
     QString name() const { return m_name; }
+    // Every page; while the rows are still being read this waits until the last page is known.
     int pageCount() const;
+    // The pages that can be shown now without waiting for the count, and whether that is all of them.
+    int pagesSoFar() const;
+    bool allPagesKnown() const;
     // The reference stays valid until more than kKeptPages other pages have been asked for; a
     // reader on another thread, or one that keeps a page longer, holds it with pageData().
     const PreparedPage& page(int index) const { return *pageData(index); }

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -150,11 +152,12 @@ struct CompiledBand
     QList<quint16> lineObjects;
 };
 
-// Makes the pages of one preparation. When every band has a fixed height and the bands follow one
-// another down the page, where each page breaks follows from the number of rows alone: the breaks are
-// planned once, and a page is made from its rows when it is asked for, with exactly the positions and
-// texts a preparation of every page in turn would give. Groups and sheets of places break where the
-// rows say, so those reports are prepared whole.
+// Makes the pages of one preparation, each when it is asked for, in any order, with exactly the
+// positions and texts a preparation of every page in turn would give. Every band has a fixed height,
+// so where each page breaks follows from the rows' number and grouping alone: the breaks are planned
+// ahead of the pages (the group sizes come with the rows or from their keys), and a sheet of places
+// takes a fixed number of rows. While rows arrive without a known end, the breaks are planned as
+// far as the rows have come, and the pages known so far grow until the last row is in.
 class PageMaker : public PageSource
 {
 public:
@@ -185,48 +188,90 @@ public:
 
     const QStringList& fields() const { return m_fields; }
 
-    // Plans the page breaks when they follow from the row count alone; returns false when they
-    // depend on the rows (groups, sheets of places, the note of an empty report), which are then
-    // prepared whole with `prepareAll`.
-    bool plan(std::shared_ptr<const ReportRows> rows)
+    // Takes the rows and plans what can be planned before the first page is asked for.
+    void plan(std::shared_ptr<const ReportRows> rows)
     {
         m_rows = std::move(rows);
-        m_rowCount = m_rows->rowCount();
         const QSizeF pageSize = m_layout.pageSize();
         m_top = m_layout.margins.top();
         const double bottom = pageSize.height() - m_layout.margins.bottom();
         m_footerTop = bottom - (m_footer.band ? m_footer.band->height : 0);
-        if (grouped() || !m_layout.places.isEmpty() || (m_rowCount == 0 && m_note.band))
-            return false;
-
-        // A band that does not fit goes to a new page, unless the page holds nothing else yet
-        // (it would not fit on any page then either).
+        m_sheets = !m_layout.places.isEmpty();
+        if (m_sheets)
+            return;
+        if (grouped())
+            planGroups();
         m_pageStarts = {0};
-        double y = startY();
-        bool pageHasBody = false;
-        const int events = eventCount();
-        for (int event = 0; event < events; ++event) {
-            const double height = bandOf(event).band->height;
-            if (y + height > m_footerTop + kEpsilon && pageHasBody) {
-                m_pageStarts.push_back(event);
-                y = startY();
-            }
-            y += height;
-            pageHasBody = true;
-        }
-        return true;
+        m_y = startY();
+        std::lock_guard lock(m_planMutex);
+        extendPlan();
     }
 
-    int pageCount() const override { return int(m_pageStarts.size()); }
+    int pageCount() const override
+    {
+        const int rows = m_rows->rowCount(); // waits until the number is known
+        if (m_sheets)
+            return sheetCount(rows);
+        std::lock_guard lock(m_planMutex);
+        extendPlan();
+        return int(m_pageStarts.size());
+    }
+
+    int pagesSoFar() const override
+    {
+        if (m_sheets) {
+            if (m_rows->rowCountKnown())
+                return sheetCount(m_rows->rowCount());
+            return (firstPlace() + m_rows->arrivedRows()) / int(m_layout.places.size());
+        }
+        std::lock_guard lock(m_planMutex);
+        extendPlan();
+        return planComplete() ? int(m_pageStarts.size()) : int(m_pageStarts.size()) - 1;
+    }
+
+    bool pageCountKnown() const override
+    {
+        if (m_sheets)
+            return m_rows->rowCountKnown();
+        std::lock_guard lock(m_planMutex);
+        extendPlan();
+        return planComplete();
+    }
+
     QSizeF pageSize(int) const override { return m_layout.pageSize(); }
     QPageLayout::Orientation orientation(int) const override { return m_layout.orientation; }
 
     PreparedPage makePage(int index) const override
     {
-        const int first = m_pageStarts.at(size_t(index));
-        const int end =
-            size_t(index + 1) < m_pageStarts.size() ? m_pageStarts.at(size_t(index + 1)) : eventCount();
-        m_rows->waitForRows(std::min(end, m_rowCount));
+        if (index < 0)
+            throw std::out_of_range("no such page in the report");
+        if (m_sheets)
+            return makeSheet(index);
+
+        std::vector<Event> events;
+        for (;;) {
+            int waitFor = 0;
+            {
+                std::lock_guard lock(m_planMutex);
+                extendPlan();
+                const int planned = int(m_pageStarts.size());
+                if (index + 1 < planned || (planComplete() && index < planned)) {
+                    const int first = m_pageStarts.at(size_t(index));
+                    const int end = index + 1 < planned ? m_pageStarts.at(size_t(index + 1)) : m_totalEvents;
+                    for (int event = first; event < end; ++event)
+                        events.push_back(eventAt(event));
+                    break;
+                }
+                if (planComplete())
+                    throw std::out_of_range("no such page in the report");
+                waitFor = m_rows->arrivedRows() + 256;
+            }
+            m_rows->waitForRows(waitFor);
+        }
+        int rowsNeeded = 0;
+        for (const Event& event : events)
+            rowsNeeded = std::max(rowsNeeded, event.row + 1);
+        m_rows->waitForRows(rowsNeeded);
 
         std::lock_guard lock(m_mutex); // the fitters keep caches
         PreparedPage page = newPage();
@@ -237,25 +282,13 @@ public:
             emitBand(page, m_header, left, y, {-1, pageNumber});
             y += m_header.band->height;
         }
-        for (int event = first; event < end; ++event) {
-            const CompiledBand& band = bandOf(event);
-            emitBand(page, band, left, y, {event < m_rowCount ? event : -1, pageNumber});
-            y += band.band->height;
+        for (const Event& event : events) {
+            emitBand(page, *event.band, left, y, {event.row, pageNumber, event.groupCount});
+            y += event.band->band->height;
         }
         if (m_footer.band)
             emitBand(page, m_footer, left, m_footerTop, {-1, pageNumber});
         return page;
-    }
-
-    // Prepares every page in turn into the report, for layouts whose page breaks depend on the rows.
-    void prepareAll(PreparedReport& report) const
-    {
-        m_rows->waitForRows(m_rowCount);
-        std::lock_guard lock(m_mutex);
-        if (!m_layout.places.isEmpty())
-            prepareSheets(report);
-        else
-            prepareBands(report);
     }
 
 private:
@@ -267,23 +300,163 @@ private:
         int groupCount = 0;
     };
 
+    // One band printed below the page header: the band, its row, its group's size, and the space it
+    // needs below it on the page (a group header keeps its first rows with it).
+    struct Event
+    {
+        const CompiledBand* band = nullptr;
+        int row = -1;
+        int groupCount = 0;
+        double room = 0;
+    };
+
     bool grouped() const
     {
         return m_master.band && m_groupHeader.band && !m_groupHeader.band->groupField.isEmpty();
     }
 
-    // The bands printed after the header, in order: one master-data band a row, then the summary.
-    int eventCount() const { return (m_master.band ? m_rowCount : 0) + (m_summary.band ? 1 : 0); }
-    const CompiledBand& bandOf(int event) const
-    {
-        return m_master.band && event < m_rowCount ? m_master : m_summary;
-    }
     double startY() const
     {
         double y = m_top;
         if (m_header.band)
             y += m_header.band->height;
         return y;
+    }
+
+    // The groups' first rows and first events, from the sizes the rows bring or, failing those, from
+    // their keys (which needs every row).
+    void planGroups()
+    {
+        const int rows = m_rows->rowCount();
+        std::vector<int> sizes;
+        if (const std::vector<int>* given = m_rows->groupSizes();
+            given && std::accumulate(given->begin(), given->end(), qint64(0)) == rows &&
+            std::all_of(given->begin(), given->end(), [](int size) { return size > 0; })) {
+            sizes = *given;
+        } else {
+            m_rows->waitForRows(rows);
+            int first = 0;
+            while (first < rows) {
+                const QString key = groupKey(first);
+                int end = first + 1;
+                while (end < rows && groupKey(end) == key)
+                    ++end;
+                sizes.push_back(end - first);
+                first = end;
+            }
+        }
+        const int perGroup = 1 + (m_groupFooter.band ? 1 : 0);
+        int row = 0;
+        int event = 0;
+        for (const int size : sizes) {
+            m_groupFirstRow.push_back(row);
+            m_groupFirstEvent.push_back(event);
+            row += size;
+            event += size + perGroup;
+        }
+        m_groupFirstRow.push_back(row);
+        m_groupFirstEvent.push_back(event);
+    }
+
+    // The events of the rows: known once the number of rows is; until then, one for each row come.
+    int bodyEvents() const
+    {
+        if (grouped())
+            return m_groupFirstEvent.back();
+        return m_master.band ? m_rowCount : 0;
+    }
+
+    // Plans the page breaks of every event known so far. Holds m_planMutex.
+    void extendPlan() const
+    {
+        if (planComplete())
+            return;
+        int known = 0;
+        if (m_totalEvents < 0) {
+            if (m_rows->rowCountKnown()) {
+                m_rowCount = m_rows->rowCount();
+                m_totalEvents =
+                    bodyEvents() + (m_rowCount == 0 && m_note.band ? 1 : 0) + (m_summary.band ? 1 : 0);
+                known = m_totalEvents;
+            } else {
+                known = m_master.band ? m_rows->arrivedRows() : 0;
+            }
+        } else {
+            known = m_totalEvents;
+        }
+        // A band that does not fit goes to a new page, unless the page holds nothing else yet
+        // (it would not fit on any page then either).
+        for (; m_planned < known; ++m_planned) {
+            const Event event = eventAt(m_planned);
+            if (m_y + event.room > m_footerTop + kEpsilon && m_pageHasBody) {
+                m_pageStarts.push_back(m_planned);
+                m_y = startY();
+            }
+            m_y += event.band->band->height;
+            m_pageHasBody = true;
+        }
+    }
+
+    bool planComplete() const { return m_totalEvents >= 0 && m_planned == m_totalEvents; }
+
+    // Holds m_planMutex, or the event is one the plan has passed.
+    Event eventAt(int event) const
+    {
+        const double masterHeight = m_master.band ? m_master.band->height : 0;
+        if (grouped() && event < m_groupFirstEvent.back()) {
+            const auto next = std::upper_bound(m_groupFirstEvent.begin(), m_groupFirstEvent.end(), event);
+            const size_t group = size_t(next - m_groupFirstEvent.begin()) - 1;
+            const int firstRow = m_groupFirstRow.at(group);
+            const int count = m_groupFirstRow.at(group + 1) - firstRow;
+            const int position = event - m_groupFirstEvent.at(group);
+            if (position == 0) {
+                const int kept = std::min(count, std::max(1, m_groupHeader.band->keepWithRows));
+                return {&m_groupHeader, firstRow, count, m_groupHeader.band->height + kept * masterHeight};
+            }
+            if (position <= count)
+                return {&m_master, firstRow + position - 1, count, masterHeight};
+            return {&m_groupFooter, firstRow + count - 1, count, m_groupFooter.band->height};
+        }
+        if (!grouped() && m_master.band && (m_totalEvents < 0 || event < m_rowCount))
+            return {&m_master, event, 0, masterHeight};
+        // After the rows: the note of an empty report, then the summary.
+        const bool note = m_rowCount == 0 && m_note.band && event == bodyEvents();
+        const CompiledBand& band = note ? m_note : m_summary;
+        return {&band, -1, 0, band.band->height};
+    }
+
+    int firstPlace() const
+    {
+        return int(std::clamp<qsizetype>(m_layout.firstPlace, 0, m_layout.places.size() - 1));
+    }
+
+    int sheetCount(int rows) const
+    {
+        const int places = int(m_layout.places.size());
+        return rows == 0 ? 1 : (firstPlace() + rows + places - 1) / places;
+    }
+
+    // Labels and cards: one row per place, sheet after sheet, from the first place chosen.
+    PreparedPage makeSheet(int index) const
+    {
+        const int places = int(m_layout.places.size());
+        const int firstRow = std::max(0, index * places - firstPlace());
+        const int endRow = (index + 1) * places - firstPlace();
+        m_rows->waitForRows(endRow);
+        const int rows = m_rows->rowCount();
+        if (index >= sheetCount(rows))
+            throw std::out_of_range("no such page in the report");
+
+        std::lock_guard lock(m_mutex);
+        PreparedPage page = newPage();
+        const int pageNumber = index + 1;
+        if (rows == 0 && m_note.band)
+            emitBand(page, m_note, m_layout.margins.left(), m_layout.margins.top(), {-1, pageNumber});
+        for (int row = firstRow; m_master.band && row < std::min(endRow, rows); ++row) {
+            const QRectF& slot = m_layout.places.at((row + firstPlace()) % places);
+            emitBand(page, m_master, slot.left(), slot.top(), {row, pageNumber});
+        }
+        return page;
     }
 
     PreparedPage newPage() const
@@ -294,93 +467,6 @@ private:
         for (qsizetype i = 0; i < m_layout.pageLines.size(); ++i)
             page.items.append(lineItem(m_layout.pageLines.at(i), m_pageLineObjects.at(i), 0, 0));
         return page;
-    }
-
-    PreparedPage& addPage(PreparedReport& report) const
-    {
-        PreparedPage& page = report.addPage(m_layout.pageSize(), m_layout.orientation);
-        page = newPage();
-        return page;
-    }
-
-    void prepareBands(PreparedReport& report) const
-    {
-        const double left = m_layout.margins.left();
-        PreparedPage* page = nullptr;
-        int pageNumber = 0;
-        double y = 0;
-        bool pageHasBody = false;
-        const auto startPage = [&] {
-            page = &addPage(report);
-            ++pageNumber;
-            y = m_top;
-            if (m_header.band) {
-                emitBand(*page, m_header, left, y, {-1, pageNumber});
-                y += m_header.band->height;
-            }
-            pageHasBody = false;
-        };
-        const auto finishPage = [&] {
-            if (m_footer.band)
-                emitBand(*page, m_footer, left, m_footerTop, {-1, pageNumber});
-        };
-        // `room` is the space the band needs below it.
-        const auto place = [&](const CompiledBand& band, int row, double room, int groupCount) {
-            if (y + room > m_footerTop + kEpsilon && pageHasBody) {
-                finishPage();
-                startPage();
-            }
-            emitBand(*page, band, left, y, {row, pageNumber, groupCount});
-            y += band.band->height;
-            pageHasBody = true;
-        };
-
-        startPage();
-        if (grouped()) {
-            int first = 0;
-            while (first < m_rowCount) {
-                const QString key = groupKey(first);
-                int end = first + 1;
-                while (end < m_rowCount && groupKey(end) == key)
-                    ++end;
-                const int count = end - first;
-                const int kept = std::min(count, std::max(1, m_groupHeader.band->keepWithRows));
-                place(m_groupHeader, first, m_groupHeader.band->height + kept * m_master.band->height, count);
-                for (int row = first; row < end; ++row)
-                    place(m_master, row, m_master.band->height, count);
-                if (m_groupFooter.band)
-                    place(m_groupFooter, end - 1, m_groupFooter.band->height, count);
-                first = end;
-            }
-        } else if (m_master.band) {
-            for (int row = 0; row < m_rowCount; ++row)
-                place(m_master, row, m_master.band->height, 0);
-        }
-        if (m_rowCount == 0 && m_note.band)
-            place(m_note, -1, m_note.band->height, 0);
-        if (m_summary.band)
-            place(m_summary, -1, m_summary.band->height, 0);
-        finishPage();
-    }
-
-    // Labels and cards: one row per place, sheet after sheet.
-    void prepareSheets(PreparedReport& report) const
-    {
-        const qsizetype places = m_layout.places.size();
-        qsizetype place = std::clamp<qsizetype>(m_layout.firstPlace, 0, places - 1);
-        PreparedPage* page = &addPage(report);
-        int pageNumber = 1;
-        if (m_rowCount == 0 && m_note.band)
-            emitBand(*page, m_note, m_layout.margins.left(), m_layout.margins.top(), {-1, pageNumber});
-        for (int row = 0; m_master.band && row < m_rowCount; ++row) {
-            if (place == places) {
-                page = &addPage(report);
-                ++pageNumber;
-                place = 0;
-            }
-            const QRectF& slot = m_layout.places.at(place++);
-            emitBand(*page, m_master, slot.left(), slot.top(), {row, pageNumber});
-        }
     }
 
     QString groupKey(int row) const
@@ -501,7 +587,7 @@ private:
                 break;
             case Segment::Kind::Count:
                 // Every row of the source is printed, so the count is known before the last page.
-                text += QString::number(c.groupCount ? context.groupCount : m_rowCount);
+                text += QString::number(c.groupCount ? context.groupCount : m_rows->rowCount());
                 break;
             case Segment::Kind::Field:
                 text += fieldText(c, s, context.row);
@@ -607,10 +693,19 @@ private:
     CompiledBand m_note;
     int m_groupColumn = -1;
     std::shared_ptr<const ReportRows> m_rows;
-    int m_rowCount = 0;
+    bool m_sheets = false;
     double m_top = 0;
     double m_footerTop = 0;
-    std::vector<int> m_pageStarts;
+    std::vector<int> m_groupFirstRow;   // and the end of the last group
+    std::vector<int> m_groupFirstEvent; // and the end of the last group's events
+    // The plan, extended as rows arrive.
+    mutable std::mutex m_planMutex;
+    mutable int m_rowCount = 0;     // once known
+    mutable int m_totalEvents = -1; // once the number of rows is known
+    mutable int m_planned = 0;
+    mutable double m_y = 0;
+    mutable bool m_pageHasBody = false;
+    mutable std::vector<int> m_pageStarts;
     mutable std::mutex m_mutex;
 };
 
@@ -647,9 +742,7 @@ PreparedReport prepareReport(const ReportLayout& layout, ReportDataSource& sourc
     maker->compile(report);
     if (!source.isOpen())
         source.open();
-    if (maker->plan(source.snapshot(maker->fields())))
-        report.setPageSource(std::move(maker));
-    else
-        maker->prepareAll(report);
+    maker->plan(source.snapshot(maker->fields()));
+    report.setPageSource(std::move(maker));
     return report;
 }

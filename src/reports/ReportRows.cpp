@@ -11,12 +11,15 @@ enum Tag : char
     Null,
     False,
     True,
+    Int8,
     Int32,
     Int64,
     Double,
+    ShortLatin1, // at most 255 characters: the length in one byte
     Latin1,
     Utf16,
     LocalDateTime,
+    UtcDateTime,
     Other,
 };
 
@@ -45,8 +48,11 @@ bool isLatin1(const QString& text)
 
 void CompactRows::setExpectedRows(int count)
 {
-    std::lock_guard lock(m_mutex);
-    m_expected = count;
+    {
+        std::lock_guard lock(m_mutex);
+        m_expected = count;
+    }
+    m_arrived.notify_all();
 }
 
 void CompactRows::append(const QVariantList& values)
@@ -70,13 +76,24 @@ void CompactRows::append(const QVariantList& values)
             bytes.append(char(value.toBool() ? True : False));
             break;
         case QMetaType::Int:
-            bytes.append(char(Int32));
-            put<qint32>(bytes, value.toInt());
+        case QMetaType::LongLong: {
+            // Kept at their type, in the fewest bytes the value needs.
+            const bool wide = value.typeId() == QMetaType::LongLong;
+            const qint64 number = value.toLongLong();
+            if (number >= -128 && number <= 127) {
+                bytes.append(char(Int8));
+                bytes.append(char(wide ? 1 : 0));
+                bytes.append(char(qint8(number)));
+            } else if (number >= INT32_MIN && number <= INT32_MAX) {
+                bytes.append(char(Int32));
+                bytes.append(char(wide ? 1 : 0));
+                put<qint32>(bytes, qint32(number));
+            } else {
+                bytes.append(char(Int64));
+                put<qint64>(bytes, number);
+            }
             break;
-        case QMetaType::LongLong:
-            bytes.append(char(Int64));
-            put<qint64>(bytes, value.toLongLong());
-            break;
+        }
         case QMetaType::Double:
             bytes.append(char(Double));
             put<double>(bytes, value.toDouble());
@@ -84,8 +101,13 @@ void CompactRows::append(const QVariantList& values)
         case QMetaType::QString: {
             const QString text = value.toString();
             const bool narrow = isLatin1(text);
-            bytes.append(char(narrow ? Latin1 : Utf16));
-            put<qint32>(bytes, qint32(text.size()));
+            if (narrow && text.size() <= 255) {
+                bytes.append(char(ShortLatin1));
+                bytes.append(char(quint8(text.size())));
+            } else {
+                bytes.append(char(narrow ? Latin1 : Utf16));
+                put<qint32>(bytes, qint32(text.size()));
+            }
             if (narrow)
                 bytes.append(text.toLatin1());
             else
@@ -94,8 +116,9 @@ void CompactRows::append(const QVariantList& values)
         }
         case QMetaType::QDateTime: {
             const QDateTime dateTime = value.toDateTime();
-            if (dateTime.timeSpec() == Qt::LocalTime && dateTime.isValid()) {
-                bytes.append(char(LocalDateTime));
+            if ((dateTime.timeSpec() == Qt::LocalTime || dateTime.timeSpec() == Qt::UTC) &&
+                dateTime.isValid()) {
+                bytes.append(char(dateTime.timeSpec() == Qt::UTC ? UtcDateTime : LocalDateTime));
                 put<qint64>(bytes, dateTime.date().toJulianDay());
                 put<qint32>(bytes, dateTime.time().msecsSinceStartOfDay());
                 break;
@@ -140,15 +163,22 @@ QString CompactRows::error() const
     return m_error;
 }
 
-int CompactRows::availableRows() const
+int CompactRows::arrivedRows() const
 {
     std::lock_guard lock(m_mutex);
     return m_rows;
 }
 
-int CompactRows::rowCount() const
+bool CompactRows::rowCountKnown() const
 {
     std::lock_guard lock(m_mutex);
+    return m_expected >= 0 || m_finished;
+}
+
+int CompactRows::rowCount() const
+{
+    std::unique_lock lock(m_mutex);
+    m_arrived.wait(lock, [&] { return m_expected >= 0 || m_finished; });
     return m_expected >= 0 ? m_expected : m_rows;
 }
 
@@ -178,10 +208,12 @@ QVariant CompactRows::value(int row, int column) const
             if (wanted)
                 return QVariant(tag == True);
             break;
+        case Int8:
         case Int32: {
-            const qint32 number = get<qint32>(at);
+            const bool wide = *at++ != 0;
+            const qint64 number = tag == Int8 ? qint64(qint8(*at++)) : qint64(get<qint32>(at));
             if (wanted)
-                return QVariant(int(number));
+                return wide ? QVariant(qlonglong(number)) : QVariant(int(number));
             break;
         }
         case Int64: {
@@ -196,13 +228,14 @@ QVariant CompactRows::value(int row, int column) const
                 return QVariant(number);
             break;
         }
+        case ShortLatin1:
         case Latin1:
         case Utf16: {
-            const qint32 length = get<qint32>(at);
+            const qint32 length = tag == ShortLatin1 ? qint32(quint8(*at++)) : get<qint32>(at);
             const char* text = at;
-            at += tag == Latin1 ? length : 2 * qsizetype(length);
+            at += tag == Utf16 ? 2 * qsizetype(length) : length;
             if (wanted) {
-                if (tag == Latin1)
+                if (tag != Utf16)
                     return QVariant(QString::fromLatin1(text, length));
                 QString wide(length, Qt::Uninitialized);
                 std::memcpy(wide.data(), text, 2 * size_t(length));
@@ -210,11 +243,13 @@ QVariant CompactRows::value(int row, int column) const
             }
             break;
         }
-        case LocalDateTime: {
+        case LocalDateTime:
+        case UtcDateTime: {
             const qint64 day = get<qint64>(at);
             const qint32 msecs = get<qint32>(at);
             if (wanted)
-                return QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs)));
+                return QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs),
+                                          tag == UtcDateTime ? Qt::UTC : Qt::LocalTime));
             break;
         }
         default: {

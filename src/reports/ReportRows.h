@@ -19,15 +19,23 @@ class ReportRows
 {
 public:
     virtual ~ReportRows() = default;
-    // Every row the report prints, including those still to arrive.
+    // Every row the report prints, including those still to arrive; waits until that number is known.
     virtual int rowCount() const = 0;
+    // Whether rowCount() answers at once; until then the rows arrive without a known end.
+    virtual bool rowCountKnown() const { return true; }
+    // The rows that can be read now.
+    virtual int arrivedRows() const { return rowCount(); }
     // Returns once the first `count` rows can be read (or no more will come).
     virtual void waitForRows(int count) const { Q_UNUSED(count); }
+    // The number of rows of each group, in order, when the rows come in groups counted beforehand
+    // (a grouped report then breaks its groups there); nullptr when not known.
+    virtual const std::vector<int>* groupSizes() const { return nullptr; }
     // A column outside the fields, or a row that never arrived, gives a null value.
     virtual QVariant value(int row, int column) const = 0;
 };
 
-// Rows in a compact form: each value a type byte and its bytes, rows in chunks that never move, so a
+// Rows in a compact form: each value a type byte and its bytes (short texts and small numbers in
+// fewer), rows in chunks that never move, so a
 // reading can append while the report reads what has arrived. Texts of Latin-1 characters take one
 // byte a character. Values of rarer types are kept as they are.
 class CompactRows : public ReportRows
@@ -35,17 +43,26 @@ class CompactRows : public ReportRows
 public:
     explicit CompactRows(int columns) : m_columns(columns) {}
 
-    // The number of rows that will arrive; until set, the rows appended so far count.
+    // The number of rows that will arrive; until set (or until the rows are finished), rowCount()
+    // waits.
     void setExpectedRows(int count);
+    // Set before the first row is appended.
+    void setGroupSizes(std::vector<int> sizes)
+    {
+        m_groupSizes = std::move(sizes);
+        m_hasGroups = true;
+    }
     void append(const QVariantList& values);
     // No more rows will come (after the last one, a failure or a cancellation).
     void finish(const QString& error = QString());
     bool isFinished() const;
     QString error() const;
-    int availableRows() const;
     int columnCount() const { return m_columns; }
 
     int rowCount() const override;
+    bool rowCountKnown() const override;
+    int arrivedRows() const override;
+    const std::vector<int>* groupSizes() const override { return m_hasGroups ? &m_groupSizes : nullptr; }
     void waitForRows(int count) const override;
     QVariant value(int row, int column) const override;
 
@@ -66,4 +83,6 @@ private:
     int m_expected = -1;
     bool m_finished = false;
     QString m_error;
+    std::vector<int> m_groupSizes;
+    bool m_hasGroups = false;
 };

@@ -5,10 +5,13 @@
 #include "core/RegistryValue.h"
 #include "core/uLib.h"
 #include "database/Schema.h"
+#include "database/ServerDatabase.h"
+#include "database/ServerLocation.h"
 #include "setup/DemoData.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -43,32 +46,74 @@ DefaultPaths DefaultPaths::forThisUser()
             QDir::toNativeSeparators(base + QStringLiteral("/Documents"))};
 }
 
-SetupResult runSetup(const DefaultPaths& defaults)
+namespace {
+
+// The settings key and the values and folders that are missing, as the defaults give them; the database
+// is left to the caller. DataPath is set only when withDataPath says so.
+void makeMissingSettings(const DefaultPaths& defaults, bool withDataPath, SetupResult& result)
 {
-    SetupResult result;
     RegistryStore& store = RegistryStore::user();
     if (!store.keyExists(CorvaneKey)) {
         store.createKey(CorvaneKey);
         result.actions.append(QStringLiteral("Created the settings key in %1").arg(store.filePath()));
     }
-
-    const std::pair<QString, QString> values[] = {{QStringLiteral("DataPath"), defaults.dataPath},
-                                                  {QStringLiteral("Reports"), defaults.reports},
-                                                  {QStringLiteral("Backups"), defaults.backups},
-                                                  {QStringLiteral("Documents"), defaults.documents}};
+    QList<std::pair<QString, QString>> values = {{QStringLiteral("Reports"), defaults.reports},
+                                                 {QStringLiteral("Backups"), defaults.backups},
+                                                 {QStringLiteral("Documents"), defaults.documents}};
+    if (withDataPath)
+        values.prepend({QStringLiteral("DataPath"), defaults.dataPath});
     for (const auto& [name, path] : values) {
         if (!store.value(CorvaneKey, name)) {
             store.setString(CorvaneKey, name, path);
             result.actions.append(QStringLiteral("Set %1 to %2").arg(name, path));
         }
     }
-
     // Only the default places are made here: a path the user configured is theirs to provide.
-    for (const QString& folder : {defaults.reports, defaults.backups, defaults.documents,
-                                  QFileInfo(defaults.dataPath).absolutePath()}) {
+    QStringList folders = {defaults.reports, defaults.backups, defaults.documents};
+    if (withDataPath)
+        folders.append(QFileInfo(defaults.dataPath).absolutePath());
+    for (const QString& folder : folders) {
         if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
             result.actions.append(QStringLiteral("Created the folder %1").arg(folder));
     }
+}
+
+} // namespace
+
+SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address)
+{
+    const ServerLocation location = parseServerLocation(address);
+    SetupResult result;
+    static int connections = 0;
+    const QString name = QStringLiteral("corvane-setup-%1").arg(++connections);
+    // The connection is given back however the making ends.
+    const auto forget = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
+    {
+        QSqlDatabase database = openServerDatabase(name, location);
+        createServerSchema(database);
+        database.close();
+    }
+    result.actions.append(
+        QStringLiteral("Created the roll's tables in the %1").arg(describeServerLocation(location)));
+    result.databaseCreated = true;
+    result.databasePath = address.trimmed();
+
+    makeMissingSettings(defaults, false, result);
+    RegistryStore& store = RegistryStore::user();
+    const std::optional<QString> before = textOf(store.value(CorvaneKey, QStringLiteral("DataPath")));
+    store.setString(CorvaneKey, QStringLiteral("DataPath"), result.databasePath);
+    result.actions.append(
+        before && !before->isEmpty()
+            ? QStringLiteral("Set DataPath to %1 (it was %2)").arg(result.databasePath, *before)
+            : QStringLiteral("Set DataPath to %1").arg(result.databasePath));
+    return result;
+}
+
+SetupResult runSetup(const DefaultPaths& defaults)
+{
+    SetupResult result;
+    RegistryStore& store = RegistryStore::user();
+    makeMissingSettings(defaults, true, result);
 
     const std::optional<QString> configured = textOf(store.value(CorvaneKey, QStringLiteral("DataPath")));
     const bool isText = configured.has_value();
@@ -90,6 +135,13 @@ SetupResult runSetup(const DefaultPaths& defaults)
         createDatabaseFile(result.databasePath);
         result.databaseCreated = true;
         result.actions.append(QStringLiteral("Created the database %1").arg(result.databasePath));
+    } else if (isServerLocation(result.databasePath)) {
+        // A roll on a server: the address must be one Corvane can use; the server is not asked here.
+        try {
+            parseServerLocation(result.databasePath);
+        } catch (const DatabaseError& error) {
+            result.problem = error.message();
+        }
     } else if (!QFileInfo(result.databasePath).isFile()) {
         // A database the user named is theirs to provide: nothing is made in its place.
         const QString what = QFileInfo::exists(result.databasePath) ? QStringLiteral("is not a file")
@@ -103,18 +155,39 @@ SetupResult runSetup(const DefaultPaths& defaults)
 
 int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
-    const bool demo = arguments.contains(QStringLiteral("--demo"));
-    for (const QString& argument : arguments) {
-        if (argument != QLatin1String("--demo")) {
-            err << "Usage: corvane-setup [--demo]\n"
-                   "Creates the Corvane settings, folders and an empty database where they are missing;\n"
-                   "--demo fills a newly created database with a small sample roll.\n";
+    bool demo = false;
+    std::optional<QString> address;
+    bool understood = true;
+    for (qsizetype i = 0; i < arguments.size() && understood; ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--demo"))
+            demo = true;
+        else if (argument == QLatin1String("--database") && i + 1 < arguments.size() && !address)
+            address = arguments.at(++i);
+        else if (argument.startsWith(QLatin1String("--database=")) && !address)
+            address = argument.mid(11);
+        else
+            understood = false;
+    }
+    if (!understood) {
+        err << "Usage: corvane-setup [--demo] [--database postgresql://[user@]host[:port]/dbname]\n"
+               "Creates the Corvane settings, folders and an empty database where they are missing;\n"
+               "--demo fills a newly created database with a small sample roll;\n"
+               "--database makes the roll in an empty database on a PostgreSQL server and points\n"
+               "DataPath at it.\n";
+        return 2;
+    }
+    if (address) {
+        try {
+            parseServerLocation(*address);
+        } catch (const DatabaseError& error) {
+            err << "corvane-setup: " << error.message() << '\n';
             return 2;
         }
     }
     try {
         const DefaultPaths defaults = DefaultPaths::forThisUser();
-        const SetupResult result = runSetup(defaults);
+        const SetupResult result = address ? runServerSetup(defaults, *address) : runSetup(defaults);
         for (const QString& action : result.actions)
             out << action << '\n';
         if (!result.problem.isEmpty()) {

@@ -30,6 +30,13 @@ struct DefaultPaths
 
 SetupResult runSetup(const DefaultPaths& defaults);
 
+// The setup for a roll on a PostgreSQL server: makes the roll's tables, functions, indexes and checks
+// in the empty database the postgresql:// address names, then sets "DataPath" to the address. The
+// settings key and its other values and folders are made where missing, as runSetup makes them; no
+// database file is made, and nothing else that exists changes. A database that holds any of the roll's
+// tables is refused, and the settings are then left as they were. Raises DatabaseError.
+SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address);
+
 // The corvane-setup command: runs the setup, writes what it did to out and what is wrong to err, and
 // gives the exit status (0 when Corvane can start on what is configured).
 int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

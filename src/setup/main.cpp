@@ -11,9 +11,12 @@
 namespace {
 
 const char* const Usage =
-    "Usage: corvane-setup [--demo] [--start]\n"
+    "Usage: corvane-setup [--demo] [--database postgresql://[user@]host[:port]/dbname] [--start]\n"
     "Creates the Corvane settings, folders and an empty database where they are missing;\n"
     "--demo fills a newly created database with a small sample roll;\n"
+    "--database makes the roll's tables in an empty database on a PostgreSQL server (refusing one\n"
+    "  that holds any of them) and sets DataPath to that address; the password comes from\n"
+    "  ~/.pgpass (or the file PGPASSFILE names), never from the address;\n"
     "--start then starts Corvane, even when the setup failed (the menu entry uses it).\n";
 
 // Replaces this process with the corvane program installed beside this one.

@@ -5,6 +5,9 @@
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
 #include "database/DatabaseBackup.h"
+#include "database/ProcessRunner.h"
+#include "database/ServerBackup.h"
+#include "database/ServerLocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,22 +28,31 @@ QString configuredPath(const RegistryStore& store, const QString& name)
 }
 
 // The engine's copy, kept behind one call so the window and the scheduled backup share it.
-void copyDatabase(const QString& source, const QString& target)
+void copyDatabase(const QString& source, const QString& target, ProcessRunner& runner)
 {
-    backupDatabaseFile(source, target);
+    if (isServerLocation(source))
+        backupServerRoll(source, target, runner);
+    else
+        backupDatabaseFile(source, target);
 }
 
 } // namespace
 
 QString datedBackupName(const QString& databasePath, const QDateTime& when)
 {
+    if (isServerLocation(databasePath)) {
+        // The server's name for the database may hold what a file name may not.
+        QString name = parseServerLocation(databasePath).database;
+        name.replace(u'/', u'_').replace(u'\\', u'_');
+        return name + when.toString(QStringLiteral("-yyyy-MM-dd-HHmmss")) + QStringLiteral(".dump");
+    }
     const QFileInfo database(databasePath);
     const QString suffix = database.suffix();
     return database.completeBaseName() + when.toString(QStringLiteral("-yyyy-MM-dd-HHmmss")) +
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
-QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when)
+QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when, ProcessRunner& runner)
 {
     if (!store.keyExists(CorvaneKey))
         throw RegistryError(
@@ -61,8 +73,14 @@ QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& wh
             dated.completeBaseName(), QString::number(n),
             dated.suffix().isEmpty() ? QString() : QLatin1Char('.') + dated.suffix()));
     }
-    copyDatabase(database, target);
+    copyDatabase(database, target, runner);
     return QDir::toNativeSeparators(target);
+}
+
+QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when)
+{
+    SystemProcessRunner runner;
+    return backupConfiguredDatabase(store, when, runner);
 }
 
 int runScheduledBackup()

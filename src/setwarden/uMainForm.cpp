@@ -5,6 +5,10 @@
 #include "core/uLib.h"
 #include "database/DatabaseBackup.h"
 #include "database/DatabaseMaintenance.h"
+#include "database/ProcessRunner.h"
+#include "database/ServerBackup.h"
+#include "database/ServerLocation.h"
+#include "database/ServerMaintenance.h"
 #include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
 #include "gui/WaitCursor.h"
@@ -72,7 +76,8 @@ const QString PleaseSendDatabase =
 
 TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_dialogs(dialogs),
-      m_maintenance(std::make_unique<SqliteMaintenance>())
+      m_maintenance(std::make_unique<RollMaintenance>()),
+      m_processRunner(std::make_unique<SystemProcessRunner>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -116,6 +121,11 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::setMaintenance(std::unique_ptr<DatabaseMaintenance> maintenance)
 {
     m_maintenance = std::move(maintenance);
+}
+
+void TfrmMain::setProcessRunner(std::unique_ptr<ProcessRunner> runner)
+{
+    m_processRunner = std::move(runner);
 }
 
 bool TfrmMain::event(QEvent* event)
@@ -187,7 +197,9 @@ void TfrmMain::btnCloseClick()
 void TfrmMain::BtnDataDirectoryClick()
 {
     FileDialogRequest request;
-    request.initialFolder = folderPart(ui->edtDataPath->text());
+    // A server's address has no folder: the dialog starts where the platform chooses.
+    if (!isServerLocation(ui->edtDataPath->text()))
+        request.initialFolder = folderPart(ui->edtDataPath->text());
     request.filters = databaseFilters(QStringLiteral("Corvane Database |*.mdb"));
     request.filterIndex = 2;
     request.fileMustExist = true;
@@ -215,6 +227,11 @@ void TfrmMain::BTNBackupsClick()
 
 void TfrmMain::BtnBackupDatabaseClick()
 {
+    // A roll on a server cannot be picked in a file dialog: the backup is of the roll the box names.
+    if (isServerLocation(ui->edtDataPath->text())) {
+        backupServerRollOf(ui->edtDataPath->text());
+        return;
+    }
     const QStringList filters = databaseFilters(QStringLiteral("Corvane Databases |*.mdb"));
     FileDialogRequest sourceRequest;
     sourceRequest.initialFolder = ui->edtDataPath->text();
@@ -247,8 +264,39 @@ void TfrmMain::BtnBackupDatabaseClick()
     }
 }
 
+void TfrmMain::backupServerRollOf(const QString& address)
+{
+    m_dialogs.information(QStringLiteral("You wish to copy this database : ") + address);
+    FileDialogRequest targetRequest;
+    targetRequest.title = QStringLiteral("Save Database");
+    targetRequest.initialFolder = ui->edtBackups->text();
+    targetRequest.filters = {QStringLiteral("Corvane server backups |*.dump")};
+    targetRequest.defaultSuffix = QStringLiteral("dump");
+    try {
+        targetRequest.suggestedName = parseServerLocation(address).database + QStringLiteral(".dump");
+        const std::optional<QString> target = m_dialogs.getSaveFileName(targetRequest);
+        if (!target)
+            return;
+        {
+            WaitCursor busy;
+            backupServerRoll(address, *target, *m_processRunner);
+        }
+        m_dialogs.information(QStringLiteral("Database was copied to : ") + *target);
+    } catch (const std::exception& error) {
+        m_dialogs.information(QStringLiteral("Corvane Exception message = ") + errorText(error));
+    }
+}
+
 void TfrmMain::BtnCompactRepairClick()
 {
+    // The roll on a server that the box names is compacted as it stands; there is no file to pick.
+    if (isServerLocation(ui->edtDataPath->text())) {
+        if (CompactAndRepair(ui->edtDataPath->text()))
+            m_dialogs.information(QStringLiteral("Compact & Repair Success!"));
+        else
+            m_dialogs.information(QStringLiteral("Compact and Repair failed!"));
+        return;
+    }
     FileDialogRequest request;
     request.initialFolder = ui->edtDataPath->text();
     request.filters = databaseFilters(QStringLiteral("Corvane Database | *.mdb"));

@@ -6,6 +6,7 @@
 #include <memory>
 
 class DatabaseMaintenance;
+class ProcessRunner;
 class Dialogs;
 class QLineEdit;
 
@@ -14,7 +15,8 @@ class TfrmMain;
 }
 
 // The settings utility's one window: shows and rewrites three of the configured paths, backs up a
-// database file and compacts and repairs one.
+// database file and compacts and repairs one. When "Database Path" holds the postgresql:// address of
+// a roll on a server, the backup and the compaction work on that roll instead of a file they ask for.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
 
     // Replaces the database engine's maintenance, for tests.
     void setMaintenance(std::unique_ptr<DatabaseMaintenance> maintenance);
+    // Replaces what starts pg_dump for the backup of a server roll, for tests.
+    void setProcessRunner(std::unique_ptr<ProcessRunner> runner);
 
     // 32 x 32 pictures of the window's buttons: 1 "Update Path", 2 "Close".
     QList<QIcon> ImageList;
@@ -53,9 +57,11 @@ private:
     void BtnCompactRepairClick();
 
     QString readPath(const QString& valueName, const QString& missingKeyMessage);
+    void backupServerRollOf(const QString& address);
     void browseFolderInto(QLineEdit* box);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     Dialogs& m_dialogs;
     std::unique_ptr<DatabaseMaintenance> m_maintenance;
+    std::unique_ptr<ProcessRunner> m_processRunner;
 };

@@ -91,6 +91,7 @@ step "Running the installed programs"
 if [ -x /usr/bin/corvane-print ]; then
     /usr/bin/corvane-print --list || fail "corvane-print --list failed"
 fi
+/usr/bin/corvane-copy-roll --help | grep -q "Usage: corvane-copy-roll" || fail "corvane-copy-roll --help shows no usage"
 data="$XDG_DATA_HOME/Tavrel Software/Corvane"
 /usr/bin/setwarden --backup
 backups=("$data"/Backups/NewCorFile5-*.db)

@@ -82,6 +82,7 @@ private Q_SLOTS:
         QTest::newRow("short name and company") << QStringList{"by-company", "--company", "Engine"};
         QTest::newRow("one member") << QStringList{"one-letter", "--member", "1"};
         QTest::newRow("label from label 30") << QStringList{"one-label", "-m", "1", "--first", "30"};
+        QTest::newRow("cards, with the pages written") << QStringList{"cards-3x5", "--progress"};
     }
 
     void printsAnOptionByCaptionOrShortNameToPdf()
@@ -101,6 +102,9 @@ private Q_SLOTS:
         const Run result = run(arguments + QStringList{"-o", env.path("out.pdf")});
         QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
         QVERIFY(QFileInfo(env.path("out.pdf")).size() > 0);
+        // Off a terminal the pages written are told only when asked for.
+        QCOMPARE(result.errors.contains("corvane-print: page 1 of 1 (100 %)\n"),
+                 arguments.contains("--progress"));
         // Nothing is remembered from the command line: the settings keep their four values.
         QVERIFY(!RegistryStore(env.registryFile()).value(CorvaneKey, "AddressLabelStock"));
     }

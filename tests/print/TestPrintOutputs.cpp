@@ -249,6 +249,41 @@ private Q_SLOTS:
                      qPrintable(line));
     }
 
+    // The data card on Avery 5163: every caption in full, all at one size no smaller than the labels'
+    // readable minimum, and every value of an ordinary member whole; nothing leaves the label.
+    void theDataCardLabelShowsEveryCaptionInFull()
+    {
+        requireTemplates();
+        PrintFixture::Member m{"Gonzalez", "Elizabeth", "994 Mill Road", "Westmoor", "NY", "10361", "Rescue"};
+        m.dob = QDate(1985, 10, 8);
+        m.joined = QDate(2010, 10, 8);
+        const int id = f->add(m);
+        const PreparedReport report = f->prepare(PrintOption::OneDataCardLabel, QString(), id);
+        const PreparedPage& page = report.page(0);
+        // The first label of the sheet, less the eighth of an inch kept free.
+        const QRectF label =
+            QRectF(0.1625 * Inch, 0.5 * Inch, 4 * Inch, 2 * Inch).adjusted(3.17, 3.17, -3.17, -3.17);
+        QSet<int> captionSizes;
+        int captions = 0;
+        for (const PreparedItem& item : page.items) {
+            QVERIFY2(label.adjusted(-0.01, -0.01, 0.01, 0.01).contains(item.rect()),
+                     qPrintable(report.objectName(item)));
+            if (item.kind != PreparedItem::Kind::Text)
+                continue;
+            QVERIFY2(!item.text.contains(QChar(0x2026)),
+                     qPrintable(report.objectName(item) + u' ' + item.text));
+            QVERIFY2(report.font(item).pixelSize >= 9, qPrintable(report.objectName(item)));
+            if (report.objectName(item).startsWith(u"Caption")) {
+                ++captions;
+                captionSizes.insert(report.font(item).pixelSize);
+                QVERIFY(item.text.endsWith(u':'));
+            }
+        }
+        QCOMPARE(captions, 15 + 7 + 1); // the member's, the beneficiary's, the notes
+        QCOMPARE(captionSizes.size(), 1);
+        QCOMPARE(firstOf(report, 0, "CaptionJoined")->text, "Date Joined Corvane:");
+    }
+
     void cardsUseIndexCardPaper_data()
     {
         QTest::addColumn<int>("option");

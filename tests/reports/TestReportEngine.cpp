@@ -6,6 +6,10 @@
 
 #include <QTest>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 using namespace fixtures;
 
 namespace {
@@ -88,6 +92,122 @@ QStringList describePage(const PreparedReport& report, int page)
                          .arg(item.text));
     return items;
 }
+
+// A layout of the tests by name; "grouped duplicates" groups the duplicates list by certificate (a
+// header that keeps three rows with it, a footer with the group's count) and "duplicates on sheets"
+// prints it into six places a sheet, from the third.
+ReportLayout testLayout(const QString& name)
+{
+    if (name == u"grouped duplicates") {
+        ReportLayout layout = frxDuplicatesLayout();
+        Band header;
+        header.kind = BandKind::GroupHeader;
+        header.name = QStringLiteral("GroupHeader1");
+        header.height = 12;
+        header.groupField = QStringLiteral("certificate");
+        header.keepWithRows = 3;
+        TextCell title;
+        title.name = QStringLiteral("GroupTitle");
+        title.width = 80;
+        title.height = 6;
+        title.text = QStringLiteral("Certificate [frxDBDataset1.\"certificate\"]");
+        header.cells = {title};
+        Band footer;
+        footer.kind = BandKind::GroupFooter;
+        footer.name = QStringLiteral("GroupFooter1");
+        footer.height = 7;
+        TextCell count = title;
+        count.name = QStringLiteral("GroupCount");
+        count.text = QStringLiteral("[COUNT(MasterData1)] in the group");
+        footer.cells = {count};
+        layout.bands.insert(1, header);
+        layout.bands.insert(3, footer);
+        return layout;
+    }
+    if (name == u"duplicates on sheets") {
+        ReportLayout layout = frxDuplicatesLayout();
+        for (int place = 0; place < 6; ++place)
+            layout.places.append(QRectF(10 + 100 * (place % 2), 10 + 80 * (place / 2), 95, 75));
+        layout.firstPlace = 2;
+        layout.pageLines = {{QStringLiteral("Cut"), 0, 90, 215.9}};
+        layout.emptyNote = QStringLiteral("Nothing to print.");
+        return layout;
+    }
+    return layoutNamed(name);
+}
+
+// Rows that arrive from a thread of their own, a few at a time and without a count, as a report
+// reads a long statement; for a grouped layout the group sizes come first.
+class ArrivingRows : public CompactRows
+{
+public:
+    ArrivingRows(QList<QVariantList> rows, QList<int> columns, std::vector<int> groupSizes)
+        : CompactRows(int(columns.size()))
+    {
+        if (!groupSizes.empty())
+            setGroupSizes(std::move(groupSizes));
+        m_thread = std::thread([this, rows = std::move(rows), columns = std::move(columns)] {
+            for (qsizetype row = 0; row < rows.size(); ++row) {
+                QVariantList values;
+                for (const int column : columns)
+                    values.append(column >= 0 ? rows.at(row).at(column) : QVariant());
+                append(values);
+                if (row % 50 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            finish();
+        });
+    }
+    ~ArrivingRows() override { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+class ArrivingSource : public ReportDataSource
+{
+public:
+    ArrivingSource(const MemoryDataSource& rows, QString groupField)
+        : m_rows(rows), m_group(std::move(groupField))
+    {}
+    bool isOpen() const override { return true; }
+    void open() override {}
+    int rowCount() const override { return m_rows.rowCount(); }
+    QVariant value(int row, const QString& field) const override { return m_rows.value(row, field); }
+    std::shared_ptr<const ReportRows> snapshot(const QStringList& fields) const override
+    {
+        QList<QVariantList> rows;
+        for (int row = 0; row < m_rows.rowCount(); ++row) {
+            QVariantList values;
+            for (const QString& column : m_rows.columns())
+                values.append(m_rows.value(row, column));
+            rows.append(values);
+        }
+        QList<int> columns;
+        for (const QString& field : fields) {
+            int found = -1;
+            for (qsizetype i = 0; i < m_rows.columns().size(); ++i)
+                if (m_rows.columns().at(i).compare(field, Qt::CaseInsensitive) == 0)
+                    found = int(i);
+            columns.append(found);
+        }
+        // Groups as a count by group would give them: runs of equal keys.
+        std::vector<int> sizes;
+        const auto key = [&](int row) {
+            return fieldDisplayText(m_rows.value(row, m_group), UnitedStates).trimmed().toCaseFolded();
+        };
+        for (int row = 0; !m_group.isEmpty() && row < m_rows.rowCount(); ++row) {
+            if (row == 0 || key(row) != key(row - 1))
+                sizes.push_back(0);
+            ++sizes.back();
+        }
+        return std::make_shared<ArrivingRows>(rows, columns, sizes);
+    }
+
+private:
+    MemoryDataSource m_rows;
+    QString m_group;
+};
 
 } // namespace
 
@@ -680,9 +800,9 @@ void TestReportEngine::unknownExpressionFailsBeforeTheQueryRuns()
 }
 
 // Pages are made when asked for, in any order, and forgotten past the most recent ones. Whatever the
-// order, and whether the rows were shared or copied into the report's compact form, every page is the
-// page that reading them in turn from a fresh preparation gives; later changes of the source do not
-// reach a prepared report.
+// order, and whether the rows were shared, copied into the report's compact form or still arriving,
+// every page is the page that reading them in turn from a fresh preparation gives; later changes of
+// the source do not reach a prepared report.
 void TestReportEngine::pagesOnDemandAreThePagesInTurn_data()
 {
     QTest::addColumn<QString>("layout");
@@ -694,6 +814,14 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn_data()
     QTest::newRow("nonmembers, three full pages") << "nonmembers" << 16 * 3;
     QTest::newRow("deleted, summary on its own page") << "deleted" << 18;
     QTest::newRow("deleted, past the pages kept") << "deleted" << 19 * (PreparedReport::kKeptPages + 2) + 17;
+    QTest::newRow("grouped, empty") << "grouped duplicates" << 0;
+    QTest::newRow("grouped, one row") << "grouped duplicates" << 1;
+    QTest::newRow("grouped, groups across pages") << "grouped duplicates" << 900;
+    QTest::newRow("sheets, empty") << "duplicates on sheets" << 0;
+    QTest::newRow("sheets, the first sheet not full") << "duplicates on sheets" << 3;
+    QTest::newRow("sheets, the first sheet just full") << "duplicates on sheets" << 4;
+    QTest::newRow("sheets, past the pages kept")
+        << "duplicates on sheets" << 6 * (PreparedReport::kKeptPages + 3) + 1;
 }
 
 void TestReportEngine::pagesOnDemandAreThePagesInTurn()
@@ -702,7 +830,11 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn()
     QFETCH(int, rows);
 
     // Values of every kind the engine prints, spread over the rows.
-    MemoryDataSource source(columnsFor(layout));
+    const QString columnsOf = layout.endsWith(u"duplicates") || layout.startsWith(u"duplicates")
+                                  ? QStringLiteral("duplicates")
+                                  : layout;
+    const bool grouped = layout.startsWith(u"grouped");
+    MemoryDataSource source(columnsFor(columnsOf));
     const QVariantList unusual = {QVariant(),
                                   QStringLiteral("Łukasz Żółw"),
                                   QVariant(true),
@@ -712,24 +844,33 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn()
                                   QStringLiteral(""),
                                   QDateTime(QDate(1961, 7, 4), QTime(9, 30, 1, 250))};
     for (int row = 0; row < rows; ++row) {
-        QVariantList values = rowFor(layout, row);
-        if (row % 5 == 1)
+        QVariantList values = rowFor(columnsOf, row);
+        if (grouped) // groups of 1, 3, 5, ... rows
+            values[2] = int(std::sqrt(double(row)));
+        if (row % 5 == 1 && !(grouped && row % 2 == 0))
             for (qsizetype column = 0; column < values.size(); ++column)
                 values[column] = unusual.at((row + column) % unusual.size());
         source.addRow(values);
     }
 
+    const auto prepare = [&](ReportDataSource& from) {
+        return prepareReport(testLayout(layout), from, Started, UnitedStates);
+    };
     MemoryDataSource inTurnSource = source;
-    const PreparedReport inTurn = prepare(layout, inTurnSource);
+    const PreparedReport inTurn = prepare(inTurnSource);
     QList<QStringList> expected;
     for (int page = 0; page < inTurn.pageCount(); ++page)
         expected.append(describePage(inTurn, page));
 
     MemoryDataSource shared = source;
     ValueOnlySource copied(source);
-    const PreparedReport reports[] = {prepare(layout, shared), prepare(layout, copied)};
+    shared.open();
+    ArrivingSource arriving(shared, grouped ? QStringLiteral("certificate") : QString());
+    const PreparedReport reports[] = {prepare(shared), prepare(copied), prepare(arriving)};
     shared.setRows({});
     shared.close();
+    // The first page, while the rows may still be arriving.
+    QCOMPARE(describePage(reports[2], 0), expected.at(0));
     for (const PreparedReport& report : reports) {
         QCOMPARE(report.pageCount(), expected.size());
         for (int page = report.pageCount() - 1; page >= 0; --page)

@@ -44,6 +44,21 @@ void trigger(QDialog& dialog, const char* action)
     a->trigger();
 }
 
+// Rows that the test hands over as it likes, without telling their number beforehand.
+class HandedRows : public ReportDataSource
+{
+public:
+    explicit HandedRows(std::shared_ptr<CompactRows> rows) : m_rows(std::move(rows)) {}
+    bool isOpen() const override { return true; }
+    void open() override {}
+    int rowCount() const override { return 0; }
+    QVariant value(int, const QString&) const override { return {}; }
+    std::shared_ptr<const ReportRows> snapshot(const QStringList&) const override { return m_rows; }
+
+private:
+    std::shared_ptr<CompactRows> m_rows;
+};
+
 } // namespace
 
 class TestReportPreview : public QObject
@@ -55,6 +70,7 @@ private slots:
     void opensALongReportAtOnce();
     void takesTheScreensFreeAreaWithoutAWindowManager();
     void pagingUpdatesThePageNumber();
+    void pagesKeepComingWhileTheRowsArrive();
     void findShowsThePageOfTheText();
     void zoomSteps();
     void printingPaintsTheChosenPages_data();
@@ -123,6 +139,37 @@ void TestReportPreview::pagingUpdatesThePageNumber()
     trigger(dialog, "actionLastPage");
     QCoreApplication::processEvents();
     QCOMPARE(pageBox->value(), 2000);
+}
+
+// A long statement's first pages show before its last row is read; the page count grows until then.
+void TestReportPreview::pagesKeepComingWhileTheRowsArrive()
+{
+    // The non-member list's columns, as the layout asks for them.
+    const QStringList fields{"Last", "First", "Address", "Town", "State", "Zip", "Company"};
+    auto rows = std::make_shared<CompactRows>(int(fields.size()));
+    const auto add = [&](int count) {
+        for (int row = rows->arrivedRows(), end = row + count; row < end; ++row)
+            rows->append({lastNameOfRow(row), "First", "1 Elm St", "Orwell", "PA", "16848", "Station 7"});
+    };
+    add(16 * 3 + 2);
+    HandedRows source(rows);
+    const PreparedReport report = prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
+    ReportPreviewDialog dialog(report, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* pageBox = dialog.findChild<QSpinBox*>("pageNumberBox");
+    auto* count = dialog.findChild<QLabel*>("pageCountLabel");
+    QCOMPARE(count->text(), " of 3 so far ");
+    QCOMPARE(pageBox->maximum(), 3);
+    QCOMPARE(report.page(2).items.size(), report.page(0).items.size());
+
+    add(16 * 2);
+    rows->finish();
+    QTRY_COMPARE(count->text(), " of 6 ");
+    QCOMPARE(pageBox->maximum(), 6);
+    trigger(dialog, "actionLastPage");
+    QCOMPARE(pageBox->value(), 6);
+    QCOMPARE(report.itemsOf(5, "frxDBDataset1Last").last()->text, lastNameOfRow(16 * 5 + 1));
 }
 
 void TestReportPreview::findShowsThePageOfTheText()

@@ -1,5 +1,6 @@
 // The installer step: it makes what is missing and never overwrites a key, a value or a file.
 
+#include "PgTestServer.h"
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
 #include "core/RegistryValue.h"
@@ -18,6 +19,26 @@
 class TestSetup : public QObject
 {
     Q_OBJECT
+
+    PgTestServer server;
+    int serverDatabases = 0;
+
+    struct CommandRun
+    {
+        int status;
+        QString output;
+        QString errors;
+    };
+    static CommandRun runCommand(const QStringList& arguments)
+    {
+        CommandRun run;
+        QTextStream out(&run.output);
+        QTextStream err(&run.errors);
+        run.status = runSetupCommand(arguments, out, err);
+        out.flush();
+        err.flush();
+        return run;
+    }
 
 private:
     static QByteArray contents(const QString& path)
@@ -87,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << "DataPath";
         QTest::newRow("not a text") << "<dword>" << true << "DataPath";
         QTest::newRow("missing file, written as hex(1)") << "<hex1>gone.db" << false << "gone.db";
+        QTest::newRow("an address holding a password")
+            << "<uri>postgresql://clerk:secret@db/roll" << false << ".pgpass";
     }
 
     void aDataPathThatNamesNoDatabaseIsAFailure()
@@ -97,9 +120,10 @@ private Q_SLOTS:
         TestEnvironment env;
         QVERIFY(QDir().mkpath(env.path("elsewhere")));
         const bool hex1 = dataPath.startsWith(QLatin1String("<hex1>"));
-        if (hex1)
-            dataPath = dataPath.mid(6);
-        const QString configured = dataPath.isEmpty() ? dataPath : env.path(dataPath);
+        const bool address = dataPath.startsWith(QLatin1String("<uri>"));
+        if (hex1 || address)
+            dataPath = dataPath.mid(hex1 ? 6 : 5);
+        const QString configured = dataPath.isEmpty() || address ? dataPath : env.path(dataPath);
         env.writeSettings(configured, env.path("r"), env.path("b"), env.path("d"));
         if (dataPath == QLatin1String("<dword>"))
             RegistryStore::user().setDWord(CorvaneKey, QStringLiteral("DataPath"), 42);
@@ -122,7 +146,7 @@ private Q_SLOTS:
         out.flush();
         err.flush();
         QCOMPARE(status, 1);
-        const QString expectedName = named == QLatin1String("DataPath") ? named : env.path(named);
+        const QString expectedName = named == QLatin1String("DataPath") || address ? named : env.path(named);
         QVERIFY2(errors.contains(expectedName), qPrintable(errors));
         QVERIFY2(!output.contains(QStringLiteral("set up")) && !output.contains(QStringLiteral("sample")),
                  qPrintable(output));
@@ -144,6 +168,83 @@ private Q_SLOTS:
         QCOMPARE(runSetupCommand({}, out, err), 0);
         err.flush();
         QCOMPARE(errors, QString());
+    }
+
+    // The roll is made on the server, DataPath names it, the other values are made only where missing,
+    // and no database file is made.
+    void aServerRollIsMadeAndDataPathPointsAtIt()
+    {
+        CORVANE_REQUIRE_PG_SERVER(server);
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("/old/roll.db"), env.path("mine"));
+        const QString address = server.createDatabase(QStringLiteral("setup%1").arg(++serverDatabases));
+
+        const CommandRun run = runCommand({QStringLiteral("--database"), address});
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        RegistryStore& store = RegistryStore::user();
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("DataPath"))->text, address);
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("Reports"))->text, env.path("mine"));
+        QCOMPARE(store.value(CorvaneKey, QStringLiteral("Backups"))->text,
+                 DefaultPaths::forThisUser().backups);
+        QVERIFY(!QFileInfo::exists(DefaultPaths::forThisUser().dataPath));
+        QVERIFY2(run.output.contains(QStringLiteral("it was /old/roll.db")), qPrintable(run.output));
+        QCOMPARE(count(address, QStringLiteral("CorMaster")), 0);
+        QCOMPARE(count(address, QStringLiteral("members")), 0);
+
+        // Run again on the same database: it holds the roll now, and nothing changes.
+        const QByteArray settings = contents(store.filePath());
+        const CommandRun again = runCommand({QStringLiteral("--database=") + address});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.errors.contains(QStringLiteral("holds a roll already")), qPrintable(again.errors));
+        QCOMPARE(contents(store.filePath()), settings);
+    }
+
+    void aServerDatabaseHoldingOneOfTheTablesIsRefused()
+    {
+        CORVANE_REQUIRE_PG_SERVER(server);
+        TestEnvironment env;
+        const QString name = QStringLiteral("setup%1").arg(++serverDatabases);
+        const QString address = server.createDatabase(name);
+        QVERIFY(server.psql(name, QStringLiteral("create table NonMembers (kept text); "
+                                                 "insert into NonMembers values ('row')")));
+        const CommandRun run = runCommand({QStringLiteral("--database"), address});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.contains(QStringLiteral("nonmembers")), qPrintable(run.errors));
+        QVERIFY(!RegistryStore::user().keyExists(CorvaneKey));
+        QString tables;
+        QVERIFY(
+            server.psql(name,
+                        QStringLiteral("select string_agg(table_name, ',') from information_schema.tables "
+                                       "where table_schema = 'public'"),
+                        &tables));
+        QCOMPARE(tables.trimmed(), QStringLiteral("nonmembers"));
+        QString kept;
+        QVERIFY(server.psql(name, QStringLiteral("select kept from NonMembers"), &kept));
+        QCOMPARE(kept.trimmed(), QStringLiteral("row"));
+    }
+
+    void anAddressThatCannotBeUsedIsAUsageError_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a file") << QStringList{"--database", "/srv/roll.db"} << "postgresql://";
+        QTest::newRow("a password") << QStringList{"--database", "postgresql://clerk:secret@db/roll"}
+                                    << ".pgpass";
+        QTest::newRow("no address") << QStringList{"--database"} << "Usage";
+        QTest::newRow("two addresses")
+            << QStringList{"--database=postgresql:///a", "--database", "postgresql:///b"} << "Usage";
+    }
+
+    void anAddressThatCannotBeUsedIsAUsageError()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        TestEnvironment env;
+        const CommandRun run = runCommand(arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+        QVERIFY(!run.errors.contains(QStringLiteral("secret")));
+        QVERIFY(!QFileInfo::exists(env.registryFile()));
     }
 
     void theSampleRollHasMembersNonMembersDeletionsAndDocumentFiles()

@@ -19,12 +19,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -52,6 +54,20 @@ public:
 
     std::function<void(int)> currentPageChanged;
 
+    // The pages shown so far; more are added while the report's rows are still arriving.
+    int pages() const { return m_pages; }
+    void takeNewPages()
+    {
+        const int known = m_report.pagesSoFar();
+        if (known == m_pages)
+            return;
+        const int value = verticalScrollBar()->value();
+        relayout();
+        m_settingPosition = true;
+        verticalScrollBar()->setValue(value);
+        m_settingPosition = false;
+    }
+
     qreal zoom() const { return m_zoom; }
     void setZoom(qreal zoom)
     {
@@ -68,7 +84,7 @@ public:
     qreal fitWidthZoom() const
     {
         qreal widest = 0;
-        for (int i = 0; i < m_report.pageCount(); ++i)
+        for (int i = 0; i < m_pages; ++i)
             widest = std::max(widest, m_report.pageSize(i).width());
         if (widest <= 0)
             return 1.0;
@@ -79,9 +95,9 @@ public:
     int currentPage() const { return m_currentPage; }
     void goToPage(int page)
     {
-        if (m_report.pageCount() == 0)
+        if (m_pages == 0)
             return;
-        page = std::clamp(page, 0, m_report.pageCount() - 1);
+        page = std::clamp(page, 0, m_pages - 1);
         m_settingPosition = true;
         verticalScrollBar()->setValue(m_tops.at(page) - kPageGap);
         m_settingPosition = false;
@@ -104,7 +120,7 @@ protected:
         // The first page whose bottom is below the viewport's top.
         auto it = std::upper_bound(m_tops.begin(), m_tops.end(), top);
         int page = it == m_tops.begin() ? 0 : int(it - m_tops.begin()) - 1;
-        for (; page < m_report.pageCount() && m_tops.at(page) < bottom; ++page) {
+        for (; page < m_pages && m_tops.at(page) < bottom; ++page) {
             const QSize size = pixelSize(page);
             const QRect sheet(pageLeft(size.width()), m_tops.at(page) - top, size.width(), size.height());
             if (sheet.bottom() < 0)
@@ -162,10 +178,11 @@ private:
 
     void relayout()
     {
-        m_tops.resize(m_report.pageCount());
+        m_pages = m_report.pagesSoFar();
+        m_tops.resize(size_t(m_pages));
         int y = kPageGap;
         m_contentWidth = 0;
-        for (int i = 0; i < m_report.pageCount(); ++i) {
+        for (int i = 0; i < m_pages; ++i) {
             const QSize size = pixelSize(i);
             m_tops[i] = y;
             y += size.height() + kPageGap;
@@ -214,6 +231,7 @@ private:
     }
 
     const PreparedReport& m_report;
+    int m_pages = 0;
     qreal m_zoom = 1.0;
     std::vector<int> m_tops;
     int m_contentHeight = 0;
@@ -277,16 +295,18 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
             [this] { goToPage(currentPage() - 1); });
     m_pageBox = new QSpinBox(toolBar);
     m_pageBox->setObjectName(QStringLiteral("pageNumberBox"));
-    m_pageBox->setRange(1, std::max(1, m_report.pageCount()));
     m_pageBox->setKeyboardTracking(false);
     toolBar->addWidget(m_pageBox);
-    auto* pageCountLabel = new QLabel(tr(" of %1 ").arg(m_report.pageCount()), toolBar);
-    pageCountLabel->setObjectName(QStringLiteral("pageCountLabel"));
-    toolBar->addWidget(pageCountLabel);
+    m_pageCountLabel = new QLabel(toolBar);
+    m_pageCountLabel->setObjectName(QStringLiteral("pageCountLabel"));
+    if (!m_report.allPagesKnown()) // room for the count as it grows, so the tools beside it stay put
+        m_pageCountLabel->setMinimumWidth(
+            m_pageCountLabel->fontMetrics().horizontalAdvance(tr(" of %1 so far ").arg(9999999)));
+    toolBar->addWidget(m_pageCountLabel);
     addTool("actionNextPage", tr("Next"), QStyle::SP_MediaSeekForward, QKeySequence(),
             [this] { goToPage(currentPage() + 1); });
     addTool("actionLastPage", tr("Last"), QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End),
-            [this] { goToPage(pageCount() - 1); });
+            [this] { goToPage(m_view->pages() - 1); });
     toolBar->addSeparator();
 
     m_findBox = new QLineEdit(toolBar);
@@ -320,6 +340,20 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
         if (number - 1 != currentPage())
             goToPage(number - 1);
     });
+    showPageCount();
+    if (!m_report.allPagesKnown()) {
+        // The rows are still being read: the pages known so far show, and more follow.
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("pageCountTimer"));
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            const bool all = m_report.allPagesKnown();
+            m_view->takeNewPages();
+            showPageCount();
+            if (all)
+                timer->stop();
+        });
+        timer->start(100);
+    }
     showCurrentPage(0);
     m_zoomLabel->setText(QStringLiteral("100 %"));
     m_view->setFocus();
@@ -372,6 +406,15 @@ void ReportPreviewDialog::fitWidth()
     setZoom(m_view->fitWidthZoom());
 }
 
+void ReportPreviewDialog::showPageCount()
+{
+    const int pages = m_view->pages();
+    m_pageBox->setRange(1, std::max(1, pages));
+    m_pageCountLabel->setText(m_report.allPagesKnown() && pages == m_report.pagesSoFar()
+                                  ? tr(" of %1 ").arg(pages)
+                                  : tr(" of %1 so far ").arg(pages));
+}
+
 void ReportPreviewDialog::showCurrentPage(int page)
 {
     const QSignalBlocker blocker(m_pageBox);
@@ -410,7 +453,7 @@ QPrinter& ReportPreviewDialog::printer()
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setFullPage(true);
-        if (m_report.pageCount() > 0)
+        if (m_report.pagesSoFar() > 0)
             m_printer->setPageLayout(m_report.pageLayout(0));
         m_printer->setDocName(m_report.name());
     }
@@ -419,8 +462,9 @@ QPrinter& ReportPreviewDialog::printer()
 
 std::pair<int, int> ReportPreviewDialog::pagesToPrint(const QPrinter& printer) const
 {
+    // "To the end" is resolved where the pages are painted: the last page may not be known yet.
     int first = 0;
-    int last = m_report.pageCount() - 1;
+    int last = std::numeric_limits<int>::max();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(0, printer.fromPage() - 1);
         last = std::min(last, std::max(first, printer.toPage() - 1));
@@ -439,6 +483,7 @@ bool ReportPreviewDialog::printTo(QPrinter& printer, const PageProgress& progres
 bool ReportPreviewDialog::printPages(QPrinter& printer, const PreparedReport& report, int first, int last,
                                      bool paperChosen, const PageProgress& progress)
 {
+    last = std::min(last, report.pageCount() - 1);
     if (first > last)
         return false;
 
@@ -479,7 +524,7 @@ void ReportPreviewDialog::print()
 {
     QPrinter& target = printer();
     QPrintDialog dialog(&target, this);
-    dialog.setMinMax(1, std::max(1, pageCount()));
+    dialog.setMinMax(1, m_report.allPagesKnown() ? std::max(1, m_report.pagesSoFar()) : 999999);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)

@@ -24,6 +24,7 @@ public:
     explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr);
     ~ReportPreviewDialog() override;
 
+    // Every page; waits for the report's last rows.
     int pageCount() const { return m_report.pageCount(); }
     // Counted from 0.
     int currentPage() const;
@@ -50,6 +51,7 @@ private:
     void zoomOut();
     void fitWidth();
     void showCurrentPage(int page);
+    void showPageCount();
     void findFromBox();
     void print();
     void pageSetup();
@@ -60,6 +62,7 @@ private:
     PreparedReport m_report;
     ReportPageView* m_view = nullptr;
     QSpinBox* m_pageBox = nullptr;
+    QLabel* m_pageCountLabel = nullptr;
     QLabel* m_zoomLabel = nullptr;
     QLineEdit* m_findBox = nullptr;
     QLabel* m_status = nullptr;

@@ -1,0 +1,87 @@
+#include "database/ServerMaintenance.h"
+
+#include "core/Errors.h"
+#include "database/RollTables.h"
+#include "database/ServerLocation.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+QString serverText(const QSqlError& error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.driverText().trimmed() : text;
+}
+
+QStringList tableNames()
+{
+    QStringList names;
+    for (const RollTable& table : rollTables())
+        names.append(table.name);
+    return names;
+}
+
+} // namespace
+
+void ServerMaintenance::run(const QString& address, const QStringList& statements)
+{
+    const ServerLocation location = parseServerLocation(address);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DatabaseError(QStringLiteral("Qt's PostgreSQL driver is not installed (Debian package "
+                                           "libqt6sql6-psql)."));
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("corvane-maintenance-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    QString failure;
+    {
+        try {
+            QSqlDatabase database = openServerDatabase(name, location, m_prompt);
+            // Outside a transaction: VACUUM refuses to run inside one.
+            QSqlQuery query(database);
+            for (const QString& statement : statements) {
+                if (!query.exec(statement)) {
+                    failure = serverText(query.lastError());
+                    break;
+                }
+            }
+            database.close();
+        } catch (const DatabaseError& error) {
+            failure = error.message();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty())
+        throw MaintenanceError(failure);
+}
+
+void ServerMaintenance::compact(const QString& address)
+{
+    run(address, {QStringLiteral("VACUUM (ANALYZE) %1").arg(tableNames().join(QStringLiteral(", ")))});
+}
+
+void ServerMaintenance::repair(const QString& address)
+{
+    QStringList statements;
+    for (const QString& table : tableNames())
+        statements.append(QStringLiteral("REINDEX TABLE %1").arg(table));
+    run(address, statements);
+}
+
+void RollMaintenance::compact(const QString& database)
+{
+    if (isServerLocation(database))
+        m_server.compact(database);
+    else
+        m_file.compact(database);
+}
+
+void RollMaintenance::repair(const QString& database)
+{
+    if (isServerLocation(database))
+        m_server.repair(database);
+    else
+        m_file.repair(database);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "reports/ReportRows.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class Query;
+
+// The rows of an open query as a report keeps them: its values shared, so the query may change or
+// close afterwards without changing the report.
+std::shared_ptr<const ReportRows> sharedQueryRows(const Query& query, const QStringList& fields);
+
+// Turns one row of a statement into the values of a report's fields.
+using RowConverter = std::function<void(const QVariantList& row, QVariantList& values)>;
+// Makes the converter once the statement's field names are known.
+using ConverterMaker =
+    std::function<RowConverter(const QStringList& statementFields, const QStringList& fields)>;
+
+// A statement to read for a report on a thread of its own.
+struct BackgroundStatement
+{
+    QString databasePath;
+    QString sql;
+    QList<std::pair<QString, QVariant>> bindings;
+    // Run first, in the same read transaction, with the same bindings (each may be empty):
+    // the number of rows, and one row per group of the rows with its number of rows, in their order.
+    QString countSql;
+    QString groupSizesSql;
+    // Empty: each field is the statement's column of that name.
+    ConverterMaker converter;
+};
+
+// Reads the statement over a connection of its own to the same file, in one read transaction, into
+// compact rows that a report reads as they arrive. Returns once the counts asked for are known and
+// the statement has started (its first row is in, or it has none); an error of the statements is
+// thrown here. The reading stops when the rows are let go.
+std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& statement,
+                                                   const QStringList& fields);
+
+// A closed query's statement (with its bound values) read so; the rows arrive without a count, so a
+// report shows its first pages before the last row is read.
+std::shared_ptr<const ReportRows> readQueryInBackground(const Query& query, const QStringList& fields);
