@@ -499,6 +499,8 @@ void TfrmMainForm::BtnSaveClick()
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
+    if (CurrentMemberID != 0)
+        m_members->memberAboutToChange(CurrentMemberID);
     const bool saved = CurrentMemberID != 0
                            ? saveOverLoadedMember(save)
                            : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
@@ -571,6 +573,7 @@ void TfrmMainForm::BtnDeleteClick()
     // the reason included, stays for another try.
     Connection& connection = DM.FDConnection;
     bool memberWasThere = true;
+    m_members->memberAboutToChange(CurrentMemberID);
     try {
         connection.startTransaction();
         SetMemberDelete();
@@ -743,11 +746,12 @@ void TfrmMainForm::deleteCurrentDocumentRow()
 
 void TfrmMainForm::Btn00517Click()
 {
+    // The count reads every member's ZIP code: it runs on a connection of its own while the window paints.
     Query& count = DM.FDActionQuery;
     count.setSql(CountZip00);
     count.bindText(QStringLiteral("Param1"), QStringLiteral("00"));
-    count.open();
-    m_dialogs.plain(count.recordCount() > 0 ? count.fieldText(QStringLiteral("RecCount")) : QString());
+    m_dialogs.plain(firstTextOnWorker(count, QStringLiteral("RecCount"), this,
+                                      QStringLiteral("Counting the ZIP codes ...")));
 }
 
 void TfrmMainForm::BtnAllNamesClick()
