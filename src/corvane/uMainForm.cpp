@@ -499,8 +499,8 @@ void TfrmMainForm::BtnSaveClick()
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
-    if (CurrentMemberID != 0)
-        m_members->memberAboutToChange(CurrentMemberID);
+    if (CurrentMemberID != 0 && !noteMemberBeforeChange())
+        return;
     const bool saved = CurrentMemberID != 0
                            ? saveOverLoadedMember(save)
                            : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
@@ -510,6 +510,19 @@ void TfrmMainForm::BtnSaveClick()
                                   save.rowsAffected());
     ClearFields();
     SetButtons(false);
+}
+
+// The list notes the member's line before it changes; a failure there (a lost connection) is the
+// change's own failure: nothing is written and the editor stays as typed.
+bool TfrmMainForm::noteMemberBeforeChange()
+{
+    try {
+        m_members->memberAboutToChange(CurrentMemberID);
+        return true;
+    } catch (const std::exception& error) {
+        m_dialogs.plain(EditorErrorPrefix + errorText(error));
+        return false;
+    }
 }
 
 // Two desks may have the same member open: the update runs only over the row as this editor loaded
@@ -573,7 +586,8 @@ void TfrmMainForm::BtnDeleteClick()
     // the reason included, stays for another try.
     Connection& connection = DM.FDConnection;
     bool memberWasThere = true;
-    m_members->memberAboutToChange(CurrentMemberID);
+    if (!noteMemberBeforeChange())
+        return;
     try {
         connection.startTransaction();
         SetMemberDelete();

@@ -329,7 +329,7 @@ private Q_SLOTS:
         // shows lines around them.
         pickAlone(50);
         roll.rows(QStringLiteral("delete from CorMaster where ID = 51"));
-        roll.rows(QStringLiteral("update CorMaster set Cards = 1 - Cards where ID = 52"));
+        roll.rows(QStringLiteral("update CorMaster set Cards = not (Cards <> 0) where ID = 52"));
         roll.box("sedtLastName")->setText(QStringLiteral("Aab"));
         roll.click("BtnSave");
         compareAndStartAfresh();
