@@ -27,6 +27,7 @@
 #include "reports/ReportPainter.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCollator>
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -54,17 +57,36 @@ public:
     PreparedReport lastReport;
 };
 
-double peakMegabytes()
+// A figure of the process's memory from /proc/self/status ("VmRSS:" now, "VmHWM:" the peak), in MB.
+double statusMegabytes(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }
+
+// Memory of one operation: the process's peak is set back to its resident memory before it (Linux's
+// clear_refs), so the peak after it less the memory before is what the operation itself took at most.
+class OperationMemory
+{
+public:
+    OperationMemory()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        m_before = statusMegabytes("VmRSS:");
+    }
+    double added() const { return std::max(0.0, statusMegabytes("VmHWM:") - m_before); }
+
+private:
+    double m_before = 0;
+};
 
 struct Statement
 {
@@ -116,7 +138,12 @@ public:
         dm.reset();
         dm = std::make_unique<TDM>(dialogs);
         window = startCorvane(*dm, dialogs);
+        // Shown, so that a repaint paints (offscreen).
+        window->show();
+        QCoreApplication::processEvents();
     }
+
+    const QString& databasePath() const { return m_database; }
 
     // The floor: every statement prepared, bound and stepped to its end on the program's connection.
     double floorMs(const std::vector<Statement>& statements, bool inTransaction = false) const
@@ -173,7 +200,7 @@ struct Result
     std::string operation;
     double ms = 0;
     double floorMs = -1;
-    double peakMb = 0;
+    double memoryMb = 0;
 };
 std::vector<Result> results;
 std::string currentOperation;
@@ -246,15 +273,17 @@ std::string judge(const Result& r)
     };
     const double ratio = r.floorMs > 0 ? r.ms / r.floorMs : 0;
     if (r.operation.rfind("start-up", 0) == 0)
-        return verdict(r.ms < 1500 && r.peakMb < 200, "under 1500 ms and 200 MB");
-    if (r.operation.rfind("PrepareListBox", 0) == 0 || r.operation.rfind("name order", 0) == 0)
+        return verdict(r.ms < 1500 && r.memoryMb < 200, "under 1500 ms and 200 MB");
+    if (r.operation.rfind("PrepareListBox", 0) == 0)
+        return verdict(ratio <= 1.5, "at most 1.5 x the lazy QSqlQueryModel + QListView");
+    if (r.operation.rfind("name order", 0) == 0)
         return verdict(ratio <= 2, "ratio at most 2");
     if (r.operation.rfind("member pick", 0) == 0)
         return verdict(r.ms < 10, "under 10 ms");
     if (r.operation.rfind("save", 0) == 0 || r.operation.rfind("deletion", 0) == 0)
         return verdict(r.ms < 50, "under 50 ms");
     if (r.operation.rfind("report", 0) == 0)
-        return verdict(r.ms < 3000 && r.peakMb < 500, "under 3000 ms and 500 MB");
+        return verdict(r.ms < 3000 && r.memoryMb < 500, "under 3000 ms and 500 MB");
     if (r.operation.rfind("print ", 0) == 0)
         return verdict(r.ms < 1000, "first page under 1000 ms");
     if (r.operation.rfind("preview", 0) == 0)
@@ -290,32 +319,35 @@ void printTable()
         printComparison();
         return;
     }
-    printf("| operation | time (ms) | floor (ms) | ratio | peak memory (MB) | target |\n");
+    printf("| operation | time (ms) | floor (ms) | ratio | memory of the operation (MB) | target |\n");
     printf("|---|---:|---:|---:|---:|---|\n");
     for (const Result& r : results) {
         if (r.floorMs >= 0)
             printf("| %s | %.1f | %.1f | %.2f | %.0f | %s |\n", r.operation.c_str(), r.ms, r.floorMs,
-                   r.ms / std::max(1e-6, r.floorMs), r.peakMb, judge(r).c_str());
+                   r.ms / std::max(1e-6, r.floorMs), r.memoryMb, judge(r).c_str());
         else
-            printf("| %s | %.1f | - | - | %.0f | %s |\n", r.operation.c_str(), r.ms, r.peakMb,
+            printf("| %s | %.1f | - | - | %.0f | %s |\n", r.operation.c_str(), r.ms, r.memoryMb,
                    judge(r).c_str());
     }
 }
 
 // Times `operation` once per iteration (with `prepare` run untimed before it), and reports its floor,
-// the ratio of the two medians and the peak memory of the process so far.
+// the ratio of the two medians and the most memory one run of the operation took.
 void measure(benchmark::State& state, const std::function<void()>& prepare,
              const std::function<void()>& operation, const std::function<double()>& floor)
 {
     std::vector<double> times;
     std::vector<double> floors;
+    double memory = 0;
     for (auto _ : state) {
         if (prepare)
             prepare();
+        const OperationMemory taken;
         QElapsedTimer timer;
         timer.start();
         operation();
         const double ms = timer.nsecsElapsed() / 1e6;
+        memory = std::max(memory, taken.added());
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
         // The floor steps the statements through SQLite's own interface: there is none on a server.
@@ -331,9 +363,8 @@ void measure(benchmark::State& state, const std::function<void()>& prepare,
         state.counters["floor_ms"] = median(floors);
         state.counters["ratio"] = median(times) / std::max(1e-6, median(floors));
     }
-    state.counters["peak_MB"] = peakMegabytes();
-    results.push_back(
-        {currentOperation, median(times), floors.empty() ? -1.0 : median(floors), peakMegabytes()});
+    state.counters["memory_MB"] = memory;
+    results.push_back({currentOperation, median(times), floors.empty() ? -1.0 : median(floors), memory});
 }
 
 const char* const ListStatement =
@@ -361,10 +392,65 @@ int showMemberWithEdit(int id, const char* box, const char* text)
     return id;
 }
 
-// Paints the member list now, as the window would on its next paint.
+// Lays out and paints a list view now, as the window's next turn of its event loop would.
+void layOutAndPaint(QAbstractItemView* view)
+{
+    view->doItemsLayout();
+    view->viewport()->repaint();
+}
+
 void repaintList()
 {
-    roll->window->findChild<QListView*>(QStringLiteral("LBMembers"))->viewport()->repaint();
+    layOutAndPaint(roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers")));
+}
+
+// The plain lazy list the member list is measured against: a QSqlQueryModel (which reads rows as the
+// view asks for them) in a QListView with uniform item sizes, of the list's size, on its own connection
+// to the same file with Qt's defaults.
+class LazyBaseline
+{
+public:
+    LazyBaseline()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
+        db.setDatabaseName(roll->databasePath());
+        if (!db.open())
+            qFatal("baseline: cannot open the roll");
+        m_view.setUniformItemSizes(true);
+        m_view.setModel(&m_model);
+        m_view.resize(217, 465);
+        m_view.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The list statement in one order to the first painted screen.
+    void list(const char* clause)
+    {
+        m_model.setQuery(
+            QStringLiteral("Select ID, LastName, FirstName, strftime('%Y', JoinCor) as YearJoin, "
+                           "cards from cormaster ") +
+                QString::fromLatin1(clause),
+            QSqlDatabase::database(QStringLiteral("baseline")));
+        layOutAndPaint(&m_view);
+    }
+
+    // The model keeps its statement open to read on, which holds a read lock on the file that would
+    // keep the program from writing: let go of it once measured.
+    void release() { m_model.clear(); }
+
+private:
+    QSqlQueryModel m_model;
+    QListView m_view;
+};
+
+// Made when first measured; ended before the application.
+std::unique_ptr<LazyBaseline> theBaseline;
+
+LazyBaseline& baseline()
+{
+    if (!theBaseline)
+        theBaseline = std::make_unique<LazyBaseline>();
+    return *theBaseline;
 }
 
 std::string listSql(const char* clause)
@@ -438,17 +524,24 @@ void registerAll(int iterations)
                                 }),
               3);
 
+    // A re-sort to its first painted screen, against the lazy baseline listing in the same order.
     for (const Order& order : Orders) {
-        const std::string name = std::string("PrepareListBox (") + order.caption + ")";
+        const std::string name = std::string("PrepareListBox (") + order.caption + "), first screen";
         configure(registerOperation(name, [order](benchmark::State& state) {
-            const std::string sql = listSql(order.clause);
             measure(
                 state, nullptr,
                 [&] {
                     roll->window->PrepareListBox(QString::fromLatin1(order.clause));
                     repaintList();
                 },
-                [&] { return roll->floorMs({{sql.c_str()}}); });
+                [&] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    baseline().list(order.clause);
+                    const double ms = timer.nsecsElapsed() / 1e6;
+                    baseline().release();
+                    return ms;
+                });
         }));
     }
 
@@ -515,6 +608,39 @@ void registerAll(int iterations)
                 });
         }));
 
+    // A member of the first screen renamed into the middle of the list, where no line has been read:
+    // the list places it by counting the members before its new name and announces one moved row.
+    configure(registerOperation(
+        "save moving a line to where none was read (row-level, repainted)", [](benchmark::State& state) {
+            int id = 0;
+            static int round = 0;
+            measure(
+                state,
+                [&] {
+                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    repaintList();
+                    QString line = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))
+                                       ->model()
+                                       ->index(5, 0)
+                                       .data()
+                                       .toString();
+                    line.remove(QStringLiteral("True - "));
+                    id = line.section(u' ', 0, 0).toInt();
+                    showMemberWithEdit(id, "sedtLastName",
+                                       QStringLiteral("Moved %1").arg(++round).toLatin1().constData());
+                },
+                [&] {
+                    roll->window->BtnSaveClick();
+                    repaintList();
+                },
+                [&] {
+                    static std::string name;
+                    name = "Floor " + std::to_string(round);
+                    return roll->floorMs(
+                        {{"Update CorMaster set LastName = ?1 where ID = ?2", {name.c_str(), id}}}, true);
+                });
+        }));
+
     configure(registerOperation(
         "deletion (record, removal, the list follows, repainted)", [anyMember](benchmark::State& state) {
             int id = 0;
@@ -537,9 +663,13 @@ void registerAll(int iterations)
         }));
 
     configure(registerOperation("scroll to the end of the list (repainted)", [](benchmark::State& state) {
-        QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+        QAbstractItemView* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
         measure(
-            state, [] { roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname")); },
+            state,
+            [] {
+                roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                repaintList();
+            },
             [list] {
                 list->scrollToBottom();
                 repaintList();
@@ -548,12 +678,14 @@ void registerAll(int iterations)
     }));
     configure(
         registerOperation("typing to jump (\"9\" from the top, repainted)", [](benchmark::State& state) {
-            QListView* list = roll->window->findChild<QListView*>(QStringLiteral("LBMembers"));
+            QAbstractItemView* list =
+                roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             measure(
                 state,
                 [list] {
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
                     list->setCurrentIndex(list->model()->index(0, 0));
+                    repaintList();
                 },
                 [list] {
                     list->keyboardSearch(QStringLiteral("9"));
@@ -772,6 +904,7 @@ int main(int argc, char* argv[])
     benchmark::RunSpecifiedBenchmarks(&quiet);
     printTable();
     benchmark::Shutdown();
+    theBaseline.reset();
     roll = nullptr;
     return 0;
 }

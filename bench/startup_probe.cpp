@@ -11,11 +11,15 @@
 #include "corvane/uMainForm.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
+static QElapsedTimer G;
 
 namespace {
 
@@ -38,10 +42,14 @@ public:
 class QuitOnFilledPaint : public QObject
 {
 public:
-    explicit QuitOnFilledPaint(QListView* view) : m_view(view) { view->viewport()->installEventFilter(this); }
+    explicit QuitOnFilledPaint(QAbstractItemView* view) : m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && m_view->model() && m_view->model()->rowCount() > 0) {
+            fprintf(stderr, "paint %lld\n", G.elapsed());
             const bool result = QObject::eventFilter(watched, event);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return result;
@@ -50,7 +58,7 @@ public:
     }
 
 private:
-    QListView* m_view;
+    QAbstractItemView* m_view;
 };
 
 } // namespace
@@ -62,7 +70,10 @@ int main(int argc, char* argv[])
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
+    fprintf(stderr, "mainat %lld\n", QDateTime::currentMSecsSinceEpoch());
+    G.start();
     QApplication application(argc, argv);
+    fprintf(stderr, "app %lld\n", G.elapsed());
     const QString database = QString::fromLocal8Bit(argv[1]);
     const bool baseline = argc > 2 && qstrcmp(argv[2], "baseline") == 0;
 
@@ -88,10 +99,14 @@ int main(int argc, char* argv[])
     store.createKey(CorvaneKey);
     store.setString(CorvaneKey, QStringLiteral("DataPath"), database);
     store.setString(CorvaneKey, QStringLiteral("Documents"), settings.filePath(QStringLiteral("documents")));
+    fprintf(stderr, "reg %lld\n", G.elapsed());
     NoDialogs dialogs;
     TDM dm(dialogs);
     const std::unique_ptr<TfrmMainForm> window = startCorvane(dm, dialogs);
-    QuitOnFilledPaint quit(window->findChild<QListView*>(QStringLiteral("LBMembers")));
+    QuitOnFilledPaint quit(window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers")));
+    fprintf(stderr, "started %lld\n", G.elapsed());
     window->show();
-    return application.exec();
+    int rc = application.exec();
+    fprintf(stderr, "execend %lld\n", QDateTime::currentMSecsSinceEpoch());
+    return rc;
 }

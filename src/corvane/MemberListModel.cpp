@@ -2,17 +2,23 @@
 
 #include "core/Errors.h"
 #include "corvane/MemberListLines.h"
+#include "corvane/WorkerCounts.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
 
+#include <QScopeGuard>
 #include <QSet>
+#include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // Lines read at a time around a line the view asks for, and the most lines kept read.
 constexpr int WindowRows = 256;
+// Lines read when the roll is listed: a screen and more, so that the first screen costs no more.
+constexpr int FirstRows = 64;
 constexpr int MostCachedRows = 16384;
 // Lines read at a time by a search.
 constexpr int SearchRows = 4096;
@@ -60,8 +66,9 @@ const QString& MemberListModel::listStatement()
     return statement;
 }
 
-MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObject* parent)
-    : QAbstractListModel(parent), m_connection(connection), m_listQuery(listQuery)
+MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObject* parent,
+                                 FlaggedPrefix prefix)
+    : QAbstractListModel(parent), m_connection(connection), m_listQuery(listQuery), m_prefix(prefix)
 {}
 
 MemberListModel::~MemberListModel() = default;
@@ -113,6 +120,12 @@ void MemberListModel::list(const QString& orderClause)
             order = &candidate;
     }
 
+    // A roll unchanged since it was last listed keeps its counts in any order.
+    std::optional<RollCounts> known = std::exchange(m_countsAfterChange, std::nullopt);
+    if (m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
+        m_connection.totalChanges() == m_changes)
+        known = RollCounts{m_count, m_flagged, m_highestId};
+
     beginResetModel();
     m_runs.clear();
     m_count = 0;
@@ -126,26 +139,43 @@ void MemberListModel::list(const QString& orderClause)
     }
     m_listQuery.setSql(listStatement() + orderClause);
     m_order = order;
-    readCounts();
+    readCounts(known);
     m_dataVersion = m_connection.dataVersion();
     m_changes = m_connection.totalChanges();
     m_followsChanges = true;
 }
 
-void MemberListModel::readCounts()
+// The first window of lines tells a short roll's counts; a longer roll is counted on a connection of
+// its own (the counts step through a whole index), while the window keeps painting.
+void MemberListModel::readCounts(const std::optional<RollCounts>& known)
 {
-    const auto number = [this](const char* sql) {
-        Query query(m_connection, QLatin1String(sql));
-        query.open();
-        return query.value(0, 0).toLongLong();
-    };
-    const int count = int(number("select count(*) from CorMaster"));
-    m_flagged = int(number("select count(*) from CorMaster where Cards <> 0"));
-    m_highestId = qint32(number("select max(ID) from CorMaster"));
-    if (count > 0) {
-        beginInsertRows(QModelIndex(), 0, count - 1);
-        m_count = count;
-        endInsertRows();
+    for (int attempt = 0;; ++attempt) {
+        const qint64 version = m_connection.dataVersion();
+        std::vector<Row> first = readFromEnd(0, FirstRows, Direction::Forward);
+        RollCounts counts;
+        if (known) {
+            counts = *known;
+        } else if (int(first.size()) < FirstRows) {
+            counts.members = qint64(first.size());
+            for (const Row& row : first) {
+                counts.flagged += row.flagged ? 1 : 0;
+                counts.highestId = std::max<qint64>(counts.highestId, row.id);
+            }
+        } else {
+            counts = countRoll(m_connection, qobject_cast<QWidget*>(QObject::parent()));
+            // Another program changed the roll between the window and the counts: both again.
+            if (m_connection.dataVersion() != version && attempt < 3)
+                continue;
+        }
+        m_flagged = int(counts.flagged);
+        m_highestId = qint32(counts.highestId);
+        if (counts.members > 0) {
+            beginInsertRows(QModelIndex(), 0, int(counts.members) - 1);
+            m_count = int(counts.members);
+            m_runs.push_back(Run{0, std::move(first)});
+            endInsertRows();
+        }
+        return;
     }
 }
 
@@ -207,7 +237,7 @@ std::vector<MemberListModel::Row> MemberListModel::readRows(Query& query) const
         if (twoKeys)
             row.keys[1] = query.value(r, 6);
         row.line = MemberListLines::line(query.value(r, 0), query.value(r, 1), query.value(r, 2),
-                                         query.value(r, 3), row.flagged);
+                                         query.value(r, 3), row.flagged && m_prefix == FlaggedPrefix::Shown);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -290,8 +320,8 @@ std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int l
 
 qint64 MemberListModel::countBefore(const Row& row) const
 {
-    // The pieces before the row, counted instead of read.
-    qint64 before = 0;
+    // The pieces before the row, counted instead of read: each is one range of the order's index.
+    QList<CountStatement> counts;
     const int keyCount = int(m_order->keys.size());
     for (int level = keyCount; level >= 0; --level) {
         QString where;
@@ -321,10 +351,12 @@ qint64 MemberListModel::countBefore(const Row& row) const
                 if (condition.contains(QLatin1Char(':') + name))
                     bindKey(count, name, value);
             }
-            count.open();
-            before += count.value(0, 0).toLongLong();
+            counts.append({count.sql(), count.bindings()});
         }
     }
+    qint64 before = 0;
+    for (qint64 value : countOnWorker(m_connection, qobject_cast<QWidget*>(QObject::parent()), counts))
+        before += value;
     return before;
 }
 
@@ -346,6 +378,10 @@ const MemberListModel::Row* MemberListModel::rowAt(int row) const
     };
     if (const Row* found = find())
         return found;
+    // While a change is placed, the database holds it and the lines do not yet: a line not read
+    // stays blank until the change is announced.
+    if (m_placing)
+        return nullptr;
     if (m_announcing) {
         int after = row;
         if (m_announcing->removed >= 0 && after > m_announcing->removed)
@@ -501,8 +537,19 @@ bool MemberListModel::sameKeys(const Row& a, const Row& b) const
 // The member's old line is found among the lines read; its new place is next to its neighbours in
 // the order when one of them has been read, otherwise counted. A member changed or deleted whose line
 // was never read, or any other change since the list was made, means listing again.
+void MemberListModel::memberAboutToChange(qint32 id)
+{
+    m_beforeChange.reset();
+    if (!m_followsChanges || !m_order)
+        return;
+    const std::vector<Row> rows = memberRow(id);
+    if (!rows.empty())
+        m_beforeChange = std::make_pair(id, rows.front().flagged);
+}
+
 void MemberListModel::followMemberChange(qint32 id, qint64 changes)
 {
+    const std::optional<std::pair<qint32, bool>> before = std::exchange(m_beforeChange, std::nullopt);
     if (!m_followsChanges || !m_order)
         return;
     if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes + changes) {
@@ -514,6 +561,13 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     // A member never listed before has an ID above every one listed: IDs are never used twice.
     const bool added = oldRow < 0 && id > m_highestId && !found.empty();
     if (oldRow < 0 && !added) {
+        // Listed again; the number of members is known, and so are the flagged ones when the member
+        // was noted before the change (otherwise they are counted).
+        const qint64 flagged =
+            before && before->first == id
+                ? m_flagged - (before->second ? 1 : 0) + (!found.empty() && found.front().flagged ? 1 : 0)
+                : countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent()));
+        m_countsAfterChange = RollCounts{m_count - (found.empty() ? 1 : 0), flagged, m_highestId};
         list(m_order->clause);
         return;
     }
@@ -560,6 +614,8 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     } else if (const int next = cachedRowOf(following.front().id); next >= 0) {
         newRow = withoutOld(next);
     } else {
+        m_placing = true;
+        const auto placed = qScopeGuard([this] { m_placing = false; });
         newRow = int(countBefore(now));
     }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "corvane/WorkerCounts.h"
+
 class Connection;
 class Query;
 
@@ -20,14 +22,24 @@ class MemberListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    // Whether a flagged member's line starts with the prefix of flagged members.
+    enum class FlaggedPrefix
+    {
+        Shown,
+        Left
+    };
     // `listQuery` is the data module's members query, which holds the list statement.
-    MemberListModel(Connection& connection, Query& listQuery, QObject* parent = nullptr);
+    MemberListModel(Connection& connection, Query& listQuery, QObject* parent = nullptr,
+                    FlaggedPrefix prefix = FlaggedPrefix::Shown);
     ~MemberListModel() override;
 
     // Lists the roll in the order of the clause, one of the five orders; no line is left selected.
     void list(const QString& orderClause);
     // Lists the roll by name, keeping the lines when they are what listing again would give.
     void listByName();
+    // Notes the member as it stands before the window changes it, so that a change of a member whose
+    // line was not read needs no count of the flagged members.
+    void memberAboutToChange(qint32 id);
     // Carries a change of one member, just committed through the model's connection and counting
     // `changes` rows in all, into the list.
     void followMemberChange(qint32 id, qint64 changes);
@@ -90,11 +102,12 @@ private:
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);
     void trimCache(int keepNear) const;
-    void readCounts();
+    void readCounts(const std::optional<RollCounts>& known);
     bool sameKeys(const Row& a, const Row& b) const;
 
     Connection& m_connection;
     Query& m_listQuery;
+    const FlaggedPrefix m_prefix;
     const Order* m_order = nullptr;
     int m_count = 0;
     int m_flagged = 0;
@@ -113,5 +126,10 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_changes = -1;
     bool m_followsChanges = false;
+    bool m_placing = false;
+    // The counts of the roll after a change of this window that lists the roll again.
+    std::optional<RollCounts> m_countsAfterChange;
+    // The member about to be changed and whether it was flagged.
+    std::optional<std::pair<qint32, bool>> m_beforeChange;
     bool m_indexesChecked = false;
 };

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "gui/EchoedValue.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,16 +60,33 @@ void SecondaryWindow::keepTypedText(QDialog& window)
     window.installEventFilter(new TypedTextKeeper(window));
 }
 
-std::optional<int> SecondaryWindow::selectedLineId(const QListWidget& list)
+namespace {
+
+std::optional<int> lineId(const QString& line)
 {
-    const QList<QListWidgetItem*> selected = list.selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    const QString line = selected.constFirst()->text();
     const QString token = line.left(line.indexOf(QLatin1Char(' ')));
     bool ok = false;
     const int id = token.toInt(&ok);
     if (!ok)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(echoedValue(token)));
     return id;
+}
+
+} // namespace
+
+std::optional<int> SecondaryWindow::selectedLineId(const QListWidget& list)
+{
+    const QList<QListWidgetItem*> selected = list.selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return lineId(selected.constFirst()->text());
+}
+
+std::optional<int> SecondaryWindow::selectedLineId(const QAbstractItemView& list)
+{
+    const QModelIndexList selected =
+        list.selectionModel() ? list.selectionModel()->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return lineId(selected.constFirst().data().toString());
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <optional>
 
+class QAbstractItemView;
 class QListWidget;
 class QPushButton;
 
@@ -18,4 +19,5 @@ void keepTypedText(QDialog& window);
 // The ID standing before the first blank of the selected line; nullopt when no line is selected.
 // A line whose ID is not a number raises ConversionError.
 std::optional<int> selectedLineId(const QListWidget& list);
+std::optional<int> selectedLineId(const QAbstractItemView& list);
 } // namespace SecondaryWindow

@@ -30,3 +30,22 @@ bool executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorP
     dialogs.plain(errorPrefix + failure);
     return false;
 }
+
+QString firstTextOnWorker(const Query& query, const QString& field, QWidget* parent, const QString& busyText)
+{
+    const QString path = query.connection().databasePath();
+    const QString sql = query.sql();
+    const auto bindings = query.bindings();
+    QString text;
+    runWithProgress(parent, busyText, false, [&](WorkProgress&) {
+        Connection connection;
+        connection.setDatabasePath(path);
+        connection.open();
+        Query statement(connection, sql);
+        statement.setBindings(bindings);
+        statement.open();
+        if (statement.recordCount() > 0)
+            text = statement.fieldText(field);
+    });
+    return text;
+}

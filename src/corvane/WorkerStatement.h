@@ -12,3 +12,7 @@ class QWidget;
 // as executeReported shows it (the prefix, then the error's text). The query itself is not run.
 bool executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix, QWidget* parent,
                      const QString& busyText);
+
+// Opens the query's statement, with its bound values, in the same way and gives the text of `field` in
+// its first row, or an empty text when it yields none. An error is thrown again on the window's thread.
+QString firstTextOnWorker(const Query& query, const QString& field, QWidget* parent, const QString& busyText);

@@ -499,6 +499,8 @@ void TfrmMainForm::BtnSaveClick()
     if (CurrentMemberID > 0)
         save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
 
+    if (CurrentMemberID != 0 && !noteMemberBeforeChange())
+        return;
     const bool saved = CurrentMemberID != 0
                            ? saveOverLoadedMember(save)
                            : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
@@ -508,6 +510,19 @@ void TfrmMainForm::BtnSaveClick()
                                   save.rowsAffected());
     ClearFields();
     SetButtons(false);
+}
+
+// The list notes the member's line before it changes; a failure there (a lost connection) is the
+// change's own failure: nothing is written and the editor stays as typed.
+bool TfrmMainForm::noteMemberBeforeChange()
+{
+    try {
+        m_members->memberAboutToChange(CurrentMemberID);
+        return true;
+    } catch (const std::exception& error) {
+        m_dialogs.plain(EditorErrorPrefix + errorText(error));
+        return false;
+    }
 }
 
 // Two desks may have the same member open: the update runs only over the row as this editor loaded
@@ -571,6 +586,8 @@ void TfrmMainForm::BtnDeleteClick()
     // the reason included, stays for another try.
     Connection& connection = DM.FDConnection;
     bool memberWasThere = true;
+    if (!noteMemberBeforeChange())
+        return;
     try {
         connection.startTransaction();
         SetMemberDelete();
@@ -743,11 +760,12 @@ void TfrmMainForm::deleteCurrentDocumentRow()
 
 void TfrmMainForm::Btn00517Click()
 {
+    // The count reads every member's ZIP code: it runs on a connection of its own while the window paints.
     Query& count = DM.FDActionQuery;
     count.setSql(CountZip00);
     count.bindText(QStringLiteral("Param1"), QStringLiteral("00"));
-    count.open();
-    m_dialogs.plain(count.recordCount() > 0 ? count.fieldText(QStringLiteral("RecCount")) : QString());
+    m_dialogs.plain(firstTextOnWorker(count, QStringLiteral("RecCount"), this,
+                                      QStringLiteral("Counting the ZIP codes ...")));
 }
 
 void TfrmMainForm::BtnAllNamesClick()

@@ -96,6 +96,7 @@ private:
     MemberListModel* m_members = nullptr;
     // The edited columns of the member as GetRecord loaded it; empty when it found no row.
     QVariantList m_loadedMember;
+    bool noteMemberBeforeChange();
     bool saveOverLoadedMember(Query& save);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
 };

@@ -3,7 +3,7 @@
 #include "ui_uPrintReports.h"
 
 #include "core/Clock.h"
-#include "corvane/MemberListLines.h"
+#include "corvane/MemberListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
 #include "gui/ConnectReported.h"
@@ -28,6 +28,11 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
 {
     ui->setupUi(this);
     SecondaryWindow::setFrame(*this, false);
+    // The roll's members read as the list shows them, never the whole roll at once.
+    m_members =
+        new MemberListModel(DM.FDConnection, DM.FDGetMembers, this, MemberListModel::FlaggedPrefix::Left);
+    ui->LBMembers->setModel(m_members);
+    setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
     ui->PrintDate->setDisplayFormat(fourDigitYearDateFormat());
@@ -48,19 +53,10 @@ void TfrmPrintReports::OnCreate()
 
 void TfrmPrintReports::PrepareListBox(const QString& OrderStr)
 {
-    ui->LBMembers->clear();
-    Query& query = DM.FDGetMembers;
-    // The order clause is one of the program's own constants.
-    query.setSql(ListMembers + OrderStr);
-    query.open();
-    QStringList lines;
-    lines.reserve(query.recordCount());
-    // These lines never carry the prefix of flagged members.
-    for (query.first(); !query.eof(); query.next())
-        lines.append(MemberListLines::line(
-            query.field(QStringLiteral("ID")), query.field(QStringLiteral("Lastname")),
-            query.field(QStringLiteral("Firstname")), query.field(QStringLiteral("YearJoin")), false));
-    ui->LBMembers->addItems(lines);
+    // These lines never carry the prefix of flagged members. The order clause is one of the
+    // program's own constants.
+    m_members->list(OrderStr);
+    DM.FDGetMembers.setSql(ListMembers + OrderStr);
 }
 
 void TfrmPrintReports::BtnCloseClick()

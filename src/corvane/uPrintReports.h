@@ -6,6 +6,7 @@
 #include <memory>
 
 class Dialogs;
+class MemberListModel;
 class TDM;
 
 namespace Ui {
@@ -35,4 +36,5 @@ private:
     std::unique_ptr<Ui::TfrmPrintReports> ui;
     Dialogs& m_dialogs;
     TDM& DM;
+    MemberListModel* m_members = nullptr;
 };

@@ -14,10 +14,10 @@
 #include "gui/DateBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListView>
 #include <QTableView>
 #include <QtTest>
 
@@ -180,7 +180,7 @@ public:
         QTest::keyClicks(edit, text);
     }
 
-    QListView* list() const { return widget<QListView>("LBMembers"); }
+    QAbstractItemView* list() const { return widget<QAbstractItemView>("LBMembers"); }
 
     QStringList lines() const
     {

@@ -325,6 +325,77 @@ private Q_SLOTS:
         roll.box("sedtFirstName")->setText(QStringLiteral("Bea"));
         roll.click("BtnSave");
         compareAndStartAfresh();
+        // Another program deletes one member and flags another (the card count moves) while the list
+        // shows lines around them.
+        pickAlone(50);
+        roll.rows(QStringLiteral("delete from CorMaster where ID = 51"));
+        roll.rows(QStringLiteral("update CorMaster set Cards = not (Cards <> 0) where ID = 52"));
+        roll.box("sedtLastName")->setText(QStringLiteral("Aab"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
+
+        // Members whose lines were not read since the roll was listed anew while the editor showed
+        // them: a flagged member deleted (the card count drops), another member saved.
+        const int flagged =
+            roll.rows(QStringLiteral("select min(ID) as n from CorMaster where Cards <> 0 and ID > 550"))
+                .value(0)
+                .value(QStringLiteral("n"))
+                .toInt();
+        pickAlone(flagged);
+        roll.window->PrepareListBox(NameOrder);
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.click("BtnDelete");
+        compareAndStartAfresh();
+        pickAlone(560);
+        roll.window->PrepareListBox(NameOrder);
+        roll.box("sedtLastName")->setText(QStringLiteral("Aaaa"));
+        roll.click("BtnSave");
+        compareAndStartAfresh();
+    }
+
+    // The view places every line by its row: the last line is reached by scrolling, by End and by
+    // pages, and a click on it loads that member.
+    void everyLineIsReachedAndChosenInALongList()
+    {
+        Roll roll;
+        addCrowd(roll, 1100);
+        roll.start();
+        roll.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(roll.window.get()));
+        QAbstractItemView* view = roll.list();
+        const QAbstractItemModel& model = *view->model();
+        const QStringList lines = fullListing(roll, NameOrder).first;
+        const auto idOf = [](QString line) {
+            return line.remove(QStringLiteral("True - ")).section(u' ', 0, 0).toInt();
+        };
+
+        view->scrollToBottom();
+        const QModelIndex last = model.index(model.rowCount() - 1, 0);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(last)));
+        QCOMPARE(view->indexAt(view->visualRect(last).center()), last);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(last).center());
+        QCOMPARE(roll.window->CurrentMemberID, idOf(lines.last()));
+        QCOMPARE(
+            roll.box("sedtLastName")->text(),
+            roll.rows(QStringLiteral("select LastName from CorMaster where ID = %1").arg(idOf(lines.last())))
+                .value(0)
+                .value(QStringLiteral("LastName"))
+                .toString());
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(view->currentIndex().row(), 0);
+        QCOMPARE(roll.window->CurrentMemberID, idOf(lines.first()));
+        QTest::keyClick(view, Qt::Key_PageDown);
+        const int page = view->currentIndex().row();
+        QVERIFY(page > 1);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+        QCOMPARE(roll.window->CurrentMemberID, idOf(lines.at(page)));
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentIndex().row(), lines.size() - 1);
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(roll.window->CurrentMemberID, idOf(lines.at(lines.size() - 2)));
     }
 
     // Typing the start of a line jumps to the next line that starts so, searched window by window.

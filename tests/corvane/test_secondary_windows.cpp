@@ -37,20 +37,23 @@ const char* const BoxNames[] = {"sedtLastName", "sedtFirstName", "sedtAddress", 
 QStringList listLines(const QWidget& window)
 {
     QStringList lines;
-    const auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
-    for (int i = 0; i < list->count(); ++i)
-        lines.append(list->item(i)->text());
+    const QAbstractItemModel* model =
+        window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines.append(model->index(row, 0).data().toString());
     return lines;
 }
 
 // Selects the line that starts with the ID and clicks it, as the mouse would.
 void clickLine(QWidget& window, int id)
 {
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text().startsWith(QString::number(id) + QLatin1Char(' '))) {
-            list->setCurrentRow(i);
-            Q_EMIT list->itemClicked(list->item(i));
+    auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
+    const QStringList lines = listLines(window);
+    for (int row = 0; row < lines.size(); ++row) {
+        if (lines[row].startsWith(QString::number(id) + QLatin1Char(' '))) {
+            const QModelIndex index = list->model()->index(row, 0);
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
             return;
         }
     }
