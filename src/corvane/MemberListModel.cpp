@@ -139,15 +139,15 @@ void MemberListModel::list(const QString& orderClause)
     }
     m_listQuery.setSql(listStatement() + orderClause);
     m_order = order;
-    readCounts(known);
-    m_dataVersion = m_connection.dataVersion();
+    // The version read before the counts: a change landing after them lists again, never goes unseen.
+    m_dataVersion = readCounts(known);
     m_changes = m_connection.totalChanges();
     m_followsChanges = true;
 }
 
 // The first window of lines tells a short roll's counts; a longer roll is counted on a connection of
 // its own (the counts step through a whole index), while the window keeps painting.
-void MemberListModel::readCounts(const std::optional<RollCounts>& known)
+qint64 MemberListModel::readCounts(const std::optional<RollCounts>& known)
 {
     for (int attempt = 0;; ++attempt) {
         const qint64 version = m_connection.dataVersion();
@@ -175,7 +175,7 @@ void MemberListModel::readCounts(const std::optional<RollCounts>& known)
             m_runs.push_back(Run{0, std::move(first)});
             endInsertRows();
         }
-        return;
+        return version;
     }
 }
 

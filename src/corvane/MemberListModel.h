@@ -102,7 +102,7 @@ private:
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);
     void trimCache(int keepNear) const;
-    void readCounts(const std::optional<RollCounts>& known);
+    qint64 readCounts(const std::optional<RollCounts>& known);
     bool sameKeys(const Row& a, const Row& b) const;
 
     Connection& m_connection;
