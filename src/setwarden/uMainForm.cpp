@@ -7,6 +7,7 @@
 #include "database/DatabaseMaintenance.h"
 #include "database/ProcessRunner.h"
 #include "database/ServerBackup.h"
+#include "database/ServerDatabase.h"
 #include "database/ServerLocation.h"
 #include "database/ServerMaintenance.h"
 #include "gui/ConnectReported.h"
@@ -76,7 +77,9 @@ const QString PleaseSendDatabase =
 
 TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_dialogs(dialogs),
-      m_maintenance(std::make_unique<RollMaintenance>()),
+      m_maintenance(std::make_unique<RollMaintenance>([&dialogs](const ServerLocation& location) {
+          return dialogs.askPassword(serverPasswordQuestion(location));
+      })),
       m_processRunner(std::make_unique<SystemProcessRunner>())
 {
     ui->setupUi(this);

@@ -223,6 +223,28 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.transcript[2], QStringLiteral("Compact and Repair failed!"));
     }
 
+    // A login whose password the password file lacks is asked for it, and nothing else keeps it.
+    void compactAsksForAPasswordThePasswordFileLacks()
+    {
+        TestEnvironment env;
+        const QString login = QStringLiteral("clerk");
+        const QString password = QStringLiteral("n0t-in-a-file");
+        QVERIFY(server.addPasswordLogin(login, password));
+        const QString address = QString(newRoll()).replace(QStringLiteral("user=") + server.user(),
+                                                           QStringLiteral("user=") + login);
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        Window w;
+        w.dialogs.setNextPassword(password);
+        w.edit("edtDataPath")->setText(address);
+        w.click("BtnCompactRepair");
+        QCOMPARE(w.dialogs.passwordQuestions.size(), 1);
+        QVERIFY2(w.dialogs.passwordQuestions.first().contains(login),
+                 qPrintable(w.dialogs.passwordQuestions.first()));
+        QCOMPARE(w.dialogs.transcript, QStringList{QStringLiteral("Compact & Repair Success!")});
+    }
+
     // The address is kept as typed: browsing does not start in a folder made of it, and "Update Path"
     // writes it unchanged.
     void theDatabasePathBoxKeepsAnAddress()
