@@ -289,6 +289,8 @@ private Q_SLOTS:
             {7, "sedtLastName", QString()},
             {1000, "sedtLastName", QStringLiteral("Mm")},
             {10, "sedtLastName", QStringLiteral("Smith")},
+            // Between "Abbott" and "SMITH" with letters folded, after them by bytes.
+            {20, "sedtLastName", QStringLiteral("bob")},
         };
         for (const Edit& edit : edits) {
             pickAlone(edit.id);
