@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include <libpq-fe.h>
@@ -171,6 +172,8 @@ DatabaseNotOpenError Connection::notOpenError() const
 void Connection::close()
 {
     m_openFailure.clear();
+    // The prepared statements end with the session.
+    m_serverStatements.clear();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen())
         db.close();
@@ -197,10 +200,8 @@ sqlite3* Connection::handle() const
 
 qint64 Connection::dataVersion() const
 {
-    // A server does not say whether another desk changed the roll since the last look: count every
-    // look as a change, so what is shown is read afresh.
     if (m_server)
-        return ++m_serverVersion;
+        return serverDataVersion();
     sqlite3* db = handle();
     sqlite3_stmt* statement = nullptr;
     if (!db || sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
@@ -210,8 +211,25 @@ qint64 Connection::dataVersion() const
     return version;
 }
 
+qint64 Connection::serverDataVersion() const
+{
+    // The roll's tables bump the sequence roll_changes once per changing statement, and count the bumps
+    // of this session in corvane.own_changes (a setting undone with its transaction, so a change rolled
+    // back counts as another desk's: one listing too many, never one too few). The sequence is not
+    // transactional: a desk whose change is not yet committed holds its lock, and until it lets go each
+    // look counts as a change, so the change is read once it can be seen.
+    QSqlDatabase db = database();
+    const std::optional<RollMarker> marker = readRollMarker(db);
+    if (!marker || !marker->present || marker->othersWriting)
+        ++m_serverLooks;
+    // Each look that could not rely on the marker gets a number of its own.
+    return (m_serverLooks << 40) + (marker ? marker->others : 0);
+}
+
 qint64 Connection::totalChanges() const
 {
+    if (m_server)
+        return m_serverChanges;
     sqlite3* db = handle();
     return db ? sqlite3_total_changes64(db) : 0;
 }

@@ -2,10 +2,12 @@
 
 #include "core/Errors.h"
 #include "database/ServerDatabase.h"
+#include "database/ServerStatement.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 struct sqlite3;
@@ -60,10 +62,14 @@ public:
     void rollback() noexcept;
     bool inTransaction() const { return m_inTransaction; }
 
-    // Changes by any other connection to the file since it was opened move this number on.
+    // Changes by any other connection to the file since it was opened move this number on. On a server
+    // roll it is the roll's change marker less this session's own changes; while another desk's change
+    // is still uncommitted, and on a roll without the marker, every look counts as a change.
     qint64 dataVersion() const;
     // The rows this connection has inserted, changed or deleted since it was opened.
     qint64 totalChanges() const;
+    // A statement on a server roll changed this many rows (SQLite counts its own).
+    void countServerChanges(int rows) { m_serverChanges += std::max(rows, 0); }
 
     // The error for work asked of the connection while it is not open; after a failed open() it says
     // why the database could not be opened.
@@ -77,9 +83,12 @@ public:
     // The SQLite engine behind the connection; nullptr on a server roll.
     sqlite3* handle() const;
     bool isServer() const { return m_server; }
+    // The statements this connection keeps prepared on a server roll.
+    ServerStatementCache& serverStatements() { return m_serverStatements; }
 
 private:
     void openFile();
+    qint64 serverDataVersion() const;
     static int waitForLock(void* connection, int attempts);
 
     QString m_name;
@@ -88,7 +97,9 @@ private:
     bool m_server = false;
     bool m_lost = false;
     PasswordPrompt m_passwordPrompt;
-    mutable qint64 m_serverVersion = 0;
+    mutable qint64 m_serverLooks = 0;
+    qint64 m_serverChanges = 0;
+    ServerStatementCache m_serverStatements;
     QString m_openFailure;
     QElapsedTimer m_lockWait;
     std::function<void()> m_lockWaitObserver;

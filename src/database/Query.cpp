@@ -223,7 +223,8 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
             return (*sink)(row);
         };
         try {
-            result = runServerStatement(database, m_sql, m_bindings, keepRows, sink ? &rows : nullptr);
+            result = runServerStatement(database, m_sql, m_bindings, keepRows, sink ? &rows : nullptr,
+                                        &m_connection.serverStatements());
         } catch (const DatabaseError& error) {
             m_connection.checkServerConnection(error.message());
             throw;
@@ -232,6 +233,8 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
         m_columnCount = sink ? 0 : m_fieldNames.size();
         m_values = std::move(result.values);
         m_rowsAffected = result.rowsAffected;
+        if (!result.isSelect)
+            m_connection.countServerChanges(result.rowsAffected);
         m_lastInsertId = result.lastInsertId;
         m_open = keepRows;
         m_row = 0;

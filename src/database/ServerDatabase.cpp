@@ -32,8 +32,8 @@ bool wantsPassword(const QSqlError& error)
            text.contains(QLatin1String("password authentication failed"));
 }
 
-// The statements of a script, split at the semicolons that end them (the script has no semicolon
-// inside a string or a function body).
+// The statements of a script, split at the lines that end with a semicolon (no line of the script
+// ends inside a string or a function body: a function's body stands on one line).
 QStringList statementsOf(const QString& script)
 {
     QStringList statements;

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "database/Query.h"
 #include "database/Schema.h"
+#include "database/ServerDatabase.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -50,6 +51,20 @@ QStringList parameterNames(const QString& statement)
     return names;
 }
 
+// Where the name stands in the statement as a whole word, ignoring case; -1 when nowhere.
+qsizetype wordIn(const QString& statement, const QString& name)
+{
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype at = statement.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = statement.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if ((at == 0 || !isWord(statement.at(at - 1))) &&
+            (end == statement.size() || !isWord(statement.at(end))))
+            return at;
+    }
+    return -1;
+}
+
 // The server folds unquoted names to lower case. Like SQLite, give a column the spelling the statement
 // uses for it (an alias such as YearJoin, or a column it names), and for "select *" the spelling of
 // the schema's table it reads from (Deletions.Lastname, CorMaster.LastName), so the windows and grids
@@ -77,10 +92,8 @@ QString spelledName(const QString& folded, const QString& statement)
         }
         return names;
     }();
-    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(folded)),
-                                  QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch match = word.match(statement); match.hasMatch())
-        return match.captured(0);
+    if (const qsizetype at = wordIn(statement, folded); at >= 0)
+        return statement.mid(at, folded.size());
     static const QRegularExpression source(QStringLiteral("\\b(?:from|join)\\s+(\\w+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     auto tables = source.globalMatch(statement);
@@ -205,57 +218,254 @@ QString serverDialect(const QString& statement)
     return text;
 }
 
-ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
-                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
-                                         const ServerRowSink* sink)
+namespace {
+
+// "select count(*) from CorMaster where Cards <> 0": one row of counts, maxima or minima read from the
+// roll's tables alone, with no parameters.
+bool aggregateOverTheRoll(const QString& text)
 {
-    const QString text = serverDialect(statement);
+    static const QRegularExpression aggregate(QStringLiteral("^\\s*select\\s+(?:count|max|min)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression source(QStringLiteral("\\b(?:from|join)\\s+(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QStringList rollTables = {QStringLiteral("cormaster"),  QStringLiteral("deletions"),
+                                           QStringLiteral("nonmembers"), QStringLiteral("documents"),
+                                           QStringLiteral("noshow"),     QStringLiteral("members")};
+    if (!aggregate.match(text).hasMatch() || text.contains(u':') ||
+        text.contains(QLatin1String("group by"), Qt::CaseInsensitive))
+        return false;
+    bool any = false;
+    for (auto tables = source.globalMatch(text); tables.hasNext();) {
+        if (!rollTables.contains(tables.next().captured(1).toLower()))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+std::optional<RollMarker> readRollMarker(QSqlDatabase& database)
+{
     QSqlQuery query(database);
-    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("select to_regclass('roll_changes') is not null, "
+                           "coalesce(pg_sequence_last_value(to_regclass('roll_changes')), 0), "
+                           "coalesce(nullif(current_setting('corvane.own_changes', true), '')::bigint, 0), "
+                           "exists (select from pg_locks where locktype = 'relation' and relation = "
+                           "to_regclass('roll_changes') "
+                           "and mode = 'RowExclusiveLock' and pid <> pg_backend_pid())")) ||
+        !query.next())
+        return std::nullopt;
+    RollMarker marker;
+    marker.present = query.value(0).toBool();
+    marker.all = query.value(1).toLongLong();
+    marker.others = marker.all - query.value(2).toLongLong();
+    marker.othersWriting = query.value(3).toBool();
+    return marker;
+}
+
+namespace {
+
+// The statement with the key its insert gave out read back in the same round trip: "returning" the
+// table's identity column. (lastval() would name the roll's change marker, moved on by the insert's
+// trigger.) The statement as it is when it inserts into no table with an identity column.
+QString returningTheKey(const QString& text)
+{
+    // Folded table name -> its identity column, from the server's schema.
+    static const QHash<QString, QString> identities = [] {
+        QHash<QString, QString> names;
+        static const QRegularExpression table(QStringLiteral("^CREATE TABLE (\\w+) \\(([^;]*)\\);"),
+                                              QRegularExpression::MultilineOption);
+        static const QRegularExpression identity(
+            QStringLiteral("^\\s+(\\w+) \\w+ GENERATED BY DEFAULT AS IDENTITY"),
+            QRegularExpression::MultilineOption);
+        for (auto tables = table.globalMatch(serverSchemaSql()); tables.hasNext();) {
+            const QRegularExpressionMatch match = tables.next();
+            if (const QRegularExpressionMatch column = identity.match(match.captured(2)); column.hasMatch())
+                names.insert(match.captured(1).toLower(), column.captured(1));
+        }
+        return names;
+    }();
+    static const QRegularExpression insert(QStringLiteral("^\\s*insert\\s+into\\s+(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = insert.match(text);
+    if (!match.hasMatch() || text.contains(QLatin1String("returning"), Qt::CaseInsensitive))
+        return text;
+    const QString column = identities.value(match.captured(1).toLower());
+    if (column.isEmpty())
+        return text;
+    QString returning = text.trimmed();
+    if (returning.endsWith(u';'))
+        returning.chop(1);
+    return returning + QStringLiteral(" returning ") + column;
+}
+
+} // namespace
+
+struct ServerStatementCache::Statement
+{
+    Statement(QSqlDatabase& database, const QString& statement)
+        : dialect(serverDialect(statement)), text(returningTheKey(dialect)), parameters(parameterNames(text)),
+          insert(text != dialect), query(database)
+    {
+        query.setForwardOnly(true);
+    }
+
+    const QString dialect;
+    const QString text; // the server's form, returning the key an insert gives out
+    const QStringList parameters;
+    const bool insert; // returns its key
+    QSqlQuery query;
+    bool prepared = false;
+    bool running = false;
+    // An aggregate over the roll's tables, its last answer and the marker it was read at.
+    const bool keepsAnswer = aggregateOverTheRoll(text);
+    // (A change rolled back leaves the marker moved on, and this session's own count back where it was.)
+    std::optional<std::pair<qint64, qint64>> answeredAt;
+    ServerStatementResult answer;
+    // The columns as the driver names them, and as the statement spells them.
+    QStringList foldedNames;
+    QStringList fieldNames;
+};
+
+ServerStatementCache::ServerStatementCache() = default;
+ServerStatementCache::~ServerStatementCache() = default;
+
+std::shared_ptr<ServerStatementCache::Statement> ServerStatementCache::statement(QSqlDatabase& database,
+                                                                                 const QString& text)
+{
+    if (const auto found = m_statements.constFind(text); found != m_statements.cend())
+        return *found;
+    // The roll's statements are a fixed set of texts; a program that makes many more starts afresh.
+    constexpr qsizetype Kept = 256;
+    if (m_statements.size() >= Kept)
+        clear();
+    return *m_statements.insert(text, std::make_shared<Statement>(database, text));
+}
+
+void ServerStatementCache::forget(const QString& text)
+{
+    m_statements.remove(text);
+}
+
+void ServerStatementCache::clear()
+{
+    m_statements.clear();
+}
+
+namespace {
+
+ServerStatementResult runStatement(ServerStatementCache::Statement& statement,
+                                   const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                   const ServerRowSink* sink)
+{
+    QSqlQuery& query = statement.query;
     // The server prepares only reading and changing statements; one without parameters (such as a
-    // "drop index") runs as it is.
-    const QStringList parameters = parameterNames(text);
-    if (parameters.isEmpty()) {
-        if (!query.exec(text))
+    // "drop index") runs as it is, in one round trip as well.
+    if (statement.parameters.isEmpty()) {
+        if (!query.exec(statement.text))
             throw DatabaseError(engineMessage(query.lastError()));
-    } else if (!query.prepare(text)) {
-        throw DatabaseError(engineMessage(query.lastError()));
+    } else {
+        if (!statement.prepared) {
+            if (!query.prepare(statement.text))
+                throw DatabaseError(engineMessage(query.lastError()));
+            statement.prepared = true;
+        }
+        for (const QString& name : statement.parameters) {
+            const auto bound = std::find_if(bindings.cbegin(), bindings.cend(), [&name](const auto& binding) {
+                return binding.first.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (bound == bindings.cend())
+                throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
+            query.bindValue(u':' + name, boundValue(bound->second));
+        }
+        if (!query.exec())
+            throw DatabaseError(engineMessage(query.lastError()));
     }
-    for (const QString& name : parameters) {
-        const auto bound = std::find_if(bindings.cbegin(), bindings.cend(), [&name](const auto& binding) {
-            return binding.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (bound == bindings.cend())
-            throw DatabaseError(QStringLiteral("No value was given for the parameter :%1.").arg(name));
-        query.bindValue(u':' + name, boundValue(bound->second));
-    }
-    if (!parameters.isEmpty() && !query.exec())
-        throw DatabaseError(engineMessage(query.lastError()));
 
     ServerStatementResult result;
     result.rowsAffected = query.numRowsAffected();
-    if ((keepRows || sink) && query.isSelect()) {
+    result.isSelect = query.isSelect() && !statement.insert;
+    if (statement.insert) {
+        // The key the insert gave out (the last, for an insert of several rows); a row for each row
+        // inserted, as the driver knows the count only once they are read.
+        result.rowsAffected = 0;
+        while (query.next()) {
+            result.lastInsertId = query.value(0).toLongLong();
+            ++result.rowsAffected;
+        }
+    }
+    if ((keepRows || sink) && result.isSelect) {
         const QSqlRecord record = query.record();
-        for (int column = 0; column < record.count(); ++column)
-            result.fieldNames.append(spelledName(record.fieldName(column), text));
-        QVariantList row(record.count());
+        const int columns = record.count();
+        QStringList folded;
+        folded.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            folded.append(record.fieldName(column));
+        if (folded != statement.foldedNames) {
+            statement.fieldNames.clear();
+            for (const QString& name : std::as_const(folded))
+                statement.fieldNames.append(spelledName(name, statement.text));
+            statement.foldedNames = folded;
+        }
+        result.fieldNames = statement.fieldNames;
+        QVariantList row(columns);
         while (query.next()) {
             if (!sink) {
-                for (int column = 0; column < record.count(); ++column)
+                for (int column = 0; column < columns; ++column)
                     result.values.append(readValue(query.value(column)));
                 continue;
             }
-            for (int column = 0; column < record.count(); ++column)
+            for (int column = 0; column < columns; ++column)
                 row[column] = readValue(query.value(column));
             if (!(*sink)(result.fieldNames, row))
                 break;
         }
     }
-    if (text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {
-        // The key an identity column gave out last in this session.
-        QSqlQuery last(database);
-        if (last.exec(QStringLiteral("select lastval()")) && last.next())
-            result.lastInsertId = last.value(0).toLongLong();
-    }
+    // The result is let go; a prepared statement stays prepared on the server.
+    query.finish();
     return result;
+}
+
+} // namespace
+
+ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
+                                         const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                         const ServerRowSink* sink, ServerStatementCache* cache)
+{
+    if (!cache) {
+        ServerStatementCache::Statement once(database, statement);
+        return runStatement(once, bindings, keepRows, sink);
+    }
+    const std::shared_ptr<ServerStatementCache::Statement> kept = cache->statement(database, statement);
+    if (kept->running) {
+        // The same text again while its rows are being read (from the reader of those rows).
+        ServerStatementCache::Statement once(database, statement);
+        return runStatement(once, bindings, keepRows, sink);
+    }
+    try {
+        kept->running = true;
+        std::optional<std::pair<qint64, qint64>> unchangedAt;
+        if (kept->keepsAnswer && keepRows && !sink) {
+            if (const std::optional<RollMarker> marker = readRollMarker(database);
+                marker && marker->present && !marker->othersWriting)
+                unchangedAt = std::pair(marker->all, marker->others);
+            if (unchangedAt && kept->answeredAt == unchangedAt) {
+                kept->running = false;
+                return kept->answer;
+            }
+        }
+        ServerStatementResult result = runStatement(*kept, bindings, keepRows, sink);
+        kept->answeredAt = unchangedAt;
+        if (unchangedAt)
+            kept->answer = result;
+        kept->running = false;
+        return result;
+    } catch (...) {
+        kept->running = false;
+        // A statement that failed is prepared afresh next time.
+        cache->forget(statement);
+        throw;
+    }
 }

@@ -6,7 +6,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+#include <QSqlQuery>
+
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 // One statement of the roll run on a PostgreSQL server through Qt's driver, with the same meaning as
@@ -18,6 +23,7 @@ struct ServerStatementResult
     QList<QVariant> values; // row after row
     qint64 lastInsertId = 0;
     int rowsAffected = 0;
+    bool isSelect = false;
 };
 
 using ServerRowSink = std::function<bool(const QStringList& fieldNames, const QVariantList& row)>;
@@ -28,6 +34,47 @@ using ServerRowSink = std::function<bool(const QStringList& fieldNames, const QV
 // ascending, last when descending.
 QString serverDialect(const QString& statement);
 
+// The roll's change marker as one session sees it (see schema-postgresql.sql): `all` moves with every
+// changing statement on the roll's tables, `others` leaves out this session's own. While another
+// session's change is uncommitted (`othersWriting`), what it changed cannot be seen yet.
+struct RollMarker
+{
+    bool present = false;
+    qint64 all = 0;
+    qint64 others = 0;
+    bool othersWriting = false;
+};
+
+// One statement; nullopt when it cannot be read (the statement failed).
+std::optional<RollMarker> readRollMarker(QSqlDatabase& database);
+
+// What one connection keeps of the statements it ran, by their text: the server's form of the text, its
+// parameters, the spelling of its columns, and the statement itself prepared on the server, so running
+// the same text again is one round trip (EXECUTE) instead of three (PREPARE, EXECUTE, DEALLOCATE).
+// The server keeps a prepared statement for the session across transactions; when the session ends
+// (the connection closed or lost) the cache must be cleared first.
+// A count, maximum or minimum over the roll's tables alone (such as the member list's count of the
+// whole roll) is kept with its answer, and answered again without running while the roll's change
+// marker says that nothing changed: one cheap statement instead of reading every row.
+class ServerStatementCache
+{
+public:
+    struct Statement;
+    ServerStatementCache();
+    ~ServerStatementCache();
+    ServerStatementCache(const ServerStatementCache&) = delete;
+    ServerStatementCache& operator=(const ServerStatementCache&) = delete;
+
+    std::shared_ptr<Statement> statement(QSqlDatabase& database, const QString& text);
+    // Forgets one statement (after it failed) or all of them.
+    void forget(const QString& text);
+    void clear();
+    qsizetype size() const { return m_statements.size(); }
+
+private:
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
+};
+
 // Runs the statement with its parameters bound by name (":Param1" bound as "Param1"); with a sink,
 // hands it the field names and each row as it is read, keeping none, until it returns false. Every
 // parameter the statement names must be bound. Dates read as QDateTime, yes/no as bool, NULL as a null
@@ -35,4 +82,5 @@ QString serverDialect(const QString& statement);
 // failed: <name of the check>").
 ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
                                          const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
-                                         const ServerRowSink* sink = nullptr);
+                                         const ServerRowSink* sink = nullptr,
+                                         ServerStatementCache* cache = nullptr);

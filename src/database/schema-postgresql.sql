@@ -121,3 +121,17 @@ CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards;
 CREATE INDEX DocumentsByMember ON Documents (ID);
 CREATE INDEX NonMembersByName ON NonMembers (Last NULLS FIRST, First NULLS FIRST);
 CREATE INDEX DeletionsByName ON Deletions (Lastname NULLS FIRST, firstname NULLS FIRST);
+
+-- The roll's change marker: every statement that changes a table moves it on, and this session's own
+-- moves are counted apart, so a desk can tell in one cheap look whether another desk changed the roll.
+-- A sequence because it is not transactional and takes no row lock: desks never wait on each other for
+-- it. Any user of the roll may read and move it.
+CREATE SEQUENCE roll_changes;
+GRANT SELECT, USAGE ON SEQUENCE roll_changes TO PUBLIC;
+CREATE FUNCTION roll_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM nextval(format('%I.roll_changes', TG_TABLE_SCHEMA)); PERFORM set_config('corvane.own_changes', (coalesce(nullif(current_setting('corvane.own_changes', true), ''), '0')::bigint + 1)::text, false); RETURN NULL; END $$;
+CREATE TRIGGER CorMasterChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON CorMaster FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
+CREATE TRIGGER DeletionsChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Deletions FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
+CREATE TRIGGER NonMembersChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON NonMembers FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
+CREATE TRIGGER DocumentsChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Documents FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
+CREATE TRIGGER noshowChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON noshow FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
+CREATE TRIGGER membersChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON members FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();

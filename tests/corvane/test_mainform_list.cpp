@@ -151,8 +151,9 @@ private Q_SLOTS:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         save(roll, shouting, "sedtLastName", QStringLiteral("smith"));
-        // A server does not say whether another desk changed the roll meanwhile: it is listed again.
-        QCOMPARE(listedAgain(roll), TestEnvironment::onServer());
+        // Nobody else changed the roll meanwhile (on a server too, by its change marker): the saved line
+        // is carried into the list without listing again.
+        QVERIFY(!listedAgain(roll));
         compareWithListingAgain(roll);
         save(roll, nameless, "sedtLastName", QStringLiteral("Aaron"));
         compareWithListingAgain(roll);
@@ -166,7 +167,7 @@ private Q_SLOTS:
         roll.type("sedtFirstName", QStringLiteral("John"));
         markMembersQuery(roll);
         roll.click("BtnSave");
-        QCOMPARE(listedAgain(roll), TestEnvironment::onServer());
+        QVERIFY(!listedAgain(roll));
         compareWithListingAgain(roll);
 
         roll.pick(vanBuren);
@@ -174,7 +175,7 @@ private Q_SLOTS:
         roll.dialogs.setNextAnswer(BoxButton::Yes);
         markMembersQuery(roll);
         roll.click("BtnDelete");
-        QCOMPARE(listedAgain(roll), TestEnvironment::onServer());
+        QVERIFY(!listedAgain(roll));
         compareWithListingAgain(roll);
         QVERIFY(!roll.lines().join(u'\n').contains(QStringLiteral("Robert")));
 
@@ -253,9 +254,8 @@ private Q_SLOTS:
                         .startsWith(QString::number(id) + u' '))
                     place = row;
             }
-            // A member that keeps its place is announced as changed only; a server roll is listed
-            // anew after every change (nothing tells whether another desk changed it meanwhile).
-            if ((inserted.isEmpty() && moved.isEmpty()) || TestEnvironment::onServer())
+            // A member that keeps its place is announced as changed only.
+            if (inserted.isEmpty() && moved.isEmpty())
                 announced = place;
             // Among lines the list has not read, any row of them will do: they are read where they
             // stand when shown. No line shown may lie between the announced row and the place.

@@ -449,6 +449,108 @@ private Q_SLOTS:
         QCOMPARE(q.recordCount(), 0);
     }
 
+    // What the member list relies on to tell whether to list again: another connection's committed
+    // change moves the data version; a look with nothing changed and this connection's own changes do
+    // not, and those are counted by the rows they changed.
+    void theDataVersionMovesWithAnotherConnectionsChangesOnly()
+    {
+        const qint64 first = connection->dataVersion();
+        QCOMPARE(connection->dataVersion(), first);
+        const qint64 changes = connection->totalChanges();
+        insertMember(QStringLiteral("Own"), QString());
+        Query update(*connection, QStringLiteral("update CorMaster set Zip = :Zip"));
+        update.bindText(QStringLiteral("Zip"), QStringLiteral("12345"));
+        update.execute();
+        QCOMPARE(connection->totalChanges(), changes + 2);
+        QCOMPARE(connection->dataVersion(), first);
+
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        other.startTransaction();
+        Query change(other, QStringLiteral("update CorMaster set Zip = :Zip"));
+        change.bindText(QStringLiteral("Zip"), QStringLiteral("54321"));
+        change.execute();
+        other.commit();
+        const qint64 moved = connection->dataVersion();
+        QVERIFY(moved != first);
+        QCOMPARE(connection->dataVersion(), moved);
+        Query read(*connection, QStringLiteral("select Zip from CorMaster"));
+        read.open();
+        QCOMPARE(read.fieldText(QStringLiteral("Zip")), QStringLiteral("54321"));
+    }
+
+    // A count of the roll read again after each kind of change, by this connection and another, committed,
+    // uncommitted and rolled back.
+    void aCountOfTheRollFollowsEveryChange()
+    {
+        const auto count = [this] {
+            Query q(*connection, QStringLiteral("select count(*) from CorMaster"));
+            q.open();
+            return q.value(0, 0).toInt();
+        };
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        const auto otherInserts = [&other] {
+            Query q(other, QStringLiteral("insert into CorMaster (LastName) values (:Name)"));
+            q.bindText(QStringLiteral("Name"), QStringLiteral("Other"));
+            q.execute();
+        };
+        QCOMPARE(count(), 0);
+        QCOMPARE(count(), 0);
+        otherInserts();
+        QCOMPARE(count(), 1);
+        insertMember(QStringLiteral("Own"), QString());
+        QCOMPARE(count(), 2);
+        other.startTransaction();
+        otherInserts();
+        QCOMPARE(count(), 2);
+        other.commit();
+        QCOMPARE(count(), 3);
+        connection->startTransaction();
+        insertMember(QStringLiteral("Undone"), QString());
+        QCOMPARE(count(), 4);
+        connection->rollback();
+        QCOMPARE(count(), 3);
+        QCOMPARE(count(), 3);
+    }
+
+    // A server forgets its prepared statements with the session: the same statement runs again once the
+    // connection is made anew.
+    void aStatementRunsAgainAfterTheConnectionWasLost()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a connection to a server");
+        insertMember(QStringLiteral("Kept"), QStringLiteral("111"));
+        Query byZip(*connection, QStringLiteral("select LastName from CorMaster where Zip = :Zip"));
+        byZip.bindText(QStringLiteral("Zip"), QStringLiteral("111"));
+        byZip.open();
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        Query end(other, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                        "where datname = current_database() and pid <> pg_backend_pid()"));
+        end.open();
+        Query count(*connection, QStringLiteral("select count(*) from CorMaster"));
+        QVERIFY_THROWS_EXCEPTION(ConnectionLostError, count.open());
+        byZip.open();
+        QCOMPARE(byZip.fieldText(QStringLiteral("LastName")), QStringLiteral("Kept"));
+    }
+
+    // A roll on a server made without the change marker still works; every look counts as a change.
+    void aServerRollWithoutTheChangeMarkerListsAfresh()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a roll on a server");
+        QSqlQuery drop(connection->database());
+        QVERIFY(drop.exec(QStringLiteral("drop function roll_changed() cascade")));
+        QVERIFY(drop.exec(QStringLiteral("drop sequence roll_changes")));
+        insertMember(QStringLiteral("Still"), QString());
+        const qint64 first = connection->dataVersion();
+        QVERIFY(connection->dataVersion() != first);
+    }
+
     void createRefusesAnExistingFile()
     {
         CORVANE_SQLITE_FILE_ONLY();
