@@ -609,7 +609,7 @@ void registerAll(int iterations)
         }));
 
     // A member of the first screen renamed into the middle of the list, where no line has been read:
-    // the list places it by counting the members before its new name and announces one moved row.
+    // the list places it among the unread lines by its new name and announces one moved row.
     configure(registerOperation(
         "save moving a line to where none was read (row-level, repainted)", [](benchmark::State& state) {
             int id = 0;

@@ -7,10 +7,10 @@
 #include "database/Query.h"
 #include "database/Schema.h"
 
-#include <QScopeGuard>
 #include <QSet>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -41,6 +41,51 @@ void bindKey(Query& query, const QString& name, const QVariant& value)
         query.bindInteger(name, number);
     else
         query.bindText(name, value.toString());
+}
+
+// Orders two key values as the order's index holds them: NULL, then numbers, then text (with ASCII
+// letters folded in a NOCASE column, otherwise by UTF-8 bytes), then blobs.
+int compareKey(const QVariant& a, const QVariant& b, bool noCase)
+{
+    const auto storageClass = [](const QVariant& value) {
+        if (value.isNull())
+            return 0;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::Double:
+            return 1;
+        case QMetaType::QByteArray:
+            return 3;
+        default:
+            return 2;
+        }
+    };
+    const auto sign = [](auto x, auto y) { return int(x > y) - int(x < y); };
+    const int classA = storageClass(a);
+    const int classB = storageClass(b);
+    if (classA != classB)
+        return sign(classA, classB);
+    switch (classA) {
+    case 0:
+        return 0;
+    case 1:
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double)
+            return sign(a.toLongLong(), b.toLongLong());
+        return sign(a.toDouble(), b.toDouble());
+    case 2:
+        if (noCase)
+            return compareNoCase(a, b);
+        break;
+    default:
+        break;
+    }
+    const QByteArray x = classA == 3 ? a.toByteArray() : a.toString().toUtf8();
+    const QByteArray y = classA == 3 ? b.toByteArray() : b.toString().toUtf8();
+    const int common = int(std::min(x.size(), y.size()));
+    const int bytes = common > 0 ? std::memcmp(x.constData(), y.constData(), size_t(common)) : 0;
+    return bytes != 0 ? sign(bytes, 0) : sign(x.size(), y.size());
 }
 
 // One range of rows next to a row in the order: the rows with the same values of the first keys
@@ -108,11 +153,11 @@ bool MemberListModel::addMissingIndexes(Connection& connection)
 void MemberListModel::list(const QString& orderClause)
 {
     static const Order orders[] = {
-        {nameOrder(), {QStringLiteral("LastName"), QStringLiteral("Firstname")}},
-        {QStringLiteral("order by company ASC"), {QStringLiteral("Company")}},
-        {QStringLiteral("order by joincor ASC"), {QStringLiteral("JoinCor")}},
-        {QStringLiteral("order by zip ASC"), {QStringLiteral("Zip")}},
-        {QStringLiteral("order by certificate ASC"), {QStringLiteral("Certificate")}},
+        {nameOrder(), {QStringLiteral("LastName"), QStringLiteral("Firstname")}, {true, true}},
+        {QStringLiteral("order by company ASC"), {QStringLiteral("Company")}, {true, false}},
+        {QStringLiteral("order by joincor ASC"), {QStringLiteral("JoinCor")}, {false, false}},
+        {QStringLiteral("order by zip ASC"), {QStringLiteral("Zip")}, {true, false}},
+        {QStringLiteral("order by certificate ASC"), {QStringLiteral("Certificate")}, {false, false}},
     };
     const Order* order = nullptr;
     for (const Order& candidate : orders) {
@@ -318,48 +363,6 @@ std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int l
     return readRows(query);
 }
 
-qint64 MemberListModel::countBefore(const Row& row) const
-{
-    // The pieces before the row, counted instead of read: each is one range of the order's index.
-    QList<CountStatement> counts;
-    const int keyCount = int(m_order->keys.size());
-    for (int level = keyCount; level >= 0; --level) {
-        QString where;
-        std::vector<std::pair<QString, QVariant>> binds;
-        for (int k = 0; k < level; ++k) {
-            const QString& key = m_order->keys.at(k);
-            if (row.keys[k].isNull()) {
-                where += key + QStringLiteral(" is null and ");
-            } else {
-                where += key + QStringLiteral(" = :Same%1 and ").arg(k);
-                binds.emplace_back(QStringLiteral("Same%1").arg(k), row.keys[k]);
-            }
-        }
-        QStringList conditions;
-        if (level == keyCount) {
-            conditions.append(where + QStringLiteral("ID < :Id"));
-            binds.emplace_back(QStringLiteral("Id"), row.id);
-        } else if (!row.keys[level].isNull()) {
-            const QString& key = m_order->keys.at(level);
-            conditions.append(where + key + QStringLiteral(" < :Beyond"));
-            conditions.append(where + key + QStringLiteral(" is null"));
-            binds.emplace_back(QStringLiteral("Beyond"), row.keys[level]);
-        }
-        for (const QString& condition : conditions) {
-            Query count(m_connection, QStringLiteral("select count(*) from CorMaster where ") + condition);
-            for (const auto& [name, value] : binds) {
-                if (condition.contains(QLatin1Char(':') + name))
-                    bindKey(count, name, value);
-            }
-            counts.append({count.sql(), count.bindings()});
-        }
-    }
-    qint64 before = 0;
-    for (qint64 value : countOnWorker(m_connection, qobject_cast<QWidget*>(QObject::parent()), counts))
-        before += value;
-    return before;
-}
-
 std::vector<MemberListModel::Row> MemberListModel::memberRow(qint32 id) const
 {
     Query query(m_connection, selectList() + QStringLiteral("where ID = :Id"));
@@ -378,10 +381,6 @@ const MemberListModel::Row* MemberListModel::rowAt(int row) const
     };
     if (const Row* found = find())
         return found;
-    // While a change is placed, the database holds it and the lines do not yet: a line not read
-    // stays blank until the change is announced.
-    if (m_placing)
-        return nullptr;
     if (m_announcing) {
         int after = row;
         if (m_announcing->removed >= 0 && after > m_announcing->removed)
@@ -532,11 +531,68 @@ bool MemberListModel::sameKeys(const Row& a, const Row& b) const
     return true;
 }
 
+int MemberListModel::compareRows(const Row& a, const Row& b) const
+{
+    for (int k = 0; k < int(m_order->keys.size()); ++k) {
+        if (const int order = compareKey(a.keys[k], b.keys[k], m_order->noCase[k]))
+            return order;
+    }
+    return int(a.id > b.id) - int(a.id < b.id);
+}
+
+// The first row of the unread lines between two runs (or before the first, after the last) where the
+// row lies in the order, no run holding a line next to it; counted without the line at `leavingRow`
+// (read or not) when it is not -1. Each run lies wholly on one side of the row, so the runs are
+// searched by halves. Where in those lines the row is does not matter: they are read when shown, by
+// key from a neighbouring run or counted in from an end.
+int MemberListModel::gapRowOf(const Row& row, int leavingRow) const
+{
+    const auto onlyLeaving = [&](size_t i) {
+        return m_runs[i].rows.size() == 1 && m_runs[i].start == leavingRow;
+    };
+    const auto runAfter = [&](size_t i) {
+        // The leaving line is out of the order: a run of it alone takes a neighbour's side.
+        if (onlyLeaving(i)) {
+            if (i + 1 < m_runs.size())
+                ++i;
+            else if (i > 0)
+                --i;
+            else
+                return true;
+        }
+        const Run& run = m_runs[i];
+        return compareRows(run.start != leavingRow ? run.rows.front() : run.rows.back(), row) > 0;
+    };
+    size_t low = 0;
+    size_t high = m_runs.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (runAfter(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == 0)
+        return 0;
+    const int gap = m_runs[low - 1].end();
+    return leavingRow >= 0 && leavingRow < gap ? gap - 1 : gap;
+}
+
+void MemberListModel::shiftRunsFrom(int row)
+{
+    for (Run& run : m_runs) {
+        if (run.start >= row)
+            ++run.start;
+    }
+}
+
 // ---- Following a change
 
-// The member's old line is found among the lines read; its new place is next to its neighbours in
-// the order when one of them has been read, otherwise counted. A member changed or deleted whose line
-// was never read, or any other change since the list was made, means listing again.
+// The member's old line is the one read, or else lies among the unread lines where its key as noted
+// before the change puts it; its new place is next to its neighbours in the order when one of them
+// has been read, otherwise among the unread lines where its new key lies. A member changed or deleted
+// whose line was neither read nor noted, or any other change since the list was made, means listing
+// again.
 void MemberListModel::memberAboutToChange(qint32 id)
 {
     m_beforeChange.reset();
@@ -544,36 +600,47 @@ void MemberListModel::memberAboutToChange(qint32 id)
         return;
     const std::vector<Row> rows = memberRow(id);
     if (!rows.empty())
-        m_beforeChange = std::make_pair(id, rows.front().flagged);
+        m_beforeChange = rows.front();
 }
 
 void MemberListModel::followMemberChange(qint32 id, qint64 changes)
 {
-    const std::optional<std::pair<qint32, bool>> before = std::exchange(m_beforeChange, std::nullopt);
+    const std::optional<Row> before = std::exchange(m_beforeChange, std::nullopt);
     if (!m_followsChanges || !m_order)
         return;
     if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes + changes) {
         m_followsChanges = false;
         return;
     }
-    const int oldRow = cachedRowOf(id);
+    const int readRow = cachedRowOf(id);
     const std::vector<Row> found = memberRow(id);
     // A member never listed before has an ID above every one listed: IDs are never used twice.
-    const bool added = oldRow < 0 && id > m_highestId && !found.empty();
-    if (oldRow < 0 && !added) {
-        // Listed again; the number of members is known, and so are the flagged ones when the member
-        // was noted before the change (otherwise they are counted).
-        const qint64 flagged =
-            before && before->first == id
-                ? m_flagged - (before->second ? 1 : 0) + (!found.empty() && found.front().flagged ? 1 : 0)
-                : countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent()));
+    const bool added = readRow < 0 && id > m_highestId && !found.empty();
+    const bool noted = before && before->id == id;
+    if (readRow < 0 && !added && !noted) {
+        // Listed again; the number of members is known, the flagged ones are counted.
+        const qint64 flagged = countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent()));
         m_countsAfterChange = RollCounts{m_count - (found.empty() ? 1 : 0), flagged, m_highestId};
         list(m_order->clause);
         return;
     }
 
-    const Row* old = oldRow >= 0 ? rowAt(oldRow) : nullptr;
+    std::optional<Row> old;
+    int oldRow = -1;
+    if (readRow >= 0) {
+        old = *rowAt(readRow);
+        oldRow = readRow;
+    } else if (!added) {
+        old = *before;
+        oldRow = gapRowOf(*before, -1);
+    }
     const int oldFlagged = old && old->flagged ? 1 : 0;
+    const auto replaceRead = [this, readRow](const Row& now) {
+        for (Run& run : m_runs) {
+            if (readRow >= run.start && readRow < run.end())
+                run.rows[size_t(readRow - run.start)] = now;
+        }
+    };
     if (found.empty()) {
         announce({oldRow, -1, m_count - 1});
         beginRemoveRows(QModelIndex(), oldRow, oldRow);
@@ -591,10 +658,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     m_highestId = std::max(m_highestId, id);
     m_changes = m_connection.totalChanges();
     if (old && sameKeys(*old, now)) {
-        for (Run& run : m_runs) {
-            if (oldRow >= run.start && oldRow < run.end())
-                run.rows[size_t(oldRow - run.start)] = now;
-        }
+        replaceRead(now);
         emit dataChanged(index(oldRow), index(oldRow));
         return;
     }
@@ -603,6 +667,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     const int others = m_count - (old ? 1 : 0);
     const auto withoutOld = [oldRow](int row) { return oldRow >= 0 && oldRow < row ? row - 1 : row; };
     int newRow = -1;
+    bool unread = false;
     const std::vector<Row> previous = readAfter(now, 1, Direction::Backward);
     const std::vector<Row> following = readAfter(now, 1, Direction::Forward);
     if (previous.empty()) {
@@ -614,28 +679,36 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     } else if (const int next = cachedRowOf(following.front().id); next >= 0) {
         newRow = withoutOld(next);
     } else {
-        m_placing = true;
-        const auto placed = qScopeGuard([this] { m_placing = false; });
-        newRow = int(countBefore(now));
+        newRow = gapRowOf(now, oldRow);
+        unread = true;
     }
+    // A line placed among unread lines is not kept: the runs after it move down one row.
+    const auto place = [this, unread, &now](int row) {
+        if (unread)
+            shiftRunsFrom(row);
+        else
+            cacheInsertedRow(row, now);
+    };
 
     if (old && newRow == oldRow) {
-        for (Run& run : m_runs) {
-            if (oldRow >= run.start && oldRow < run.end())
-                run.rows[size_t(oldRow - run.start)] = now;
+        if (unread) {
+            dropCachedRow(oldRow);
+            place(newRow);
+        } else {
+            replaceRead(now);
         }
         emit dataChanged(index(oldRow), index(oldRow));
     } else if (old) {
         announce({oldRow, newRow, m_count});
         beginMoveRows(QModelIndex(), oldRow, oldRow, QModelIndex(), newRow > oldRow ? newRow + 1 : newRow);
         dropCachedRow(oldRow);
-        cacheInsertedRow(newRow, now);
+        place(newRow);
         m_announcing.reset();
         endMoveRows();
     } else {
         announce({-1, newRow, m_count + 1});
         beginInsertRows(QModelIndex(), newRow, newRow);
-        cacheInsertedRow(newRow, now);
+        place(newRow);
         ++m_count;
         m_announcing.reset();
         endInsertRows();

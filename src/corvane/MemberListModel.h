@@ -17,7 +17,9 @@ class Query;
 // in which the order's index holds them.
 // A change of one member that the window makes itself is carried into the list where listing again
 // would put it, with row-level notifications, as long as nothing else changed the database since the
-// list was made; otherwise the list is listed again.
+// list was made; otherwise the list is listed again. A line that leaves or joins lines not read yet
+// is announced at a row among them, found by its key without counting: which one does not matter, as
+// they are read where they stand when shown.
 class MemberListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -38,7 +40,7 @@ public:
     // Lists the roll by name, keeping the lines when they are what listing again would give.
     void listByName();
     // Notes the member as it stands before the window changes it, so that a change of a member whose
-    // line was not read needs no count of the flagged members.
+    // line was not read is placed by its old key and needs no count of the flagged members.
     void memberAboutToChange(qint32 id);
     // Carries a change of one member, just committed through the model's connection and counting
     // `changes` rows in all, into the list.
@@ -73,6 +75,8 @@ private:
     {
         QString clause;
         QStringList keys;
+        // Whether each key is text compared with ASCII letters folded (COLLATE NOCASE).
+        bool noCase[2] = {false, false};
     };
     enum class Direction
     {
@@ -94,7 +98,9 @@ private:
     std::vector<Row> readAfter(const Row& from, int limit, Direction direction) const;
     std::vector<Row> readFromEnd(int offset, int limit, Direction direction) const;
     std::vector<Row> readRows(Query& query) const;
-    qint64 countBefore(const Row& row) const;
+    int compareRows(const Row& a, const Row& b) const;
+    int gapRowOf(const Row& row, int leavingRow) const;
+    void shiftRunsFrom(int row);
     std::vector<Row> memberRow(qint32 id) const;
     QString selectList() const;
     QString orderBy(Direction direction) const;
@@ -126,10 +132,9 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_changes = -1;
     bool m_followsChanges = false;
-    bool m_placing = false;
     // The counts of the roll after a change of this window that lists the roll again.
     std::optional<RollCounts> m_countsAfterChange;
-    // The member about to be changed and whether it was flagged.
-    std::optional<std::pair<qint32, bool>> m_beforeChange;
+    // The member about to be changed, as it stood.
+    std::optional<Row> m_beforeChange;
     bool m_indexesChecked = false;
 };

@@ -9,6 +9,7 @@
 #include "database/Query.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 
 namespace {
 
@@ -209,11 +210,16 @@ private Q_SLOTS:
         roll.start();
         QAbstractItemModelTester tester(roll.list()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto idOf = [](const QString& line) {
+            return QString(line).remove(QStringLiteral("True - ")).section(u' ', 0, 0).toInt();
+        };
+        // The members whose lines the list has shown since it was listed.
+        QSet<int> shown;
         // The lines at both ends and in the middle, as a user scrolling there would have read them.
         const auto readEnds = [&] {
             const QAbstractItemModel& model = *roll.list()->model();
             for (int row : {0, model.rowCount() / 2, model.rowCount() - 1})
-                model.index(row, 0).data();
+                shown.insert(idOf(model.index(row, 0).data().toString()));
         };
         // Clicks the member's line found in the whole listing, so that the list reads only the lines
         // around it and those read before; then lists anew after comparing.
@@ -226,6 +232,7 @@ private Q_SLOTS:
                         .startsWith(QString::number(id) + u' '))
                     roll.clickRow(row);
             }
+            shown.insert(id);
         };
         // The place the list announced for the member it moved or added, as the row it ends up on.
         QSignalSpy inserted(roll.list()->model(), &QAbstractItemModel::rowsInserted);
@@ -250,7 +257,13 @@ private Q_SLOTS:
             // A member that keeps its place is announced as changed only.
             if (inserted.isEmpty() && moved.isEmpty())
                 announced = place;
-            QCOMPARE(announced, place);
+            // Among lines the list has not read, any row of them will do: they are read where they
+            // stand when shown. No line shown may lie between the announced row and the place.
+            for (int row = std::min(announced, place); row <= std::max(announced, place); ++row) {
+                const int between = idOf(lines.value(row));
+                QVERIFY2(between == id || !shown.contains(between),
+                         qPrintable(QStringLiteral("announced %1, placed %2").arg(announced).arg(place)));
+            }
             inserted.clear();
             moved.clear();
         };
@@ -260,6 +273,7 @@ private Q_SLOTS:
             QVERIFY(count == roll.list()->model()->rowCount());
             compareWithListingAgain(roll);
             roll.window->PrepareListBox(NameOrder);
+            shown.clear();
         };
         struct Edit
         {
@@ -275,6 +289,8 @@ private Q_SLOTS:
             {7, "sedtLastName", QString()},
             {1000, "sedtLastName", QStringLiteral("Mm")},
             {10, "sedtLastName", QStringLiteral("Smith")},
+            // Between "Abbott" and "SMITH" with letters folded, after them by bytes.
+            {20, "sedtLastName", QStringLiteral("bob")},
         };
         for (const Edit& edit : edits) {
             pickAlone(edit.id);
@@ -335,7 +351,8 @@ private Q_SLOTS:
         compareAndStartAfresh();
 
         // Members whose lines were not read since the roll was listed anew while the editor showed
-        // them: a flagged member deleted (the card count drops), another member saved.
+        // them: a flagged member deleted (the card count drops) while lines at both ends and in the
+        // middle have been read, another member saved while only the first lines have.
         const int flagged =
             roll.rows(QStringLiteral("select min(ID) as n from CorMaster where Cards <> 0 and ID > 550"))
                 .value(0)
@@ -343,6 +360,7 @@ private Q_SLOTS:
                 .toInt();
         pickAlone(flagged);
         roll.window->PrepareListBox(NameOrder);
+        readEnds();
         roll.type("sDeleteReason", QStringLiteral("Moved away"));
         roll.dialogs.setNextAnswer(BoxButton::Yes);
         roll.click("BtnDelete");
