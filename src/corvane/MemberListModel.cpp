@@ -167,7 +167,7 @@ void MemberListModel::list(const QString& orderClause)
 
     // A roll unchanged since it was last listed keeps its counts in any order.
     std::optional<RollCounts> known = std::exchange(m_countsAfterChange, std::nullopt);
-    if (m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
+    if (!known && m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
         m_connection.totalChanges() == m_changes)
         known = RollCounts{m_count, m_flagged, m_highestId};
 
@@ -616,7 +616,10 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     const std::vector<Row> found = memberRow(id);
     // A member never listed before has an ID above every one listed: IDs are never used twice.
     const bool added = readRow < 0 && id > m_highestId && !found.empty();
-    const bool noted = before && before->id == id;
+    // Lines among unread ones are placed by the program's own comparison, which is SQLite's; a
+    // server orders text by its collation, so there such a change lists again.
+    const bool placesByKey = !m_connection.isServer();
+    const bool noted = before && before->id == id && placesByKey;
     if (readRow < 0 && !added && !noted) {
         // Listed again; the number of members is known, the flagged ones are counted.
         const qint64 flagged = countFlagged(m_connection, qobject_cast<QWidget*>(QObject::parent()));
@@ -678,9 +681,13 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         newRow = withoutOld(at) + 1;
     } else if (const int next = cachedRowOf(following.front().id); next >= 0) {
         newRow = withoutOld(next);
-    } else {
+    } else if (placesByKey) {
         newRow = gapRowOf(now, oldRow);
         unread = true;
+    } else {
+        m_countsAfterChange = RollCounts{m_count + (old ? 0 : 1), m_flagged, m_highestId};
+        list(m_order->clause);
+        return;
     }
     // A line placed among unread lines is not kept: the runs after it move down one row.
     const auto place = [this, unread, &now](int row) {

@@ -237,7 +237,17 @@ private Q_SLOTS:
         // The place the list announced for the member it moved or added, as the row it ends up on.
         QSignalSpy inserted(roll.list()->model(), &QAbstractItemModel::rowsInserted);
         QSignalSpy moved(roll.list()->model(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy listedAgain(roll.list()->model(), &QAbstractItemModel::modelReset);
         const auto announcedRowIsItsPlace = [&](int id) {
+            // Only a server roll lists again to place a line among unread ones: it orders text by
+            // its own collation.
+            if (!listedAgain.isEmpty()) {
+                QVERIFY(TestEnvironment::onServer());
+                listedAgain.clear();
+                inserted.clear();
+                moved.clear();
+                return;
+            }
             int announced = -1;
             if (!inserted.isEmpty())
                 announced = inserted.last().at(1).toInt();
@@ -291,12 +301,15 @@ private Q_SLOTS:
             {10, "sedtLastName", QStringLiteral("Smith")},
             // Between "Abbott" and "SMITH" with letters folded, after them by bytes.
             {20, "sedtLastName", QStringLiteral("bob")},
+            // Beside "Abbott" by a server's collation, after "Zeta" by SQLite's.
+            {30, "sedtLastName", QStringLiteral("Ávila")},
         };
         for (const Edit& edit : edits) {
             pickAlone(edit.id);
             roll.box(edit.box)->setText(edit.text);
             inserted.clear();
             moved.clear();
+            listedAgain.clear();
             roll.click("BtnSave");
             if (QString::fromLatin1(edit.box) == QLatin1String("sedtLastName"))
                 announcedRowIsItsPlace(edit.id);
@@ -308,6 +321,7 @@ private Q_SLOTS:
             readEnds();
             inserted.clear();
             moved.clear();
+            listedAgain.clear();
             roll.click("BtnSave");
             announcedRowIsItsPlace(roll.rows(QStringLiteral("select max(ID) as n from CorMaster"))
                                        .value(0)
