@@ -14,21 +14,22 @@ const QString HighestId = QStringLiteral("select max(ID) from CorMaster");
 // than through the window connection's large cache.
 const QString SmallCache = QStringLiteral("PRAGMA cache_size = -256");
 
-QList<qint64> countOn(Connection& connection, const QList<CountStatement>& statements)
+QList<qint64> countOn(Connection& connection, const QStringList& statements)
 {
     QList<qint64> values;
-    for (const CountStatement& statement : statements) {
-        Query query(connection, statement.sql);
-        query.setBindings(statement.bindings);
+    for (const QString& statement : statements) {
+        Query query(connection, statement);
         query.open();
         values.append(query.value(0, 0).toLongLong());
     }
     return values;
 }
 
-} // namespace
-
-QList<qint64> countOnWorker(Connection& connection, QWidget* parent, const QList<CountStatement>& statements)
+// Runs count statements over the roll and gives their first values, in order. On a roll file they
+// run on a thread with a connection of their own and a small page cache, since a count steps through
+// a whole range of an index: the window keeps painting, a busy indicator shows if it takes a while,
+// and the pages read do not crowd the window connection's cache. On a server they run on `connection`.
+QList<qint64> countOnWorker(Connection& connection, QWidget* parent, const QStringList& statements)
 {
     if (connection.isServer())
         return countOn(connection, statements);
@@ -44,14 +45,15 @@ QList<qint64> countOnWorker(Connection& connection, QWidget* parent, const QList
     return values;
 }
 
+} // namespace
+
 RollCounts countRoll(Connection& connection, QWidget* parent)
 {
-    const QList<qint64> values =
-        countOnWorker(connection, parent, {{CountMembers, {}}, {CountFlagged, {}}, {HighestId, {}}});
+    const QList<qint64> values = countOnWorker(connection, parent, {CountMembers, CountFlagged, HighestId});
     return {values.at(0), values.at(1), values.at(2)};
 }
 
 qint64 countFlagged(Connection& connection, QWidget* parent)
 {
-    return countOnWorker(connection, parent, {{CountFlagged, {}}}).at(0);
+    return countOnWorker(connection, parent, {CountFlagged}).at(0);
 }
