@@ -23,8 +23,10 @@ constexpr int MostCachedRows = 16384;
 // Lines read at a time by a search.
 constexpr int SearchRows = 4096;
 
-// The prefix of the list's own index names in the schema.
-const QLatin1String ListIndexPrefix("CREATE INDEX CorMasterList");
+// The prefixes of the index names in the schema that the program adds to an older roll: the list's
+// own, and the printed lists'.
+const QLatin1String AddedIndexPrefixes[] = {QLatin1String("CREATE INDEX CorMasterList"),
+                                            QLatin1String("CREATE INDEX CorMasterPrint")};
 
 QString simplifiedClause(const QString& clause)
 {
@@ -130,7 +132,8 @@ bool MemberListModel::addMissingIndexes(Connection& connection)
         existing.insert(names.fieldText(QStringLiteral("name")).toLower());
     QStringList missing;
     for (const QString& line : schemaSql().split(QLatin1Char('\n'))) {
-        if (!line.startsWith(ListIndexPrefix))
+        if (std::none_of(std::begin(AddedIndexPrefixes), std::end(AddedIndexPrefixes),
+                         [&](QLatin1String prefix) { return line.startsWith(prefix); }))
             continue;
         if (!existing.contains(line.section(QLatin1Char(' '), 2, 2).toLower()))
             missing.append(line.trimmed().chopped(1));

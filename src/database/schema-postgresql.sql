@@ -118,6 +118,12 @@ CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor NULLS FIRST, ID NULLS 
 CREATE INDEX CorMasterListByZip ON CorMaster (Zip NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, JoinCor, Cards);
 CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, JoinCor, Cards);
 CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards;
+-- The printed lists grouped by company or status, and the members whose birthday or anniversary
+-- falls on a day (month * 100 + day of the date in UTC), each in name order.
+CREATE INDEX CorMasterPrintByCompany ON CorMaster (upper(coalesce(nullif(trim(Company), ''), '(none)')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST);
+CREATE INDEX CorMasterPrintByStatus ON CorMaster (upper(coalesce(nullif(trim(Status), ''), '(none)')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST);
+CREATE INDEX CorMasterPrintBirthdays ON CorMaster ((extract(month FROM DOB AT TIME ZONE 'UTC') * 100 + extract(day FROM DOB AT TIME ZONE 'UTC')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (DOB);
+CREATE INDEX CorMasterPrintAnniversaries ON CorMaster ((extract(month FROM Joined AT TIME ZONE 'UTC') * 100 + extract(day FROM Joined AT TIME ZONE 'UTC')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (Joined);
 CREATE INDEX DocumentsByMember ON Documents (ID);
 CREATE INDEX NonMembersByName ON NonMembers (Last NULLS FIRST, First NULLS FIRST);
 CREATE INDEX DeletionsByName ON Deletions (Lastname NULLS FIRST, firstname NULLS FIRST);

@@ -97,6 +97,14 @@ CREATE INDEX CorMasterListByZip ON CorMaster (Zip, ID, LastName, Firstname, Join
 CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate, ID, LastName, Firstname, JoinCor, Cards);
 CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards <> 0;
 CREATE INDEX CorMasterListCount ON CorMaster (Cards);
+-- The printed lists: grouped by company or status (the group expression of their statements, then
+-- the name order, so the first page needs no sort and the count by group reads this index alone), and
+-- the members whose birthday or anniversary falls on a day, in name order, by the month and day of
+-- the date text ("MM-DD"). The program adds the indexes named CorMasterPrint... as it adds the list's.
+CREATE INDEX CorMasterPrintByCompany ON CorMaster (upper(coalesce(nullif(trim(Company), ''), '(none)')), LastName, Firstname, ID);
+CREATE INDEX CorMasterPrintByStatus ON CorMaster (upper(coalesce(nullif(trim(Status), ''), '(none)')), LastName, Firstname, ID);
+CREATE INDEX CorMasterPrintBirthdays ON CorMaster (substr(DOB, 6, 5), LastName, Firstname, ID, DOB);
+CREATE INDEX CorMasterPrintAnniversaries ON CorMaster (substr(Joined, 6, 5), LastName, Firstname, ID, Joined);
 -- The lookups of a member's documents and the other lists by name.
 CREATE INDEX DocumentsByMember ON Documents (ID);
 CREATE INDEX NonMembersByName ON NonMembers ("Last", "First");

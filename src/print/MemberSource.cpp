@@ -124,6 +124,7 @@ RowConverter memberRowConverter(const QStringList& statementFields, const QStrin
             const int column = columns.at(i);
             values[i] = column >= 0 ? storedValue(row.at(column)) : computedValue(column, address, text);
         }
+        return true;
     };
 }
 

@@ -83,14 +83,20 @@ struct MemberStatements
 MemberStatements memberStatements(const PrintRequest& request, const QString& groupColumn)
 {
     const Members members = membersOf(request.option);
+    // The same expression as the index of the grouped order (collation and all), or it is not used.
     const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
-    QString where = QStringLiteral(" from CorMaster where 1 = 1");
+    QStringList conditions;
     if (members != Members::One && !request.company.trimmed().isEmpty())
-        where += QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))");
+        conditions.append(QStringLiteral("upper(trim(Company)) = upper(trim(:Param1))"));
     if (members == Members::Flagged)
-        where += QStringLiteral(" and Cards <> 0");
+        conditions.append(QStringLiteral("Cards <> 0"));
     if (members == Members::One)
-        where += QStringLiteral(" and ID = :Param2");
+        conditions.append(QStringLiteral("ID = :Param2"));
+    // A count without a condition is counted from the roll's narrowest index.
+    const QString where =
+        QStringLiteral(" from CorMaster") +
+        (conditions.isEmpty() ? QString()
+                              : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")));
     MemberStatements statements;
     // The group's expression, not its name: the server takes no column alias inside an expression.
     statements.rows =
@@ -100,8 +106,10 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
         where +
         (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
                                : QStringLiteral(" order by upper(%1), LastName, Firstname, ID").arg(group));
-    statements.count = QStringLiteral("select count(*)") + where;
-    if (!groupColumn.isEmpty())
+    // Grouped rows are counted by their groups alone.
+    if (groupColumn.isEmpty())
+        statements.count = QStringLiteral("select count(*)") + where;
+    else
         statements.groupSizes = QStringLiteral("select count(*)") + where +
                                 QStringLiteral(" group by upper(%1) order by upper(%1)").arg(group);
     return statements;
@@ -150,8 +158,13 @@ BackgroundStatement memberReading(Connection& connection, const PrintRequest& re
     const MemberStatements statements = memberStatements(request, groupColumn);
     Query query(connection, statements.rows);
     bindMembers(query, request);
-    return {connection.databasePath(), statements.rows,       query.bindings(),
-            statements.count,          statements.groupSizes, memberRowConverter};
+    return {connection.databasePath(),
+            statements.rows,
+            query.bindings(),
+            statements.count,
+            statements.groupSizes,
+            memberRowConverter,
+            {}};
 }
 
 QString companySubtitle(const PrintRequest& request)
@@ -177,30 +190,85 @@ LabelStock stockFor(const PrintRequest& request, const LabelStockCatalog& catalo
     return *stock;
 }
 
-// The rows of the special dates, from the members of the request.
-MemoryDataSource specialDatesSource(Query& query, const PrintRequest& request)
+// The special dates, read day by day of the stretch: each day's birthdays, then its anniversaries,
+// each in name order, so the rows come in the order of the printed list and the first page needs only
+// the first days. Each day's members are found by the month and day of their date through its index.
+// A row is kept only when the occasion falls on the day by the rule of the special dates.
+BackgroundStatement specialDatesReading(Connection& connection, const PrintRequest& request)
 {
-    QList<MemberDates> members;
-    members.reserve(query.recordCount());
-    MemberSource source(query);
-    const int id = query.fieldIndex(QStringLiteral("ID"));
-    const int dob = query.fieldIndex(QStringLiteral("DOB"));
-    const int joinedColumn = query.fieldIndex(QStringLiteral("Joined"));
-    for (int row = 0; row < query.recordCount(); ++row) {
-        members.append({query.value(row, id).toInt(), source.value(row, QStringLiteral("Name")).toString(),
-                        query.value(row, dob).toDate(), query.value(row, joinedColumn).toDate()});
+    const bool server = connection.isServer();
+    const bool byCompany = !request.company.trimmed().isEmpty();
+    BackgroundStatement reading;
+    reading.databasePath = connection.databasePath();
+    if (!request.startDate.isValid())
+        return reading;
+    const QDate dayZero(1899, 12, 30);
+    const auto monthDayOf = [server](const QString& column) {
+        return server ? QStringLiteral("(extract(month FROM %1 AT TIME ZONE 'UTC') * 100 + "
+                                       "extract(day FROM %1 AT TIME ZONE 'UTC'))")
+                            .arg(column)
+                      : QStringLiteral("substr(%1, 6, 5)").arg(column);
+    };
+    const auto monthDay = [server](int month, int day) {
+        return server ? QVariant(month * 100 + day)
+                      : QVariant(QStringLiteral("%1-%2")
+                                     .arg(month, 2, 10, QLatin1Char('0'))
+                                     .arg(day, 2, 10, QLatin1Char('0')));
+    };
+    for (int offset = 0; offset < SpecialDatesDays; ++offset) {
+        const QDate day = request.startDate.addDays(offset);
+        // 28 February of a year without a 29th is the day of those born on the 29th as well.
+        const bool withLeapDay = day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year());
+        for (const SpecialDate::Kind kind : {SpecialDate::Kind::Birthday, SpecialDate::Kind::Anniversary}) {
+            const QString column =
+                kind == SpecialDate::Kind::Birthday ? QStringLiteral("DOB") : QStringLiteral("Joined");
+            StatementPart part;
+            part.sql =
+                QStringLiteral("select ID, LastName, Firstname, %1 as Original from CorMaster where %2 ")
+                    .arg(column, monthDayOf(column)) +
+                (withLeapDay ? QStringLiteral("in (:Day, :LeapDay)") : QStringLiteral("= :Day")) +
+                QStringLiteral(" and %1 <> :DayZero").arg(column) +
+                (byCompany ? QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))") : QString()) +
+                QStringLiteral(" order by LastName, Firstname, ID");
+            part.bindings.append({QStringLiteral("Day"), monthDay(day.month(), day.day())});
+            if (withLeapDay)
+                part.bindings.append({QStringLiteral("LeapDay"), monthDay(2, 29)});
+            part.bindings.append({QStringLiteral("DayZero"), QVariant(dayZero.startOfDay(Qt::UTC))});
+            if (byCompany)
+                part.bindings.append({QStringLiteral("Param1"), QVariant(request.company)});
+            part.converter = [day, kind](const QStringList& statementFields, const QStringList& fields) {
+                const RowConverter name = memberRowConverter(statementFields, {QStringLiteral("Name")});
+                int original = 0;
+                while (original < statementFields.size() &&
+                       statementFields.at(original).compare(QLatin1String("Original"), Qt::CaseInsensitive) !=
+                           0)
+                    ++original;
+                return RowConverter([=](const QVariantList& row, QVariantList& values) {
+                    const int years = yearsReachedOn(row.at(original).toDate(), day);
+                    if (years <= 0)
+                        return false;
+                    QVariantList names(1);
+                    name(row, names);
+                    for (qsizetype i = 0; i < fields.size(); ++i) {
+                        const QString& field = fields.at(i);
+                        const auto is = [&](const char* wanted) {
+                            return field.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+                        };
+                        values[i] = is("EventDate") ? QVariant(day)
+                                    : is("Kind")    ? QVariant(kind == SpecialDate::Kind::Birthday
+                                                                   ? QStringLiteral("Birthday")
+                                                                   : QStringLiteral("Anniversary"))
+                                    : is("Name")    ? names.at(0)
+                                    : is("Reached") ? QVariant(reachedText(kind, years))
+                                                    : QVariant();
+                    }
+                    return true;
+                });
+            };
+            reading.parts.append(part);
+        }
     }
-    MemoryDataSource rows({QStringLiteral("EventDate"), QStringLiteral("Kind"), QStringLiteral("Name"),
-                           QStringLiteral("Reached")});
-    for (const SpecialDate& d : specialDatesFrom(request.startDate, members)) {
-        const bool birthday = d.kind == SpecialDate::Kind::Birthday;
-        rows.addRow(
-            {d.date, birthday ? QStringLiteral("Birthday") : QStringLiteral("Anniversary"), d.name,
-             birthday ? QStringLiteral("Age %1").arg(d.years)
-                      : (d.years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(d.years))});
-    }
-    rows.open();
-    return rows;
+    return reading;
 }
 
 // A list of another table, narrowed to a company when one is chosen.
@@ -221,7 +289,8 @@ PreparedReport otherTable(Connection& connection, const PrintRequest& request, c
                              query.bindings(),
                              QStringLiteral("select count(*) ") + rows,
                              {},
-                             memberRowConverter});
+                             memberRowConverter,
+                             {}});
     return prepareReport(layout, source, startedAt, locale);
 }
 
@@ -309,11 +378,11 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
     switch (request.option) {
     case O::NonMemberList:
         return otherTable(connection, request, frxNonMembersLayout(), QStringLiteral("nonMembers"),
-                          QStringLiteral("Company"), QStringLiteral("order by last,first"), startedAt,
+                          QStringLiteral("Company"), QStringLiteral("order by last, first, ID"), startedAt,
                           locale);
     case O::DeletedMembers:
         return otherTable(connection, request, frxDeletedLayout(), QStringLiteral("deletions"),
-                          QStringLiteral("lastcomp"), QStringLiteral("order by Lastname, firstname"),
+                          QStringLiteral("lastcomp"), QStringLiteral("order by Lastname, firstname, id"),
                           startedAt, locale);
     default:
         break;
@@ -332,10 +401,9 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
         groupColumn = QStringLiteral("Company");
     else if (request.option == O::ListsByStatus)
         groupColumn = QStringLiteral("Status");
-    // One member, and the special dates (which sort the members' dates), are read here; the rest of the
-    // whole-roll outputs as their pages need them.
+    // One member is read here; the whole-roll outputs as their pages need them.
     Query query(connection);
-    const bool readHere = isForOneMember(request.option) || request.option == O::SpecialDates;
+    const bool readHere = isForOneMember(request.option);
     if (readHere)
         openMembers(query, request, groupColumn);
     MemberSource oneMember(query);
@@ -380,7 +448,7 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
             QStringLiteral("Birthdays and anniversaries from %1 to %2")
                 .arg(locale.toString(request.startDate, format),
                      locale.toString(request.startDate.addDays(SpecialDatesDays - 1), format));
-        MemoryDataSource rows = specialDatesSource(query, request);
+        BackgroundSource rows(specialDatesReading(connection, request));
         return prepareReport(specialDatesLayout(dates + QStringLiteral(" \u2013 ") + subtitle), rows,
                              startedAt, locale);
     }

@@ -8,6 +8,7 @@
 #include <malloc.h>
 #endif
 #include <future>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -102,32 +103,19 @@ private:
                     sizes.reserve(size_t(groups.recordCount()));
                     for (int row = 0; row < groups.recordCount(); ++row)
                         sizes.push_back(groups.value(row, 0).toInt());
+                    const int rows = std::accumulate(sizes.begin(), sizes.end(), 0);
                     setGroupSizes(std::move(sizes));
+                    // The groups tell the number of rows when no count is asked for.
+                    if (m_statement.countSql.isEmpty())
+                        setExpectedRows(rows);
                 }
-                Query statement(connection, m_statement.sql);
-                statement.setBindings(m_statement.bindings);
-                RowConverter convert;
-                QVariantList values(m_fields.size());
-                const auto take = [&](const QVariantList& row) {
-                    if (!convert)
-                        convert = converterFor(statement.fieldNames());
-                    convert(row, values);
-                    append(values);
+                QList<StatementPart> parts = m_statement.parts;
+                if (!m_statement.sql.isEmpty())
+                    parts.prepend({m_statement.sql, m_statement.bindings, m_statement.converter});
+                for (const StatementPart& part : parts) {
+                    if (!readPart(connection, part, tell))
+                        break;
                     tell(QString());
-                    return !m_stop.load();
-                };
-                if (connection.isServer()) {
-                    // A server hands its rows over whole.
-                    statement.open();
-                    QVariantList row(statement.fieldCount());
-                    for (int r = 0; r < statement.recordCount(); ++r) {
-                        for (int column = 0; column < statement.fieldCount(); ++column)
-                            row[column] = statement.value(r, column);
-                        if (!take(row))
-                            break;
-                    }
-                } else {
-                    statement.forEachRow(take);
                 }
             } catch (...) {
                 connection.rollback();
@@ -147,10 +135,42 @@ private:
 #endif
     }
 
-    RowConverter converterFor(const QStringList& names) const
+    // Appends the rows of one statement; false once the reading is to stop.
+    template <typename Tell> bool readPart(Connection& connection, const StatementPart& part, Tell& tell)
     {
-        if (m_statement.converter)
-            return m_statement.converter(names, m_fields);
+        Query statement(connection, part.sql);
+        statement.setBindings(part.bindings);
+        RowConverter convert;
+        QVariantList values(m_fields.size());
+        const auto take = [&](const QVariantList& row) {
+            if (!convert)
+                convert = converterFor(part.converter, statement.fieldNames());
+            if (convert(row, values)) {
+                append(values);
+                tell(QString());
+            }
+            return !m_stop.load();
+        };
+        if (connection.isServer()) {
+            // A server hands its rows over whole.
+            statement.open();
+            QVariantList row(statement.fieldCount());
+            for (int r = 0; r < statement.recordCount(); ++r) {
+                for (int column = 0; column < statement.fieldCount(); ++column)
+                    row[column] = statement.value(r, column);
+                if (!take(row))
+                    return false;
+            }
+            return true;
+        }
+        statement.forEachRow(take);
+        return !m_stop.load();
+    }
+
+    RowConverter converterFor(const ConverterMaker& maker, const QStringList& names) const
+    {
+        if (maker)
+            return maker(names, m_fields);
         QList<int> columns;
         for (const QString& field : m_fields) {
             int found = -1;
@@ -162,6 +182,7 @@ private:
         return [columns](const QVariantList& row, QVariantList& values) {
             for (qsizetype i = 0; i < columns.size(); ++i)
                 values[i] = columns.at(i) >= 0 ? row.at(columns.at(i)) : QVariant();
+            return true;
         };
     }
 
@@ -188,6 +209,6 @@ std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& st
 
 std::shared_ptr<const ReportRows> readQueryInBackground(const Query& query, const QStringList& fields)
 {
-    return readInBackground({query.connection().databasePath(), query.sql(), query.bindings(), {}, {}, {}},
-                            fields);
+    return readInBackground(
+        {query.connection().databasePath(), query.sql(), query.bindings(), {}, {}, {}, {}}, fields);
 }

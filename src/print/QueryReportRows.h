@@ -16,11 +16,19 @@ class Query;
 // close afterwards without changing the report.
 std::shared_ptr<const ReportRows> sharedQueryRows(const Query& query, const QStringList& fields);
 
-// Turns one row of a statement into the values of a report's fields.
-using RowConverter = std::function<void(const QVariantList& row, QVariantList& values)>;
+// Turns one row of a statement into the values of a report's fields; false leaves the row out.
+using RowConverter = std::function<bool(const QVariantList& row, QVariantList& values)>;
 // Makes the converter once the statement's field names are known.
 using ConverterMaker =
     std::function<RowConverter(const QStringList& statementFields, const QStringList& fields)>;
+
+// One more statement whose rows follow those of the statement before it.
+struct StatementPart
+{
+    QString sql;
+    QList<std::pair<QString, QVariant>> bindings;
+    ConverterMaker converter;
+};
 
 // A statement to read for a report on a thread of its own.
 struct BackgroundStatement
@@ -34,6 +42,8 @@ struct BackgroundStatement
     QString groupSizesSql;
     // Empty: each field is the statement's column of that name.
     ConverterMaker converter;
+    // Read after the statement (which may be empty), in turn, in the same read transaction.
+    QList<StatementPart> parts;
 };
 
 // Reads the statement over a connection of its own to the same file, in one read transaction, into

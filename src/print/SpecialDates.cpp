@@ -17,12 +17,12 @@ QDate inYear(const QDate& original, int year)
 void addOccasions(QList<SpecialDate>& result, const MemberDates& member, const QDate& original,
                   SpecialDate::Kind kind, const QDate& start, const QDate& end)
 {
-    if (!original.isValid() || original == DayZero)
+    if (!original.isValid())
         return;
     // The stretch is shorter than a year, so it meets at most the years of its two ends.
     for (int year = start.year(); year <= end.year(); ++year) {
         const QDate day = inYear(original, year);
-        const int years = year - original.year();
+        const int years = yearsReachedOn(original, day);
         if (day < start || day > end || years <= 0)
             continue;
         result.append({day, kind, years, member.memberId, member.name});
@@ -30,6 +30,20 @@ void addOccasions(QList<SpecialDate>& result, const MemberDates& member, const Q
 }
 
 } // namespace
+
+int yearsReachedOn(const QDate& original, const QDate& day)
+{
+    if (!original.isValid() || original == DayZero || !day.isValid() || inYear(original, day.year()) != day)
+        return 0;
+    return std::max(0, day.year() - original.year());
+}
+
+QString reachedText(SpecialDate::Kind kind, int years)
+{
+    if (kind == SpecialDate::Kind::Birthday)
+        return QStringLiteral("Age %1").arg(years);
+    return years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
+}
 
 QList<SpecialDate> specialDatesFrom(const QDate& start, const QList<MemberDates>& members, int days)
 {

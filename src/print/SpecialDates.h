@@ -29,6 +29,14 @@ struct MemberDates
 
 inline constexpr int SpecialDatesDays = 31;
 
+// The years reached on `day` by a birthday or anniversary of `original` that falls on it; 0 when none
+// falls on it (a date not known, another day, or a year not yet reached). A 29 February falls on
+// 28 February in a year without one.
+int yearsReachedOn(const QDate& original, const QDate& day);
+
+// The text of the years reached: "Age 56", "1 year", "25 years".
+QString reachedText(SpecialDate::Kind kind, int years);
+
 // The occasions of each member in the `days` days from `start` (start included), in date order, then
 // birthdays before anniversaries, then by the order the members came in. A 29 February falls on
 // 28 February in a year without one. Nothing is listed for a year not yet reached (age or years 0).

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,6 +37,41 @@ template <typename T> T get(const char*& at)
     return value;
 }
 
+// Passes over one value of a row.
+void skipValue(const char*& at)
+{
+    switch (*at++) {
+    case Int8:
+        at += 2;
+        break;
+    case Int32:
+        at += 1 + sizeof(qint32);
+        break;
+    case Int64:
+    case Double:
+        at += 8;
+        break;
+    case ShortLatin1:
+        at += 1 + quint8(*at);
+        break;
+    case Latin1:
+        at += get<qint32>(at);
+        break;
+    case Utf16:
+        at += 2 * qsizetype(get<qint32>(at));
+        break;
+    case LocalDateTime:
+    case UtcDateTime:
+        at += sizeof(qint64) + sizeof(qint32);
+        break;
+    case Other:
+        at += sizeof(qint32);
+        break;
+    default: // Null, False, True: the tag alone
+        break;
+    }
+}
+
 bool isLatin1(const QString& text)
 {
     for (QChar ch : text)
@@ -57,7 +93,31 @@ void CompactRows::setExpectedRows(int count)
 
 void CompactRows::append(const QVariantList& values)
 {
+    bool full = false;
+    {
+        std::lock_guard lock(m_mutex);
+        appendLocked(values);
+        full = m_rows % kRowsPerChunk == 0;
+    }
+    if (full)
+        compressFullChunk();
+}
+
+// Only the appending thread changes a chunk, so it reads the full chunk's bytes without the lock and
+// holds the lock only to put the compressed bytes in their place.
+void CompactRows::compressFullChunk()
+{
+    const Chunk& full = *m_chunks.back();
+    QByteArray packed = qCompress(full.bytes, 1);
     std::lock_guard lock(m_mutex);
+    Chunk& chunk = *m_chunks.back();
+    chunk.bytes = std::move(packed);
+    chunk.compressed = true;
+    chunk.rowStarts = {};
+}
+
+void CompactRows::appendLocked(const QVariantList& values)
+{
     if (m_rows % kRowsPerChunk == 0) {
         m_chunks.push_back(std::make_unique<Chunk>());
         m_chunks.back()->rowStarts.reserve(kRowsPerChunk);
@@ -133,8 +193,6 @@ void CompactRows::append(const QVariantList& values)
         }
     }
     ++m_rows;
-    if (m_rows % kRowsPerChunk == 0)
-        bytes.squeeze(); // a full chunk gives back the room its growth kept
     if (m_rows % 64 == 0)
         m_arrived.notify_all();
 }
@@ -188,13 +246,41 @@ void CompactRows::waitForRows(int count) const
     m_arrived.wait(lock, [&] { return m_finished || m_rows >= count; });
 }
 
+const char* CompactRows::rowData(int row) const
+{
+    const size_t index = size_t(row / kRowsPerChunk);
+    const size_t inChunk = size_t(row % kRowsPerChunk);
+    const Chunk& chunk = *m_chunks.at(index);
+    if (!chunk.compressed)
+        return chunk.bytes.constData() + chunk.rowStarts.at(inChunk);
+    auto found = std::find_if(m_unpacked.begin(), m_unpacked.end(),
+                              [&](const Unpacked& unpacked) { return unpacked.chunk == index; });
+    if (found == m_unpacked.end()) {
+        if (m_unpacked.size() == kUnpackedChunks)
+            m_unpacked.pop_back();
+        Unpacked unpacked{index, qUncompress(chunk.bytes), {}};
+        unpacked.rowStarts.reserve(kRowsPerChunk);
+        const char* at = unpacked.bytes.constData();
+        for (int r = 0; r < kRowsPerChunk; ++r) {
+            unpacked.rowStarts.push_back(quint32(at - unpacked.bytes.constData()));
+            for (int c = 0; c < m_columns; ++c)
+                skipValue(at);
+        }
+        m_unpacked.insert(m_unpacked.begin(), std::move(unpacked));
+        found = m_unpacked.begin();
+    } else if (found != m_unpacked.begin()) {
+        std::rotate(m_unpacked.begin(), found, found + 1);
+        found = m_unpacked.begin();
+    }
+    return found->bytes.constData() + found->rowStarts.at(inChunk);
+}
+
 QVariant CompactRows::value(int row, int column) const
 {
     std::lock_guard lock(m_mutex);
     if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return {};
-    const Chunk& chunk = *m_chunks.at(size_t(row / kRowsPerChunk));
-    const char* at = chunk.bytes.constData() + chunk.rowStarts.at(size_t(row % kRowsPerChunk));
+    const char* at = rowData(row);
     for (int c = 0;; ++c) {
         const char tag = *at++;
         const bool wanted = c == column;

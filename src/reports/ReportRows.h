@@ -37,7 +37,9 @@ public:
 // Rows in a compact form: each value a type byte and its bytes (short texts and small numbers in
 // fewer), rows in chunks that never move, so a
 // reading can append while the report reads what has arrived. Texts of Latin-1 characters take one
-// byte a character. Values of rarer types are kept as they are.
+// byte a character. Values of rarer types are kept as they are. A full chunk is kept compressed and
+// unpacked again while its rows are read (the last few chunks read stay unpacked), so a roll of a
+// million members fits in tens of megabytes.
 class CompactRows : public ReportRows
 {
 public:
@@ -69,10 +71,24 @@ public:
 private:
     struct Chunk
     {
+        QByteArray bytes;               // compressed once the chunk is full
+        std::vector<quint32> rowStarts; // of the bytes as appended; dropped once compressed
+        bool compressed = false;
+    };
+    // A compressed chunk unpacked for reading.
+    struct Unpacked
+    {
+        size_t chunk = 0;
         QByteArray bytes;
         std::vector<quint32> rowStarts;
     };
     static constexpr int kRowsPerChunk = 4096;
+    static constexpr size_t kUnpackedChunks = 4;
+
+    // The first byte of a row's values. Holds m_mutex.
+    const char* rowData(int row) const;
+    void appendLocked(const QVariantList& values);
+    void compressFullChunk();
 
     const int m_columns;
     mutable std::mutex m_mutex;
@@ -85,4 +101,5 @@ private:
     QString m_error;
     std::vector<int> m_groupSizes;
     bool m_hasGroups = false;
+    mutable std::vector<Unpacked> m_unpacked; // the most recently read first
 };

@@ -458,14 +458,15 @@ private Q_SLOTS:
         }
     }
 
-    // A roll made before the list had indexes of its own gets them once, and keeps every index it has.
+    // A roll made before the list and the printed lists had indexes of their own gets them once, and
+    // keeps every index it has.
     void aRollWithoutTheListIndexesGetsThem()
     {
         CORVANE_SQLITE_FILE_ONLY(); // a server roll is made with them
         Roll roll;
         roll.addMember(member("Hale", "Ann"));
-        for (const char* name :
-             {"CorMasterListByName", "CorMasterListByZip", "CorMasterListCount", "CorMasterListFlagged"})
+        for (const char* name : {"CorMasterListByName", "CorMasterListByZip", "CorMasterListCount",
+                                 "CorMasterListFlagged", "CorMasterPrintByStatus", "CorMasterPrintBirthdays"})
             roll.rows(QStringLiteral("drop index ") + QString::fromLatin1(name));
         roll.rows(QStringLiteral("create index OwnZip on CorMaster (Zip)"));
         roll.start();
@@ -477,7 +478,9 @@ private Q_SLOTS:
             indexes.append(row.value(QStringLiteral("name")).toString());
         QCOMPARE(indexes, (QStringList{"CorMasterListByCertificate", "CorMasterListByCompany",
                                        "CorMasterListByJoinCor", "CorMasterListByName", "CorMasterListByZip",
-                                       "CorMasterListCount", "CorMasterListFlagged", "OwnZip"}));
+                                       "CorMasterListCount", "CorMasterListFlagged",
+                                       "CorMasterPrintAnniversaries", "CorMasterPrintBirthdays",
+                                       "CorMasterPrintByCompany", "CorMasterPrintByStatus", "OwnZip"}));
     }
 
     void aChangeByAnotherProgramMeansListingAgain()

@@ -530,6 +530,78 @@ private Q_SLOTS:
             "Birthdays and anniversaries from 12/16/2026 to 1/15/2027 \u2013 All companies"));
     }
 
+    // The output reads the roll day by day; it lists exactly what the rule gives for every member
+    // read in name order: by date, birthdays before anniversaries, then by name and ID.
+    void specialDatesListWhatTheRuleGivesForTheWholeRoll_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("across a year end") << QDate(2026, 12, 20);
+        QTest::newRow("28 February, common year") << QDate(2027, 2, 15);
+        QTest::newRow("29 February, leap year") << QDate(2028, 2, 10);
+    }
+
+    void specialDatesListWhatTheRuleGivesForTheWholeRoll()
+    {
+        QFETCH(QDate, start);
+        struct Dates
+        {
+            const char* last;
+            const char* first;
+            QDate dob;
+            QDate joined;
+        };
+        const Dates members[] = {
+            {"Young", "Zoe", QDate(1990, 12, 25), QDate(2010, 1, 2)},
+            {"adams", "ruth", QDate(1980, 2, 29), QDate(2000, 2, 28)},
+            {"Adams", "Ruth", QDate(1975, 2, 28), QDate(2004, 2, 29)}, // the same name: by ID
+            {"Baker", "Al", QDate(1960, 1, 10), QDate(1960, 1, 10)},
+            {"Cole", "Di", QDate(2027, 1, 5), QDate(2028, 2, 29)}, // reached in no year or later
+            {"Dunn", "Ed", DayZero, DayZero},
+            {"Eve", "", QDate(), QDate(1999, 12, 31)},
+            {"Fox", "Cy", QDate(1970, 3, 1), QDate(1995, 2, 15)},
+            {"Gray", "Bo", QDate(2001, 12, 30), QDate(1988, 3, 11)},
+            {"Hale", "Jo", QDate(1950, 2, 28), QDate(1971, 12, 20)},
+        };
+        for (const Dates& d : members) {
+            PrintFixture::Member m{QString::fromLatin1(d.last), QString::fromLatin1(d.first)};
+            m.dob = d.dob;
+            m.joined = d.joined;
+            f->add(m);
+        }
+        QList<MemberDates> byName;
+        Query roll(
+            *f->connection,
+            "select ID, LastName, Firstname, DOB, Joined from CorMaster order by LastName, Firstname, ID");
+        roll.open();
+        for (roll.first(); !roll.eof(); roll.next()) {
+            QStringList name{roll.fieldText("LastName"), roll.fieldText("Firstname")};
+            name.removeAll(QString());
+            byName.append({roll.field("ID").toInt(), name.join(", "), roll.field("DOB").toDate(),
+                           roll.field("Joined").toDate()});
+        }
+        QStringList expected;
+        for (const SpecialDate& d : specialDatesFrom(start, byName))
+            expected.append(QStringList{PrintFixture::UnitedStates.toString(d.date, "M/d/yyyy"),
+                                        d.kind == SpecialDate::Kind::Birthday ? "Birthday" : "Anniversary",
+                                        d.name, reachedText(d.kind, d.years)}
+                                .join(u'|'));
+        QVERIFY(expected.size() >= 4);
+
+        PrintRequest request;
+        request.option = PrintOption::SpecialDates;
+        request.startDate = start;
+        const PreparedReport report = f->prepare(request);
+        const QStringList dates = textsOf(report, "EventDate");
+        const QStringList kinds = textsOf(report, "Kind");
+        const QStringList names = textsOf(report, "Name");
+        const QStringList reached = textsOf(report, "Reached");
+        QStringList listed;
+        for (qsizetype i = 0; i < dates.size(); ++i)
+            listed.append(
+                QStringList{dates.at(i), kinds.value(i), names.value(i), reached.value(i)}.join(u'|'));
+        QCOMPARE(listed, expected);
+    }
+
     void theCatalogueReadsTheInstalledTemplates()
     {
         requireTemplates();

@@ -812,6 +812,8 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn_data()
     QTest::newRow("duplicates, past the pages kept")
         << "duplicates" << 28 * (PreparedReport::kKeptPages + 6) + 5;
     QTest::newRow("nonmembers, three full pages") << "nonmembers" << 16 * 3;
+    // Past several chunks of the compact form, which are kept compressed and unpacked when read.
+    QTest::newRow("duplicates, past the compressed chunks") << "duplicates" << 4096 * 6 + 5;
     QTest::newRow("deleted, summary on its own page") << "deleted" << 18;
     QTest::newRow("deleted, past the pages kept") << "deleted" << 19 * (PreparedReport::kKeptPages + 2) + 17;
     QTest::newRow("grouped, empty") << "grouped duplicates" << 0;
