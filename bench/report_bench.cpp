@@ -7,7 +7,8 @@
 // flagged, beside the floor of what the roll's whole reading cost before pages were made on demand:
 // every member in name order stepped to the end through SQLite alone.
 //
-// corvane-bench-reports DATABASE [RUNS] [--export]; the database is copied, the original is left alone.
+// corvane-bench-reports DATABASE [RUNS] [--export] [--only=TEXT]; the database is copied, the original is
+// left alone. --only measures the reports and print options whose name contains TEXT.
 
 #include "SilentDialogs.h"
 #include "core/Clock.h"
@@ -115,6 +116,16 @@ int main(int argc, char* argv[])
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    bool exportToo = false;
+    QString only;
+    for (int i = 3; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == u"--export")
+            exportToo = true;
+        else if (argument.startsWith(u"--only="))
+            only = argument.mid(7);
+    }
+    const auto measured = [&](const QString& name) { return name.contains(only, Qt::CaseInsensitive); };
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
@@ -148,6 +159,8 @@ int main(int argc, char* argv[])
            "memory added with every row read (MB) |\n");
     printf("|---|---:|---:|---:|---:|\n");
     for (const Case& c : cases) {
+        if (!measured(QString::fromLatin1(c.name)))
+            continue;
         std::vector<double> times;
         std::vector<double> memory;
         std::vector<double> allRows;
@@ -177,7 +190,7 @@ int main(int argc, char* argv[])
         "ratio | memory added at the first page (MB) | memory added with every row read (MB) |\n");
     printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (const PrintOptionInfo& info : printOptions()) {
-        if (isForOneMember(info.option))
+        if (isForOneMember(info.option) || !measured(info.caption))
             continue;
         std::vector<double> times;
         std::vector<double> memory;
@@ -200,7 +213,7 @@ int main(int argc, char* argv[])
         fflush(stdout);
     }
 
-    if (argc < 4 || qstrcmp(argv[3], "--export") != 0)
+    if (!exportToo)
         return 0;
     // The export of every page on its own thread, as the preview runs it.
     const QString pdf = dir.filePath(QStringLiteral("duplicates.pdf"));

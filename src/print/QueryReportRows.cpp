@@ -89,12 +89,19 @@ private:
             // One read transaction: the counts and the rows see the same roll.
             connection.startTransaction();
             try {
-                if (!m_statement.countSql.isEmpty()) {
+                // The count is read once the first row is in: the first page needs the rows, not their
+                // number, and a count over a large roll takes as long as the first page.
+                bool counted = m_statement.countSql.isEmpty();
+                const auto rowIn = [&](const QString& noFailure) {
+                    tell(noFailure);
+                    if (counted)
+                        return;
+                    counted = true;
                     Query count(connection, m_statement.countSql);
                     count.setBindings(m_statement.bindings);
                     count.open();
                     setExpectedRows(count.value(0, 0).toInt());
-                }
+                };
                 if (!m_statement.groupSizesSql.isEmpty()) {
                     Query groups(connection, m_statement.groupSizesSql);
                     groups.setBindings(m_statement.bindings);
@@ -113,10 +120,11 @@ private:
                 if (!m_statement.sql.isEmpty())
                     parts.prepend({m_statement.sql, m_statement.bindings, m_statement.converter});
                 for (const StatementPart& part : parts) {
-                    if (!readPart(connection, part, tell))
+                    if (!readPart(connection, part, rowIn))
                         break;
-                    tell(QString());
+                    rowIn(QString());
                 }
+                rowIn(QString());
             } catch (...) {
                 connection.rollback();
                 throw;

@@ -36,8 +36,9 @@ struct BackgroundStatement
     QString databasePath;
     QString sql;
     QList<std::pair<QString, QVariant>> bindings;
-    // Run first, in the same read transaction, with the same bindings (each may be empty):
-    // the number of rows, and one row per group of the rows with its number of rows, in their order.
+    // Run in the same read transaction, with the same bindings (each may be empty): the number of
+    // rows (once the first row is in), and first of all one row per group of the rows with its number
+    // of rows, in their order.
     QString countSql;
     QString groupSizesSql;
     // Empty: each field is the statement's column of that name.
@@ -47,9 +48,10 @@ struct BackgroundStatement
 };
 
 // Reads the statement over a connection of its own to the same file, in one read transaction, into
-// compact rows that a report reads as they arrive. Returns once the counts asked for are known and
-// the statement has started (its first row is in, or it has none); an error of the statements is
-// thrown here. The reading stops when the rows are let go.
+// compact rows that a report reads as they arrive. Returns once the group sizes asked for are known
+// and the statement has started (its first row is in, or it has none); the number of rows follows
+// the first row. An error of the statements before then is thrown here. The reading stops when the
+// rows are let go.
 std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& statement,
                                                    const QStringList& fields);
 

@@ -109,6 +109,7 @@ void CompactRows::compressFullChunk()
 {
     const Chunk& full = *m_chunks.back();
     QByteArray packed = qCompress(full.bytes, 1);
+    packed.squeeze(); // made in room for the chunk as it was
     std::lock_guard lock(m_mutex);
     Chunk& chunk = *m_chunks.back();
     chunk.bytes = std::move(packed);
