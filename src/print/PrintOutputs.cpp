@@ -77,7 +77,8 @@ struct MemberStatements
 {
     QString rows;
     QString count;
-    QString groupSizes;
+    QString firstGroup;
+    QString laterGroups;
 };
 
 MemberStatements memberStatements(const PrintRequest& request, const QString& groupColumn)
@@ -106,12 +107,18 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
         where +
         (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
                                : QStringLiteral(" order by upper(%1), LastName, Firstname, ID").arg(group));
-    // Grouped rows are counted by their groups alone.
-    if (groupColumn.isEmpty())
+    // Grouped rows are counted by their groups alone: the first group before the first page, the others
+    // (a range of the index beyond it) after.
+    if (groupColumn.isEmpty()) {
         statements.count = QStringLiteral("select count(*)") + where;
-    else
-        statements.groupSizes = QStringLiteral("select count(*)") + where +
-                                QStringLiteral(" group by upper(%1) order by upper(%1)").arg(group);
+        return statements;
+    }
+    const QString byGroup = QStringLiteral(" group by upper(%1) order by upper(%1)").arg(group);
+    statements.firstGroup = QStringLiteral("select upper(%1), count(*)").arg(group) + where + byGroup +
+                            QStringLiteral(" limit 1");
+    conditions.append(QStringLiteral("upper(%1) > :FirstGroup").arg(group));
+    statements.laterGroups = QStringLiteral("select count(*) from CorMaster where ") +
+                             conditions.join(QStringLiteral(" and ")) + byGroup;
     return statements;
 }
 
@@ -158,13 +165,8 @@ BackgroundStatement memberReading(Connection& connection, const PrintRequest& re
     const MemberStatements statements = memberStatements(request, groupColumn);
     Query query(connection, statements.rows);
     bindMembers(query, request);
-    return {connection.databasePath(),
-            statements.rows,
-            query.bindings(),
-            statements.count,
-            statements.groupSizes,
-            memberRowConverter,
-            {}};
+    return {connection.databasePath(), statements.rows,        query.bindings(),   statements.count,
+            statements.firstGroup,     statements.laterGroups, memberRowConverter, {}};
 }
 
 QString companySubtitle(const PrintRequest& request)
@@ -288,6 +290,7 @@ PreparedReport otherTable(Connection& connection, const PrintRequest& request, c
                              sql,
                              query.bindings(),
                              QStringLiteral("select count(*) ") + rows,
+                             {},
                              {},
                              memberRowConverter,
                              {}});

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Rows read before the later groups are counted: the first page of a grouped list needs no more.
+constexpr int kRowsBeforeLaterGroups = 256;
+
 QList<int> columnsOf(const Query& query, const QStringList& fields)
 {
     QList<int> columns;
@@ -92,8 +95,7 @@ private:
                 // The count is read once the first row is in: the first page needs the rows, not their
                 // number, and a count over a large roll takes as long as the first page.
                 bool counted = m_statement.countSql.isEmpty();
-                const auto rowIn = [&](const QString& noFailure) {
-                    tell(noFailure);
+                const auto countRows = [&] {
                     if (counted)
                         return;
                     counted = true;
@@ -102,29 +104,52 @@ private:
                     count.open();
                     setExpectedRows(count.value(0, 0).toInt());
                 };
-                if (!m_statement.groupSizesSql.isEmpty()) {
-                    Query groups(connection, m_statement.groupSizesSql);
-                    groups.setBindings(m_statement.bindings);
-                    groups.open();
-                    std::vector<int> sizes;
-                    sizes.reserve(size_t(groups.recordCount()));
-                    for (int row = 0; row < groups.recordCount(); ++row)
-                        sizes.push_back(groups.value(row, 0).toInt());
-                    const int rows = std::accumulate(sizes.begin(), sizes.end(), 0);
-                    setGroupSizes(std::move(sizes));
-                    // The groups tell the number of rows when no count is asked for.
-                    if (m_statement.countSql.isEmpty())
-                        setExpectedRows(rows);
+                // The first group's size before the first row, the later groups' once a page of rows is in.
+                bool laterGroups = m_statement.firstGroupSql.isEmpty();
+                QVariant firstGroup;
+                if (!laterGroups) {
+                    Query first(connection, m_statement.firstGroupSql);
+                    first.setBindings(m_statement.bindings);
+                    first.open();
+                    laterGroups = first.recordCount() == 0;
+                    if (!laterGroups)
+                        firstGroup = first.value(0, 0);
+                    addGroupSizes(laterGroups ? std::vector<int>{}
+                                              : std::vector<int>{first.value(0, 1).toInt()},
+                                  laterGroups);
+                    if (laterGroups)
+                        setExpectedRows(0);
                 }
+                int rowsIn = 0;
+                // After each row, and with `ended` at the end of each statement.
+                const auto rowIn = [&](bool ended) {
+                    tell(QString());
+                    countRows();
+                    if (laterGroups || (++rowsIn < kRowsBeforeLaterGroups && !ended))
+                        return;
+                    laterGroups = true;
+                    Query later(connection, m_statement.laterGroupsSql);
+                    later.setBindings(m_statement.bindings);
+                    later.bindText(QStringLiteral("FirstGroup"), firstGroup.toString());
+                    later.open();
+                    std::vector<int> sizes;
+                    sizes.reserve(size_t(later.recordCount()));
+                    for (int row = 0; row < later.recordCount(); ++row)
+                        sizes.push_back(later.value(row, 0).toInt());
+                    addGroupSizes(sizes, true);
+                    std::vector<int> all;
+                    groupSizesSoFar(all);
+                    setExpectedRows(std::accumulate(all.begin(), all.end(), 0));
+                };
                 QList<StatementPart> parts = m_statement.parts;
                 if (!m_statement.sql.isEmpty())
                     parts.prepend({m_statement.sql, m_statement.bindings, m_statement.converter});
                 for (const StatementPart& part : parts) {
                     if (!readPart(connection, part, rowIn))
                         break;
-                    rowIn(QString());
+                    rowIn(true);
                 }
-                rowIn(QString());
+                rowIn(true);
             } catch (...) {
                 connection.rollback();
                 throw;
@@ -144,7 +169,7 @@ private:
     }
 
     // Appends the rows of one statement; false once the reading is to stop.
-    template <typename Tell> bool readPart(Connection& connection, const StatementPart& part, Tell& tell)
+    template <typename RowIn> bool readPart(Connection& connection, const StatementPart& part, RowIn& rowIn)
     {
         Query statement(connection, part.sql);
         statement.setBindings(part.bindings);
@@ -155,7 +180,7 @@ private:
                 convert = converterFor(part.converter, statement.fieldNames());
             if (convert(row, values)) {
                 append(values);
-                tell(QString());
+                rowIn(false);
             }
             return !m_stop.load();
         };
@@ -218,5 +243,5 @@ std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& st
 std::shared_ptr<const ReportRows> readQueryInBackground(const Query& query, const QStringList& fields)
 {
     return readInBackground(
-        {query.connection().databasePath(), query.sql(), query.bindings(), {}, {}, {}, {}}, fields);
+        {query.connection().databasePath(), query.sql(), query.bindings(), {}, {}, {}, {}, {}}, fields);
 }

@@ -37,10 +37,12 @@ struct BackgroundStatement
     QString sql;
     QList<std::pair<QString, QVariant>> bindings;
     // Run in the same read transaction, with the same bindings (each may be empty): the number of
-    // rows (once the first row is in), and first of all one row per group of the rows with its number
-    // of rows, in their order.
+    // rows, once the first row is in; for rows in groups, first the key and the number of rows of the
+    // first group, and once the first rows are in, one row per later group with its number of rows,
+    // in their order (the first group's key bound as FirstGroup).
     QString countSql;
-    QString groupSizesSql;
+    QString firstGroupSql;
+    QString laterGroupsSql;
     // Empty: each field is the statement's column of that name.
     ConverterMaker converter;
     // Read after the statement (which may be empty), in turn, in the same read transaction.

@@ -323,39 +323,47 @@ private:
         return y;
     }
 
-    // The groups' first rows and first events, from the sizes the rows bring or, failing those, from
-    // their keys (which needs every row).
+    // The groups' first rows and first events: from the sizes the rows bring, as they come, or, failing
+    // those, from their keys (which needs every row).
     void planGroups()
     {
+        m_groupFirstRow = {0};
+        m_groupFirstEvent = {0};
+        if (m_rows->hasGroupSizes()) {
+            takeGroupSizes();
+            return;
+        }
         const int rows = m_rows->rowCount();
-        std::vector<int> sizes;
-        if (const std::vector<int>* given = m_rows->groupSizes();
-            given && std::accumulate(given->begin(), given->end(), qint64(0)) == rows &&
-            std::all_of(given->begin(), given->end(), [](int size) { return size > 0; })) {
-            sizes = *given;
-        } else {
-            m_rows->waitForRows(rows);
-            int first = 0;
-            while (first < rows) {
-                const QString key = groupKey(first);
-                int end = first + 1;
-                while (end < rows && groupKey(end) == key)
-                    ++end;
-                sizes.push_back(end - first);
-                first = end;
-            }
+        m_rows->waitForRows(rows);
+        int first = 0;
+        while (first < rows) {
+            const QString key = groupKey(first);
+            int end = first + 1;
+            while (end < rows && groupKey(end) == key)
+                ++end;
+            addGroup(end - first);
+            first = end;
         }
+        m_allGroups = true;
+    }
+
+    void addGroup(int size) const
+    {
         const int perGroup = 1 + (m_groupFooter.band ? 1 : 0);
-        int row = 0;
-        int event = 0;
-        for (const int size : sizes) {
-            m_groupFirstRow.push_back(row);
-            m_groupFirstEvent.push_back(event);
-            row += size;
-            event += size + perGroup;
-        }
-        m_groupFirstRow.push_back(row);
-        m_groupFirstEvent.push_back(event);
+        m_groupFirstRow.push_back(m_groupFirstRow.back() + size);
+        m_groupFirstEvent.push_back(m_groupFirstEvent.back() + size + perGroup);
+    }
+
+    // The groups whose sizes came since the last look. Holds m_planMutex, or plans.
+    void takeGroupSizes() const
+    {
+        if (m_allGroups)
+            return;
+        const bool all = m_rows->groupSizesSoFar(m_givenSizes);
+        for (; m_groupsTaken < m_givenSizes.size(); ++m_groupsTaken)
+            if (m_givenSizes.at(m_groupsTaken) > 0)
+                addGroup(m_givenSizes.at(m_groupsTaken));
+        m_allGroups = all;
     }
 
     // The events of the rows: known once the number of rows is; until then, one for each row come.
@@ -371,15 +379,18 @@ private:
     {
         if (planComplete())
             return;
+        // Grouped rows are counted by their groups.
+        if (grouped())
+            takeGroupSizes();
         int known = 0;
         if (m_totalEvents < 0) {
-            if (m_rows->rowCountKnown()) {
-                m_rowCount = m_rows->rowCount();
+            if (grouped() ? m_allGroups : m_rows->rowCountKnown()) {
+                m_rowCount = grouped() ? m_groupFirstRow.back() : m_rows->rowCount();
                 m_totalEvents =
                     bodyEvents() + (m_rowCount == 0 && m_note.band ? 1 : 0) + (m_summary.band ? 1 : 0);
                 known = m_totalEvents;
             } else {
-                known = m_master.band ? m_rows->arrivedRows() : 0;
+                known = grouped() ? m_groupFirstEvent.back() : m_master.band ? m_rows->arrivedRows() : 0;
             }
         } else {
             known = m_totalEvents;
@@ -696,8 +707,12 @@ private:
     bool m_sheets = false;
     double m_top = 0;
     double m_footerTop = 0;
-    std::vector<int> m_groupFirstRow;   // and the end of the last group
-    std::vector<int> m_groupFirstEvent; // and the end of the last group's events
+    // The groups known so far, extended as their sizes come.
+    mutable std::vector<int> m_groupFirstRow;   // and the end of the last group
+    mutable std::vector<int> m_groupFirstEvent; // and the end of the last group's events
+    mutable std::vector<int> m_givenSizes;
+    mutable size_t m_groupsTaken = 0;
+    mutable bool m_allGroups = false;
     // The plan, extended as rows arrive.
     mutable std::mutex m_planMutex;
     mutable int m_rowCount = 0;     // once known

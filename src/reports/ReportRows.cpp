@@ -91,6 +91,31 @@ void CompactRows::setExpectedRows(int count)
     m_arrived.notify_all();
 }
 
+void CompactRows::addGroupSizes(const std::vector<int>& sizes, bool last)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_groupSizes.insert(m_groupSizes.end(), sizes.begin(), sizes.end());
+        m_hasGroups = true;
+        m_allGroups = last;
+    }
+    m_arrived.notify_all();
+}
+
+bool CompactRows::hasGroupSizes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hasGroups;
+}
+
+bool CompactRows::groupSizesSoFar(std::vector<int>& sizes) const
+{
+    std::lock_guard lock(m_mutex);
+    if (sizes.size() < m_groupSizes.size())
+        sizes.insert(sizes.end(), m_groupSizes.begin() + qsizetype(sizes.size()), m_groupSizes.end());
+    return m_allGroups || m_finished;
+}
+
 void CompactRows::append(const QVariantList& values)
 {
     bool full = false;

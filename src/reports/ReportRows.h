@@ -27,9 +27,17 @@ public:
     virtual int arrivedRows() const { return rowCount(); }
     // Returns once the first `count` rows can be read (or no more will come).
     virtual void waitForRows(int count) const { Q_UNUSED(count); }
-    // The number of rows of each group, in order, when the rows come in groups counted beforehand
-    // (a grouped report then breaks its groups there); nullptr when not known.
-    virtual const std::vector<int>* groupSizes() const { return nullptr; }
+    // Whether the rows come in groups counted beforehand (a grouped report then breaks its groups
+    // there); known before the first row is read.
+    virtual bool hasGroupSizes() const { return false; }
+    // The number of rows of each group, in order: appends to `sizes` those known beyond the ones it
+    // holds, and tells whether every group is known. The first group is known with the first row, the
+    // others may follow.
+    virtual bool groupSizesSoFar(std::vector<int>& sizes) const
+    {
+        Q_UNUSED(sizes);
+        return true;
+    }
     // A column outside the fields, or a row that never arrived, gives a null value.
     virtual QVariant value(int row, int column) const = 0;
 };
@@ -48,12 +56,10 @@ public:
     // The number of rows that will arrive; until set (or until the rows are finished), rowCount()
     // waits.
     void setExpectedRows(int count);
-    // Set before the first row is appended.
-    void setGroupSizes(std::vector<int> sizes)
-    {
-        m_groupSizes = std::move(sizes);
-        m_hasGroups = true;
-    }
+    // Every group's size, set before the first row is appended.
+    void setGroupSizes(std::vector<int> sizes) { addGroupSizes(sizes, true); }
+    // The sizes of the next groups, in turn; the first before the first row is appended.
+    void addGroupSizes(const std::vector<int>& sizes, bool last);
     void append(const QVariantList& values);
     // No more rows will come (after the last one, a failure or a cancellation).
     void finish(const QString& error = QString());
@@ -64,7 +70,8 @@ public:
     int rowCount() const override;
     bool rowCountKnown() const override;
     int arrivedRows() const override;
-    const std::vector<int>* groupSizes() const override { return m_hasGroups ? &m_groupSizes : nullptr; }
+    bool hasGroupSizes() const override;
+    bool groupSizesSoFar(std::vector<int>& sizes) const override;
     void waitForRows(int count) const override;
     QVariant value(int row, int column) const override;
 
@@ -101,5 +108,6 @@ private:
     QString m_error;
     std::vector<int> m_groupSizes;
     bool m_hasGroups = false;
+    bool m_allGroups = false;
     mutable std::vector<Unpacked> m_unpacked; // the most recently read first
 };

@@ -137,24 +137,34 @@ ReportLayout testLayout(const QString& name)
 }
 
 // Rows that arrive from a thread of their own, a few at a time and without a count, as a report
-// reads a long statement; for a grouped layout the group sizes come first.
+// reads a long statement; for a grouped layout the group sizes come first, or only the first group's
+// and the others after a hundred rows.
 class ArrivingRows : public CompactRows
 {
 public:
-    ArrivingRows(QList<QVariantList> rows, QList<int> columns, std::vector<int> groupSizes)
+    ArrivingRows(QList<QVariantList> rows, QList<int> columns, std::vector<int> groupSizes, bool groupsInTurn)
         : CompactRows(int(columns.size()))
     {
-        if (!groupSizes.empty())
+        std::vector<int> later;
+        if (groupsInTurn && groupSizes.size() > 1) {
+            later.assign(groupSizes.begin() + 1, groupSizes.end());
+            addGroupSizes({groupSizes.front()}, false);
+        } else if (!groupSizes.empty()) {
             setGroupSizes(std::move(groupSizes));
-        m_thread = std::thread([this, rows = std::move(rows), columns = std::move(columns)] {
+        }
+        m_thread = std::thread([this, rows = std::move(rows), columns = std::move(columns), later] {
             for (qsizetype row = 0; row < rows.size(); ++row) {
                 QVariantList values;
                 for (const int column : columns)
                     values.append(column >= 0 ? rows.at(row).at(column) : QVariant());
                 append(values);
+                if (row == 100 && !later.empty())
+                    addGroupSizes(later, true);
                 if (row % 50 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
+            if (rows.size() <= 100 && !later.empty())
+                addGroupSizes(later, true);
             finish();
         });
     }
@@ -167,8 +177,8 @@ private:
 class ArrivingSource : public ReportDataSource
 {
 public:
-    ArrivingSource(const MemoryDataSource& rows, QString groupField)
-        : m_rows(rows), m_group(std::move(groupField))
+    ArrivingSource(const MemoryDataSource& rows, QString groupField, bool groupsInTurn = false)
+        : m_rows(rows), m_group(std::move(groupField)), m_groupsInTurn(groupsInTurn)
     {}
     bool isOpen() const override { return true; }
     void open() override {}
@@ -201,12 +211,13 @@ public:
                 sizes.push_back(0);
             ++sizes.back();
         }
-        return std::make_shared<ArrivingRows>(rows, columns, sizes);
+        return std::make_shared<ArrivingRows>(rows, columns, sizes, m_groupsInTurn);
     }
 
 private:
     MemoryDataSource m_rows;
     QString m_group;
+    bool m_groupsInTurn;
 };
 
 } // namespace
@@ -800,7 +811,8 @@ void TestReportEngine::unknownExpressionFailsBeforeTheQueryRuns()
 }
 
 // Pages are made when asked for, in any order, and forgotten past the most recent ones. Whatever the
-// order, and whether the rows were shared, copied into the report's compact form or still arriving,
+// order, and whether the rows were shared, copied into the report's compact form or still arriving
+// (with every group's size or the first group's alone),
 // every page is the page that reading them in turn from a fresh preparation gives; later changes of
 // the source do not reach a prepared report.
 void TestReportEngine::pagesOnDemandAreThePagesInTurn_data()
@@ -868,11 +880,14 @@ void TestReportEngine::pagesOnDemandAreThePagesInTurn()
     ValueOnlySource copied(source);
     shared.open();
     ArrivingSource arriving(shared, grouped ? QStringLiteral("certificate") : QString());
-    const PreparedReport reports[] = {prepare(shared), prepare(copied), prepare(arriving)};
+    ArrivingSource groupsInTurn(shared, grouped ? QStringLiteral("certificate") : QString(), true);
+    const PreparedReport reports[] = {prepare(shared), prepare(copied), prepare(arriving),
+                                      prepare(groupsInTurn)};
     shared.setRows({});
     shared.close();
-    // The first page, while the rows may still be arriving.
+    // The first page, while the rows (and the later groups) may still be arriving.
     QCOMPARE(describePage(reports[2], 0), expected.at(0));
+    QCOMPARE(describePage(reports[3], 0), expected.at(0));
     for (const PreparedReport& report : reports) {
         QCOMPARE(report.pageCount(), expected.size());
         for (int page = report.pageCount() - 1; page >= 0; --page)
