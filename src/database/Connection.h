@@ -53,10 +53,19 @@ public:
     void reopenIfLost();
     // After a failed statement on a server roll (failure: the server's or driver's words): when the
     // connection itself is gone, closes it and raises ConnectionLostError; otherwise returns, and the
-    // statement's own error stands.
-    void checkServerConnection(const QString& failure);
+    // statement's own error stands. The error says that a change was not saved when the statement
+    // writes or runs in a transaction started for writing, and that the roll could not be read
+    // otherwise.
+    void checkServerConnection(const QString& failure, bool statementWrites = true);
 
-    void startTransaction();
+    // What a transaction is for, so that a connection lost in it is told truly: a change not saved, or
+    // the roll not read.
+    enum class TransactionUse
+    {
+        Writing,
+        Reading,
+    };
+    void startTransaction(TransactionUse use = TransactionUse::Writing);
     void commit();
     // Never throws: used on the error path.
     void rollback() noexcept;
@@ -88,12 +97,14 @@ public:
 
 private:
     void openFile();
+    void checkServerConnection(const QString& failure, bool statementWrites, TransactionUse use);
     qint64 serverDataVersion() const;
     static int waitForLock(void* connection, int attempts);
 
     QString m_name;
     QString m_path;
     bool m_inTransaction = false;
+    TransactionUse m_transactionUse = TransactionUse::Writing;
     bool m_server = false;
     bool m_lost = false;
     PasswordPrompt m_passwordPrompt;
