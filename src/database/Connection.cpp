@@ -107,7 +107,7 @@ void Connection::checkServerConnection(const QString& failure, bool statementWri
     close();
     m_lost = true;
     // A step that only read leaves nothing unsaved; a step of a change loses the whole change.
-    const bool changeLost = statementWrites || use == TransactionUse::Writing;
+    const bool changeLost = statementWrites || use == TransactionUse::Writing || m_changesUnderWay > 0;
     const QString whatHappened =
         changeLost ? QStringLiteral("The last change was not saved; what you typed is still here.")
                    : QStringLiteral("The roll could not be read; nothing was changed.");

@@ -66,6 +66,22 @@ public:
         Reading,
     };
     void startTransaction(TransactionUse use = TransactionUse::Writing);
+    // While one lives, a connection lost under a read is told as a change not saved: the reads a change
+    // makes before its transaction starts belong to the change.
+    class ChangeUnderWay
+    {
+    public:
+        explicit ChangeUnderWay(Connection& connection) : m_connection(connection)
+        {
+            ++m_connection.m_changesUnderWay;
+        }
+        ~ChangeUnderWay() { --m_connection.m_changesUnderWay; }
+        ChangeUnderWay(const ChangeUnderWay&) = delete;
+        ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
+
+    private:
+        Connection& m_connection;
+    };
     void commit();
     // Never throws: used on the error path.
     void rollback() noexcept;
@@ -105,6 +121,7 @@ private:
     QString m_path;
     bool m_inTransaction = false;
     TransactionUse m_transactionUse = TransactionUse::Writing;
+    int m_changesUnderWay = 0;
     bool m_server = false;
     bool m_lost = false;
     PasswordPrompt m_passwordPrompt;
