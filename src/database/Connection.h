@@ -54,8 +54,8 @@ public:
     // After a failed statement on a server roll (failure: the server's or driver's words): when the
     // connection itself is gone, closes it and raises ConnectionLostError; otherwise returns, and the
     // statement's own error stands. The error says that a change was not saved when the statement
-    // writes or runs in a transaction started for writing, and that the roll could not be read
-    // otherwise.
+    // writes, runs in a transaction started for writing or while a ChangeUnderWay lives, and that the
+    // roll could not be read otherwise.
     void checkServerConnection(const QString& failure, bool statementWrites = true);
 
     // What a transaction is for, so that a connection lost in it is told truly: a change not saved, or

@@ -22,13 +22,14 @@ constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 // What a signal handler needs to put the terminal back: plain data, set before the handlers are
 // installed and left alone while they are.
 int hiddenTerminal = -1;
+int promptOutput = -1;
 termios shownSettings;
 std::array<struct sigaction, EndingSignals.size()> earlierActions;
 
 extern "C" void restoreEchoAndEnd(int signal)
 {
     ::tcsetattr(hiddenTerminal, TCSANOW, &shownSettings);
-    (void)!::write(hiddenTerminal, "\n", 1);
+    (void)!::write(promptOutput, "\n", 1);
     for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
         if (EndingSignals[i] == signal)
             ::sigaction(signal, &earlierActions[i], nullptr);
@@ -41,9 +42,10 @@ extern "C" void restoreEchoAndEnd(int signal)
 class HiddenEcho
 {
 public:
-    HiddenEcho(int input, const termios& settings)
+    HiddenEcho(int input, int output, const termios& settings)
     {
         hiddenTerminal = input;
+        promptOutput = output;
         shownSettings = settings;
         struct sigaction restoring = {};
         restoring.sa_handler = restoreEchoAndEnd;
@@ -115,7 +117,7 @@ std::optional<QString> readHiddenLine(int input, int output, const QString& prom
     std::size_t length = 0;
     bool ended = false;
     {
-        const HiddenEcho hidden(input, settings);
+        const HiddenEcho hidden(input, output, settings);
         writeAll(output, prompt.toLocal8Bit());
         for (;;) {
             char c = 0;
