@@ -90,7 +90,7 @@ private:
             if (!connection.isServer())
                 Query(connection, QStringLiteral("PRAGMA cache_size = -2000")).execute();
             // One read transaction: the counts and the rows see the same roll.
-            connection.startTransaction();
+            connection.startTransaction(Connection::TransactionUse::Reading);
             try {
                 // The count is read once the first row is in: the first page needs the rows, not their
                 // number, and a count over a large roll takes as long as the first page.
