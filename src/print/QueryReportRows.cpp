@@ -149,7 +149,8 @@ private:
                         break;
                     rowIn(true);
                 }
-                rowIn(true);
+                if (!m_stop.load())
+                    rowIn(true);
             } catch (...) {
                 connection.rollback();
                 throw;
