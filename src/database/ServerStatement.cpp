@@ -218,6 +218,16 @@ QString serverDialect(const QString& statement)
     return text;
 }
 
+QString countedForm(const QString& statement)
+{
+    static const QHash<QString, QString> forms = {
+        {QStringLiteral("select count(*) from cormaster"), QStringLiteral("select members from roll_counts")},
+        {QStringLiteral("select count(*) from cormaster where cards <> 0"),
+         QStringLiteral("select flagged from roll_counts")},
+    };
+    return forms.value(statement.simplified().toLower(), statement);
+}
+
 namespace {
 
 // "select count(*) from CorMaster where Cards <> 0": one row of counts, maxima or minima read from the
@@ -341,7 +351,15 @@ std::shared_ptr<ServerStatementCache::Statement> ServerStatementCache::statement
     constexpr qsizetype Kept = 256;
     if (m_statements.size() >= Kept)
         clear();
-    return *m_statements.insert(text, std::make_shared<Statement>(database, text));
+    return *m_statements.insert(
+        text, std::make_shared<Statement>(database, m_rollCounts ? countedForm(text) : text));
+}
+
+void ServerStatementCache::setRollCounts(bool kept)
+{
+    if (kept != m_rollCounts)
+        clear();
+    m_rollCounts = kept;
 }
 
 void ServerStatementCache::forget(const QString& text)
