@@ -220,9 +220,14 @@ QString serverDialect(const QString& statement)
 
 QString countedForm(const QString& statement)
 {
+    // As the member list and the print outputs write them.
     static const QHash<QString, QString> forms = {
         {QStringLiteral("select count(*) from cormaster"), QStringLiteral("select members from roll_counts")},
+        {QStringLiteral("select count(*) from cormaster where 1 = 1"),
+         QStringLiteral("select members from roll_counts")},
         {QStringLiteral("select count(*) from cormaster where cards <> 0"),
+         QStringLiteral("select flagged from roll_counts")},
+        {QStringLiteral("select count(*) from cormaster where 1 = 1 and cards <> 0"),
          QStringLiteral("select flagged from roll_counts")},
     };
     return forms.value(statement.simplified().toLower(), statement);
@@ -374,10 +379,37 @@ void ServerStatementCache::clear()
 
 namespace {
 
-ServerStatementResult runStatement(ServerStatementCache::Statement& statement,
+// A statement whose rows are handed on as they come (a report's reader) is judged by how soon its first
+// rows come. The server's planner counts sorting every member under the roll's collation as cheaper
+// than reading them in an index's order, and then the first row waits for the whole sort; told to
+// avoid sorting, it reads in an index's order wherever one gives the order asked for (and still sorts
+// where none does). For that statement only.
+class FirstRowsSoon
+{
+public:
+    FirstRowsSoon(QSqlDatabase& database, bool streamed) : m_database(database), m_streamed(streamed)
+    {
+        if (m_streamed)
+            QSqlQuery(m_database).exec(QStringLiteral("set enable_sort = off"));
+    }
+    ~FirstRowsSoon()
+    {
+        if (m_streamed)
+            QSqlQuery(m_database).exec(QStringLiteral("reset enable_sort"));
+    }
+    FirstRowsSoon(const FirstRowsSoon&) = delete;
+    FirstRowsSoon& operator=(const FirstRowsSoon&) = delete;
+
+private:
+    QSqlDatabase& m_database;
+    const bool m_streamed;
+};
+
+ServerStatementResult runStatement(QSqlDatabase& database, ServerStatementCache::Statement& statement,
                                    const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
                                    const ServerRowSink* sink)
 {
+    const FirstRowsSoon soon(database, sink != nullptr);
     QSqlQuery& query = statement.query;
     // The server prepares only reading and changing statements; one without parameters (such as a
     // "drop index") runs as it is, in one round trip as well.
@@ -454,13 +486,13 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
 {
     if (!cache) {
         ServerStatementCache::Statement once(database, statement);
-        return runStatement(once, bindings, keepRows, sink);
+        return runStatement(database, once, bindings, keepRows, sink);
     }
     const std::shared_ptr<ServerStatementCache::Statement> kept = cache->statement(database, statement);
     if (kept->running) {
         // The same text again while its rows are being read (from the reader of those rows).
         ServerStatementCache::Statement once(database, statement);
-        return runStatement(once, bindings, keepRows, sink);
+        return runStatement(database, once, bindings, keepRows, sink);
     }
     try {
         kept->running = true;
@@ -474,7 +506,7 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
                 return kept->answer;
             }
         }
-        ServerStatementResult result = runStatement(*kept, bindings, keepRows, sink);
+        ServerStatementResult result = runStatement(database, *kept, bindings, keepRows, sink);
         kept->answeredAt = unchangedAt;
         if (unchangedAt)
             kept->answer = result;
