@@ -84,11 +84,12 @@ private:
 };
 
 // Runs the statement with its parameters bound by name (":Param1" bound as "Param1"); with a sink,
-// hands it the field names and each row as it is read, keeping none, until it returns false. Every
+// hands it the field names and each row as it is read, keeping none, until it returns false (the server
+// then stops sending; in the caller's transaction, named by inTransaction, nothing else is undone). Every
 // parameter the statement names must be bound. Dates read as QDateTime, yes/no as bool, NULL as a null
 // QVariant; a refused value raises DatabaseError with the sentence SQLite gives for it ("CHECK constraint
 // failed: <name of the check>").
 ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
                                          const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
                                          const ServerRowSink* sink = nullptr,
-                                         ServerStatementCache* cache = nullptr);
+                                         ServerStatementCache* cache = nullptr, bool inTransaction = false);

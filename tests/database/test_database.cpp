@@ -601,6 +601,33 @@ private Q_SLOTS:
         QCOMPARE(counts(), std::pair(0, 0));
     }
 
+    // A reader that stops early (a preview closed before its last row) leaves the transaction it reads
+    // in as it was: what was written before is still there to commit.
+    void aReadStoppedEarlyLeavesItsTransactionGoingOn()
+    {
+        Query(*connection,
+              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                             "i < 3000) insert into CorMaster (LastName) select 'Row' from n"))
+            .execute();
+        connection->startTransaction();
+        insertMember(QStringLiteral("Kept"), QString());
+        int seen = 0;
+        // Millions of rows: the server is still sending when the reader stops.
+        Query rows(*connection, QStringLiteral("select a.ID, b.LastName from CorMaster a, CorMaster b"));
+        rows.forEachRow([&seen](const QVariantList&) { return ++seen < 3; });
+        QCOMPARE(seen, 3);
+        Query kept(*connection, QStringLiteral("select count(*) from CorMaster where LastName = 'Kept'"));
+        kept.open();
+        QCOMPARE(kept.value(0, 0).toInt(), 1);
+        connection->commit();
+        Connection other;
+        other.setDatabasePath(path);
+        other.open();
+        Query seenElsewhere(other, QStringLiteral("select count(*) from CorMaster where LastName = 'Kept'"));
+        seenElsewhere.open();
+        QCOMPARE(seenElsewhere.value(0, 0).toInt(), 1);
+    }
+
     // A server roll made before the counts were kept and before some of the indexes is completed by
     // the first connection that finds it so, from the rows it holds.
     void anOlderServerRollIsCompletedWhenOpened()
