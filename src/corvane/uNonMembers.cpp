@@ -36,6 +36,8 @@ const QString ChangedElsewhere =
 const QString DeletedElsewhere = QStringLiteral(
     "SYSTEM Error: This non-member was deleted at another desk after you opened it. Nothing was saved; "
     "your entries are still on screen.");
+const QString AlreadyDeleted =
+    QStringLiteral("SYSTEM Error: This non-member was already deleted at another desk. Nothing was deleted.");
 
 // The columns the boxes show and the save writes.
 QVariantList savedColumnsOf(const Query& row)
@@ -221,7 +223,10 @@ void TfrmNonMembers::BtnDeleteClick()
     Query& query = DM.FDActionQuery;
     query.setSql(DeleteNonMember);
     query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
-    executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix);
+    // A row another desk removed first is no deletion of this one: the user is told, and the list
+    // reloaded below shows it gone.
+    if (executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix) && query.rowsAffected() == 0)
+        m_dialogs.plain(AlreadyDeleted);
     PrepareListBox();
     ClearFields();
     SetButtons(false);

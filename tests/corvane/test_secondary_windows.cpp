@@ -313,6 +313,30 @@ private Q_SLOTS:
         QCOMPARE(editButtons(window), (QList<bool>{true, false, false}));
     }
 
+    // Another desk removed the non-member first: the user is told, and the list no longer shows it.
+    void deletingANonMemberAnotherDeskRemovedIsReported()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 1);
+        {
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, QStringLiteral("delete from NonMembers where ID = 1")).execute();
+        }
+        dialogs->setNextAnswer(BoxButton::Yes);
+        button(window, "BtnDelete")->click();
+        QCOMPARE(dialogs->boxTexts(),
+                 (QStringList{"Do you want to DELETE the current NONMEMBER ?",
+                              "SYSTEM Error: This non-member was already deleted at another desk. Nothing "
+                              "was deleted."}));
+        QCOMPARE(listLines(window), QStringList{"2 Andersen Karl"});
+        QCOMPARE(window.CurrentNonMemberID, 0);
+        QCOMPARE(editButtons(window), (QList<bool>{true, false, false}));
+        QVERIFY(!dm->FDConnection.inTransaction());
+    }
+
     void printingAfterASaveShowsTheSavedPerson()
     {
         TfrmNonMembers window(*dm, *dialogs);
