@@ -16,11 +16,11 @@
 #include "gui/Look.h"
 #include "reports/LabelStock.h"
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -337,6 +337,81 @@ private Q_SLOTS:
         QVERIFY(!dm->FDConnection.inTransaction());
     }
 
+    // The lists read their lines as they are shown; read in any order they are the lines of the whole
+    // table listed by name at once (equal names by number, no name first, names of any case together).
+    void aLongListShowsEveryLineOfTheTableByName_data()
+    {
+        QTest::addColumn<bool>("deletions");
+        QTest::newRow("non-members") << false;
+        QTest::newRow("deleted members") << true;
+    }
+
+    void aLongListShowsEveryLineOfTheTableByName()
+    {
+        QFETCH(bool, deletions);
+        const QString table = deletions ? QStringLiteral("Deletions") : QStringLiteral("NonMembers");
+        const QString last = deletions ? QStringLiteral("Lastname") : QStringLiteral("Last");
+        const QString first = deletions ? QStringLiteral("firstname") : QStringLiteral("First");
+        const QVariantList names = {"Smith",  "smith",    QVariant(), "", QStringLiteral("Émile"),
+                                    "Abbott", "Van Buren"};
+        run(QStringLiteral("begin"));
+        for (int i = 0; i < 1300; ++i) {
+            Query add(dm->FDConnection,
+                      QStringLiteral("insert into %1 (%2, %3) values (:L, :F)").arg(table, last, first));
+            const QVariant lastName = names.at((i * 7) % names.size());
+            const QVariant firstName = names.at((i * 3) % names.size());
+            lastName.isNull() ? add.bindText(QStringLiteral("L"), QString())
+                              : add.bindText(QStringLiteral("L"), lastName.toString());
+            add.bindText(QStringLiteral("F"), firstName.toString());
+            add.execute();
+            if (lastName.isNull())
+                run(QStringLiteral("update %1 set %2 = null where %2 = ''").arg(table, last));
+        }
+        run(QStringLiteral("commit"));
+        QStringList expected;
+        for (const QString& row :
+             rows(QStringLiteral("select ID, %2, %3 from %1 order by %2, %3, ID").arg(table, last, first)))
+            expected.append(QString(row).replace(u'|', u' '));
+
+        std::unique_ptr<QDialog> window;
+        if (deletions) {
+            auto* frm = new TfrmDeletions(*dm, *dialogs);
+            window.reset(frm);
+            frm->onCreate();
+        } else {
+            auto* frm = new TfrmNonMembers(*dm, *dialogs);
+            window.reset(frm);
+            frm->oncreate();
+        }
+        const QAbstractItemModel* model =
+            window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model();
+        QCOMPARE(model->rowCount(), expected.size());
+        QStringList shown(expected.size());
+        for (int row : {int(expected.size()) - 1, 700, 300, 0})
+            shown[row] = model->index(row, 0).data().toString();
+        for (int row = int(expected.size()) - 1; row >= 0; row -= 3)
+            shown[row] = model->index(row, 0).data().toString();
+        for (int row = 0; row < expected.size(); ++row)
+            QCOMPARE(model->index(row, 0).data().toString(), expected.at(row));
+        for (int row = int(expected.size()) - 1; row >= 0; row -= 3)
+            QCOMPARE(shown.at(row), expected.at(row));
+    }
+
+    // The deleted members' window shows, and prints, the deletions there were when it opened.
+    void aDeletionAtAnotherDeskWhileTheWindowIsOpenIsNotListedNorPrinted()
+    {
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        TfrmDeletions window(*dm, *dialogs);
+        window.onCreate();
+        addDeletion(QStringLiteral("Adam"), QStringLiteral("Abbott"), QStringLiteral("Moved"));
+        QCOMPARE(listLines(window), QStringList{"1 Palmer Doris"});
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 1);
+        const QString printed = dialogs->reports.first().texts(0).join(u' ');
+        QVERIFY(printed.contains(QStringLiteral("Palmer")));
+        QVERIFY(!printed.contains(QStringLiteral("Abbott")));
+    }
+
     void printingAfterASaveShowsTheSavedPerson()
     {
         TfrmNonMembers window(*dm, *dialogs);
@@ -452,10 +527,10 @@ private Q_SLOTS:
         run(QStringLiteral("update Deletions set LastTown = 'Kellsburg' where id = 1"));
         const Opener open = deletions ? openDeletedMembersWindow : openNonMembersWindow;
         whenOpen(this, [&](QDialog& window) {
-            auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
+            auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             // Click the first line, go back to the list and press Down, then Home.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(list->item(0)).center());
+                              list->visualRect(list->model()->index(0, 0)).center());
             QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Kellsburg"));
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Down);

@@ -1,0 +1,186 @@
+#include "corvane/NameListModel.h"
+
+#include "database/Connection.h"
+#include "database/Query.h"
+
+#include <QStringBuilder>
+#include <algorithm>
+
+namespace {
+
+constexpr int WindowRows = 256;
+// The most windows kept read: those farthest from the one asked for are dropped first.
+constexpr int MostWindows = 64;
+
+} // namespace
+
+NameListModel::NameListModel(Connection& connection, Table table, QObject* parent)
+    : QAbstractListModel(parent), m_connection(connection), m_table(std::move(table))
+{}
+
+qint64 NameListModel::list(bool upToHighestId)
+{
+    beginResetModel();
+    m_windows.clear();
+    m_count = 0;
+    m_highestId.reset();
+    endResetModel();
+    // One statement reads both, so they describe the same rows.
+    Query counts(
+        m_connection,
+        QStringLiteral("select count(*) as Lines, max(%1) as Highest from %2").arg(m_table.id, m_table.name));
+    counts.open();
+    const qint64 highest = counts.value(0, 1).toLongLong();
+    if (upToHighestId)
+        m_highestId = highest;
+    const int lines = counts.value(0, 0).toInt();
+    if (lines > 0) {
+        beginInsertRows(QModelIndex(), 0, lines - 1);
+        m_count = lines;
+        endInsertRows();
+        // The first screen is read with the list: it is the one shown first.
+        rowAt(0);
+    }
+    return highest;
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const Row* row = rowAt(index.row());
+    return row ? QVariant(row->line) : QVariant();
+}
+
+// The rows after (or before) `row` in the order, as ranges of the name index, nearest first; NULL
+// comes first in each name.
+std::vector<NameListModel::Range> NameListModel::rangesBeside(const Row& row, bool after) const
+{
+    const QString keys[] = {m_table.last, m_table.first};
+    const QVariant values[] = {row.last, row.first};
+    std::vector<Range> ranges;
+    for (int level = 2; level >= 0; --level) {
+        Range same;
+        for (int k = 0; k < level; ++k) {
+            if (values[k].isNull()) {
+                same.where += keys[k] + QStringLiteral(" is null and ");
+            } else {
+                same.where += keys[k] + QStringLiteral(" = :Same%1 and ").arg(k);
+                same.binds.emplace_back(QStringLiteral("Same%1").arg(k), values[k]);
+            }
+        }
+        if (level == 2) {
+            same.where += m_table.id + (after ? QStringLiteral(" > :Id") : QStringLiteral(" < :Id"));
+            same.binds.emplace_back(QStringLiteral("Id"), row.id);
+            ranges.push_back(same);
+        } else if (after) {
+            Range range = same;
+            if (values[level].isNull()) {
+                range.where += keys[level] + QStringLiteral(" is not null");
+            } else {
+                range.where += keys[level] + QStringLiteral(" > :Beyond");
+                range.binds.emplace_back(QStringLiteral("Beyond"), values[level]);
+            }
+            ranges.push_back(range);
+        } else if (!values[level].isNull()) {
+            Range less = same;
+            less.where += keys[level] + QStringLiteral(" < :Beyond");
+            less.binds.emplace_back(QStringLiteral("Beyond"), values[level]);
+            ranges.push_back(less);
+            Range null = same;
+            null.where += keys[level] + QStringLiteral(" is null");
+            ranges.push_back(null);
+        }
+    }
+    return ranges;
+}
+
+std::vector<NameListModel::Row> NameListModel::read(const Range& range, bool backward, int limit,
+                                                    int offset) const
+{
+    QStringList conditions;
+    if (!range.where.isEmpty())
+        conditions.append(range.where);
+    if (m_highestId)
+        conditions.append(m_table.id + QStringLiteral(" <= :Highest"));
+    const QString direction = backward ? QStringLiteral(" desc") : QString();
+    QString sql = QStringLiteral("select %1, %2, %3 from %4 ")
+                      .arg(m_table.id, m_table.last, m_table.first, m_table.name);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral("where ") + conditions.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by ") % m_table.last % direction % QStringLiteral(", ") % m_table.first %
+           direction % QStringLiteral(", ") % m_table.id % direction %
+           QStringLiteral(" limit :Limit offset :Offset");
+    Query query(m_connection, sql);
+    for (const auto& [name, value] : range.binds) {
+        if (name == QLatin1String("Id"))
+            query.bindInteger(name, qint32(value.toLongLong()));
+        else
+            query.bindText(name, value.toString());
+    }
+    if (m_highestId)
+        query.bindInteger(QStringLiteral("Highest"), qint32(*m_highestId));
+    query.bindInteger(QStringLiteral("Limit"), limit);
+    query.bindInteger(QStringLiteral("Offset"), offset);
+    query.open();
+    std::vector<Row> rows;
+    rows.reserve(size_t(query.recordCount()));
+    for (int r = 0; r < query.recordCount(); ++r) {
+        Row row{query.value(r, 0).toLongLong(), query.value(r, 1), query.value(r, 2), QString()};
+        row.line = displayText(query.value(r, 0)) % QLatin1Char(' ') % displayText(row.last) %
+                   QLatin1Char(' ') % displayText(row.first);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const NameListModel::Row* NameListModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_count)
+        return nullptr;
+    const int window = row / WindowRows;
+    auto found = m_windows.find(window);
+    if (found == m_windows.end()) {
+        const int start = window * WindowRows;
+        const int size = std::min(WindowRows, m_count - start);
+        std::vector<Row> rows;
+        const auto before = m_windows.find(window - 1);
+        const auto after = m_windows.find(window + 1);
+        const auto byKey = [&](const Row& from, bool forward) {
+            for (const Range& range : rangesBeside(from, forward)) {
+                if (int(rows.size()) >= size)
+                    break;
+                std::vector<Row> more = read(range, !forward, size - int(rows.size()));
+                std::move(more.begin(), more.end(), std::back_inserter(rows));
+            }
+            if (!forward)
+                std::reverse(rows.begin(), rows.end());
+        };
+        if (before != m_windows.end() && !before->second.empty()) {
+            byKey(before->second.back(), true);
+        } else if (after != m_windows.end() && !after->second.empty()) {
+            byKey(after->second.front(), false);
+        } else if (start <= m_count - start - size) {
+            rows = read({}, false, size, start);
+        } else {
+            rows = read({}, true, size, m_count - start - size);
+            std::reverse(rows.begin(), rows.end());
+        }
+        while (int(m_windows.size()) >= MostWindows) {
+            const auto farthest = std::abs(m_windows.begin()->first - window) >
+                                          std::abs(std::prev(m_windows.end())->first - window)
+                                      ? m_windows.begin()
+                                      : std::prev(m_windows.end());
+            m_windows.erase(farthest);
+        }
+        found = m_windows.emplace(window, std::move(rows)).first;
+    }
+    const size_t at = size_t(row - window * WindowRows);
+    return at < found->second.size() ? &found->second[at] : nullptr;
+}
