@@ -1,5 +1,6 @@
 #include "corvane/NameListModel.h"
 
+#include "corvane/MemberListSearch.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 
@@ -59,8 +60,9 @@ QVariant NameListModel::data(const QModelIndex& index, int role) const
 }
 
 // The rows after (or before) `row` in the order, as ranges of the name index, nearest first; NULL
-// comes first in each name.
-std::vector<NameListModel::Range> NameListModel::rangesBeside(const Row& row, bool after) const
+// comes first in each name. `tag` ends the parameters' names, so that two rows' ranges can be combined.
+std::vector<NameListModel::Range> NameListModel::rangesBeside(const Row& row, bool after,
+                                                              const QString& tag) const
 {
     const QString keys[] = {m_table.last, m_table.first};
     const QVariant values[] = {row.last, row.first};
@@ -71,27 +73,27 @@ std::vector<NameListModel::Range> NameListModel::rangesBeside(const Row& row, bo
             if (values[k].isNull()) {
                 same.where += keys[k] + QStringLiteral(" is null and ");
             } else {
-                same.where += keys[k] + QStringLiteral(" = :Same%1 and ").arg(k);
-                same.binds.emplace_back(QStringLiteral("Same%1").arg(k), values[k]);
+                same.where += keys[k] + QStringLiteral(" = :Same%1%2 and ").arg(k).arg(tag);
+                same.binds.emplace_back(QStringLiteral("Same%1").arg(k) + tag, values[k]);
             }
         }
         if (level == 2) {
-            same.where += m_table.id + (after ? QStringLiteral(" > :Id") : QStringLiteral(" < :Id"));
-            same.binds.emplace_back(QStringLiteral("Id"), row.id);
+            same.where += m_table.id + (after ? QStringLiteral(" > :Id") : QStringLiteral(" < :Id")) + tag;
+            same.binds.emplace_back(QStringLiteral("Id") + tag, row.id);
             ranges.push_back(same);
         } else if (after) {
             Range range = same;
             if (values[level].isNull()) {
                 range.where += keys[level] + QStringLiteral(" is not null");
             } else {
-                range.where += keys[level] + QStringLiteral(" > :Beyond");
-                range.binds.emplace_back(QStringLiteral("Beyond"), values[level]);
+                range.where += keys[level] + QStringLiteral(" > :Beyond") + tag;
+                range.binds.emplace_back(QStringLiteral("Beyond") + tag, values[level]);
             }
             ranges.push_back(range);
         } else if (!values[level].isNull()) {
             Range less = same;
-            less.where += keys[level] + QStringLiteral(" < :Beyond");
-            less.binds.emplace_back(QStringLiteral("Beyond"), values[level]);
+            less.where += keys[level] + QStringLiteral(" < :Beyond") + tag;
+            less.binds.emplace_back(QStringLiteral("Beyond") + tag, values[level]);
             ranges.push_back(less);
             Range null = same;
             null.where += keys[level] + QStringLiteral(" is null");
@@ -119,7 +121,7 @@ std::vector<NameListModel::Row> NameListModel::read(const Range& range, bool bac
            QStringLiteral(" limit :Limit offset :Offset");
     Query query(m_connection, sql);
     for (const auto& [name, value] : range.binds) {
-        if (name == QLatin1String("Id"))
+        if (value.typeId() == QMetaType::LongLong)
             query.bindInteger(name, qint32(value.toLongLong()));
         else
             query.bindText(name, value.toString());
@@ -183,4 +185,103 @@ const NameListModel::Row* NameListModel::rowAt(int row) const
     }
     const size_t at = size_t(row - window * WindowRows);
     return at < found->second.size() ? &found->second[at] : nullptr;
+}
+
+QModelIndexList NameListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                     Qt::MatchFlags flags) const
+{
+    if (role == Qt::DisplayRole && hits == 1 && (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
+        checkIndex(start, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        const Qt::CaseSensitivity cs =
+            flags.testFlag(Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        if (const std::optional<int> row =
+                seekLine(start.row(), value.toString(), cs, flags.testFlag(Qt::MatchWrap)))
+            return *row >= 0 ? QModelIndexList{index(*row)} : QModelIndexList();
+    }
+    return QAbstractListModel::match(start, role, value, hits, flags);
+}
+
+// nullopt when the text is not worked out from the IDs (see LineCandidates), -1 when no line starts
+// with it.
+std::optional<int> NameListModel::seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs,
+                                           bool wrap) const
+{
+    const Row* startLine = rowAt(startRow);
+    if (!startLine)
+        return std::nullopt;
+    if (startLine->line.startsWith(text, cs))
+        return startRow;
+    const Row from = *startLine;
+    Query highest(m_connection, QStringLiteral("select max(%1) from %2").arg(m_table.id, m_table.name));
+    highest.open();
+    const LineCandidates candidates = lineCandidates(text, cs, false, highest.value(0, 0).toLongLong());
+    if (candidates.kind == LineCandidates::Kind::Unknown)
+        return std::nullopt;
+    if (candidates.kind == LineCandidates::Kind::None || candidates.ids.empty())
+        return -1;
+    Range condition;
+    QStringList ids;
+    for (size_t i = 0; i < candidates.ids.size(); ++i) {
+        ids.append(QStringLiteral("%1 between :Low%2 and :High%2").arg(m_table.id).arg(i));
+        condition.binds.emplace_back(QStringLiteral("Low%1").arg(i), candidates.ids[i].first);
+        condition.binds.emplace_back(QStringLiteral("High%1").arg(i), candidates.ids[i].second);
+    }
+    condition.where = QLatin1Char('(') + ids.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    const auto with = [&condition](const Range& range) {
+        Range both = condition;
+        if (!range.where.isEmpty())
+            both.where += QStringLiteral(" and (") + range.where + QLatin1Char(')');
+        both.binds.insert(both.binds.end(), range.binds.begin(), range.binds.end());
+        return both;
+    };
+
+    std::optional<Row> found;
+    for (const Range& range : rangesBeside(from, true)) {
+        if (std::vector<Row> rows = read(with(range), false, 1); !rows.empty()) {
+            found = std::move(rows.front());
+            break;
+        }
+    }
+    const bool wrapped = !found;
+    if (!found && wrap) {
+        if (std::vector<Row> rows = read(condition, false, 1); !rows.empty())
+            found = std::move(rows.front());
+    }
+    if (!found)
+        return -1;
+    if (!found->line.startsWith(text, cs))
+        return std::nullopt;
+
+    // Its row: the lines before it, from the top or from the starting line.
+    const auto count = [this](const Range& range) {
+        QString sql = QStringLiteral("select count(*) from %1 where ").arg(m_table.name) + range.where;
+        if (m_highestId)
+            sql += QStringLiteral(" and %1 <= :Highest").arg(m_table.id);
+        Query query(m_connection, sql);
+        for (const auto& [name, value] : range.binds) {
+            if (value.typeId() == QMetaType::LongLong)
+                query.bindInteger(name, qint32(value.toLongLong()));
+            else
+                query.bindText(name, value.toString());
+        }
+        if (m_highestId)
+            query.bindInteger(QStringLiteral("Highest"), qint32(*m_highestId));
+        query.open();
+        return query.value(0, 0).toLongLong();
+    };
+    qint64 row = wrapped ? 0 : startRow + 1;
+    for (const Range& before : rangesBeside(*found, false, QStringLiteral("B"))) {
+        if (wrapped) {
+            row += count(before);
+            continue;
+        }
+        for (const Range& after : rangesBeside(from, true, QStringLiteral("A"))) {
+            Range both = after;
+            both.where =
+                QLatin1Char('(') + after.where + QStringLiteral(") and (") + before.where + QLatin1Char(')');
+            both.binds.insert(both.binds.end(), before.binds.begin(), before.binds.end());
+            row += count(both);
+        }
+    }
+    return row < m_count ? std::optional<int>(int(row)) : std::nullopt;
 }

@@ -32,6 +32,11 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Typing into the list: the next line that starts with the text is found from the IDs the text
+    // stands for (a line starts with its ID), not by reading the lines in between.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                                Qt::MatchWrap)) const override;
 
 private:
     struct Row
@@ -48,8 +53,9 @@ private:
     };
 
     const Row* rowAt(int row) const;
-    std::vector<Range> rangesBeside(const Row& row, bool after) const;
+    std::vector<Range> rangesBeside(const Row& row, bool after, const QString& tag = QString()) const;
     std::vector<Row> read(const Range& range, bool backward, int limit, int offset = 0) const;
+    std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
 
     Connection& m_connection;
     const Table m_table;

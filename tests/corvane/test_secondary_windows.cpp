@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringListModel>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -395,6 +396,27 @@ private Q_SLOTS:
             QCOMPARE(model->index(row, 0).data().toString(), expected.at(row));
         for (int row = int(expected.size()) - 1; row >= 0; row -= 3)
             QCOMPARE(shown.at(row), expected.at(row));
+
+        // Typing into the list finds what searching every line finds.
+        QStringListModel everyLine(expected);
+        const QString someone = expected.at(500).section(u' ', 0, 1);
+        for (const QString& text :
+             {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("129"), QStringLiteral("1301"),
+              QStringLiteral("0"), QStringLiteral("Smith"), QStringLiteral("7 "), QStringLiteral("7x"),
+              someone.toUpper(), someone + u'~', QString()}) {
+            for (int from : {0, 640, int(expected.size()) - 1}) {
+                for (const Qt::MatchFlags flags :
+                     {Qt::MatchStartsWith | Qt::MatchWrap, Qt::MatchFlags(Qt::MatchStartsWith),
+                      Qt::MatchStartsWith | Qt::MatchWrap | Qt::MatchCaseSensitive}) {
+                    const QModelIndexList found =
+                        model->match(model->index(from, 0), Qt::DisplayRole, text, 1, flags);
+                    const QModelIndexList wanted =
+                        everyLine.match(everyLine.index(from, 0), Qt::DisplayRole, text, 1, flags);
+                    QCOMPARE(found.isEmpty() ? -1 : found.first().row(),
+                             wanted.isEmpty() ? -1 : wanted.first().row());
+                }
+            }
+        }
     }
 
     // The deleted members' window shows, and prints, the deletions there were when it opened.
