@@ -684,6 +684,8 @@ void registerAll(int iterations)
                 state,
                 [list] {
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    // Each run types afresh: the view joins keys typed in quick succession.
+                    list->keyboardSearch(QString());
                     list->setCurrentIndex(list->model()->index(0, 0));
                     repaintList();
                 },
@@ -705,11 +707,14 @@ void registerAll(int iterations)
     static const TypedText typed[] = {
         {"typing to jump: a name, no line starts so (\"Smith\" from the top, repainted)",
          [] { return QStringLiteral("Smith"); }},
-        {"typing to jump: one member by number (the middle ID and a blank, from the top, repainted)",
+        {"typing to jump: one member by number (an unflagged member's ID in the middle and a blank, from the "
+         "top, repainted)",
          [] {
-             Query highest(roll->dm->FDConnection, QStringLiteral("select max(ID) from CorMaster"));
-             highest.open();
-             return QString::number(highest.value(0, 0).toLongLong() / 2) + u' ';
+             Query middle(roll->dm->FDConnection,
+                          QStringLiteral("select min(ID) from CorMaster where Cards = 0 and ID >= "
+                                         "(select max(ID) / 2 from CorMaster)"));
+             middle.open();
+             return QString::number(middle.value(0, 0).toLongLong()) + u' ';
          }},
     };
     for (const TypedText& each : typed) {
@@ -721,6 +726,8 @@ void registerAll(int iterations)
                 state,
                 [list] {
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    // Each run types afresh: the view joins keys typed in quick succession.
+                    list->keyboardSearch(QString());
                     list->setCurrentIndex(list->model()->index(0, 0));
                     repaintList();
                 },

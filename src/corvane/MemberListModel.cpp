@@ -895,31 +895,22 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
         return std::nullopt;
 
     // The lines between, read from the order's index alone.
-    const auto countWhere = [this](const std::vector<KeyRange>& ranges) {
-        QStringList where;
-        for (const KeyRange& range : ranges)
-            where.append(QLatin1Char('(') + range.where + QLatin1Char(')'));
-        Query query(m_connection, QStringLiteral("select count(*) from CorMaster where ") +
-                                      where.join(QStringLiteral(" and ")));
-        for (const KeyRange& range : ranges) {
-            for (const auto& [name, value] : range.binds)
-                bindKey(query, name, value);
-        }
-        query.open();
-        return query.value(0, 0).toLongLong();
-    };
-    qint64 row = 0;
+    // A line read before stands where it was read.
+    if (const int read = cachedRowOf(found->id); read >= 0)
+        return read;
+    // The lines before it, from the top or from the starting line: counts that step through the
+    // order's index.
+    std::vector<std::vector<KeyRange>> counts;
     const std::vector<KeyRange> before = keyRanges(*found, Direction::Backward, QStringLiteral("B"), false);
-    if (wrapped) {
-        for (const KeyRange& range : before)
-            row += countWhere({range});
-    } else {
-        row = startRow + 1;
-        for (const KeyRange& after : keyRanges(from, Direction::Forward, QStringLiteral("A"), false)) {
-            for (const KeyRange& range : before)
-                row += countWhere({after, range});
+    for (const KeyRange& range : before) {
+        if (wrapped) {
+            counts.push_back({range});
+            continue;
         }
+        for (const KeyRange& after : keyRanges(from, Direction::Forward, QStringLiteral("A"), false))
+            counts.push_back({after, range});
     }
+    const qint64 row = (wrapped ? 0 : startRow + 1) + countLines(counts);
     if (row >= m_count)
         return std::nullopt;
     cacheFoundRow(int(row), *found);
@@ -946,4 +937,26 @@ void MemberListModel::cacheFoundRow(int row, const Row& value) const
         m_runs.erase(next);
     }
     trimCache(row);
+}
+
+// The number of members in all the pieces (each the members in all its ranges), read from the order's
+// index alone. (On a connection of its own with a small page cache, as the counts of the roll run, it
+// was slower: these are ranges of the index stepped entry by entry, not a whole index counted by pages.)
+qint64 MemberListModel::countLines(const std::vector<std::vector<KeyRange>>& pieces) const
+{
+    qint64 total = 0;
+    for (const std::vector<KeyRange>& ranges : pieces) {
+        QStringList where;
+        for (const KeyRange& range : ranges)
+            where.append(QLatin1Char('(') + range.where + QLatin1Char(')'));
+        Query query(m_connection, QStringLiteral("select count(*) from CorMaster where ") +
+                                      where.join(QStringLiteral(" and ")));
+        for (const KeyRange& range : ranges) {
+            for (const auto& [name, value] : range.binds)
+                bindKey(query, name, value);
+        }
+        query.open();
+        total += query.value(0, 0).toLongLong();
+    }
+    return total;
 }

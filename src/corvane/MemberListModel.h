@@ -115,6 +115,7 @@ private:
     QString orderBy(Direction direction) const;
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
     void cacheFoundRow(int row, const Row& value) const;
+    qint64 countLines(const std::vector<std::vector<KeyRange>>& pieces) const;
     int cachedRowOf(qint32 id) const;
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);
