@@ -802,10 +802,10 @@ QModelIndexList MemberListModel::match(const QModelIndex& start, int role, const
 // no line starts with it.
 // Few such members (a number of several digits, an ID written whole) are read by their IDs, in the
 // order; many (a digit or two, the flagged members' prefix) lie close together in any order, and the
-// order's index is walked to the first. On a server, which compares by its own collation and plans
-// by its own statistics, the statement says what is wanted and the server chooses. The row is counted from
-// the starting line (from the top when the search wrapped), so a far line costs a count of the lines in
-// between, read from the index alone.
+// order's index is walked to the first. On a server, which compares by its own collation and plans by
+// its own statistics, the statement says what is wanted and the server chooses. The row is counted
+// from the starting line (from the top when the search wrapped), so a far line costs a count of the
+// lines in between, read from the index alone.
 std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs,
                                              bool wrap) const
 {
@@ -894,7 +894,6 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
     if (!found->line.startsWith(text, cs))
         return std::nullopt;
 
-    // The lines between, read from the order's index alone.
     // A line read before stands where it was read.
     if (const int read = cachedRowOf(found->id); read >= 0)
         return read;
