@@ -816,10 +816,14 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
         return startRow;
     const Row from = *startLine;
 
+    // Each in a statement of its own: the engine answers each from one end of the key.
+    Query lowest(m_connection, QStringLiteral("select min(ID) from CorMaster"));
+    lowest.open();
     Query highest(m_connection, QStringLiteral("select max(ID) from CorMaster"));
     highest.open();
     const LineCandidates candidates =
-        lineCandidates(text, cs, m_prefix == FlaggedPrefix::Shown, highest.value(0, 0).toLongLong());
+        lineCandidates(text, cs, m_prefix == FlaggedPrefix::Shown, lowest.value(0, 0).toLongLong(),
+                       highest.value(0, 0).toLongLong());
     if (candidates.kind == LineCandidates::Kind::Unknown)
         return std::nullopt;
     if (candidates.kind == LineCandidates::Kind::None || (candidates.flagged == true && m_flagged == 0))

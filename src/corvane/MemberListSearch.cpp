@@ -12,7 +12,8 @@ qint64 LineCandidates::mostMembers() const
     return total;
 }
 
-LineCandidates lineCandidates(const QString& text, Qt::CaseSensitivity cs, bool prefixShown, qint64 highestId)
+LineCandidates lineCandidates(const QString& text, Qt::CaseSensitivity cs, bool prefixShown, qint64 lowestId,
+                              qint64 highestId)
 {
     using Kind = LineCandidates::Kind;
     LineCandidates candidates;
@@ -31,7 +32,7 @@ LineCandidates lineCandidates(const QString& text, Qt::CaseSensitivity cs, bool 
     while (digits < rest.size() && rest.at(digits) >= u'0' && rest.at(digits) <= u'9')
         ++digits;
     if (digits == 0) {
-        candidates.kind = rest.startsWith(u'-') ? Kind::Unknown : Kind::None;
+        candidates.kind = rest.startsWith(u'-') && lowestId < 0 ? Kind::Unknown : Kind::None;
         return candidates;
     }
     // An ID is written without leading zeros; a longer number than any ID matches none.

@@ -16,7 +16,8 @@ struct LineCandidates
         // No line starts with the text.
         None,
         Some,
-        // The text starts with a minus sign: lines of negative IDs, which are not worked out here.
+        // The text starts with a minus sign and the roll holds negative IDs, which are not worked out
+        // here.
         Unknown
     };
     Kind kind = Kind::None;
@@ -29,7 +30,7 @@ struct LineCandidates
     qint64 mostMembers() const;
 };
 
-// `prefixShown`: whether flagged members' lines start with the prefix; `highestId`: the highest ID of
-// the roll. The text is not empty.
-LineCandidates lineCandidates(const QString& text, Qt::CaseSensitivity cs, bool prefixShown,
+// `prefixShown`: whether flagged members' lines start with the prefix; `lowestId` and `highestId`: the
+// lowest and highest ID of the table. The text is not empty.
+LineCandidates lineCandidates(const QString& text, Qt::CaseSensitivity cs, bool prefixShown, qint64 lowestId,
                               qint64 highestId);

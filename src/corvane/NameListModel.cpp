@@ -212,9 +212,13 @@ std::optional<int> NameListModel::seekLine(int startRow, const QString& text, Qt
     if (startLine->line.startsWith(text, cs))
         return startRow;
     const Row from = *startLine;
+    // Each in a statement of its own: the engine answers each from one end of the key.
+    Query lowest(m_connection, QStringLiteral("select min(%1) from %2").arg(m_table.id, m_table.name));
+    lowest.open();
     Query highest(m_connection, QStringLiteral("select max(%1) from %2").arg(m_table.id, m_table.name));
     highest.open();
-    const LineCandidates candidates = lineCandidates(text, cs, false, highest.value(0, 0).toLongLong());
+    const LineCandidates candidates =
+        lineCandidates(text, cs, false, lowest.value(0, 0).toLongLong(), highest.value(0, 0).toLongLong());
     if (candidates.kind == LineCandidates::Kind::Unknown)
         return std::nullopt;
     if (candidates.kind == LineCandidates::Kind::None || candidates.ids.empty())

@@ -469,8 +469,7 @@ private Q_SLOTS:
         roll.start();
         const QAbstractItemModel& model = *roll.list()->model();
         const Qt::MatchFlags wrap = Qt::MatchStartsWith | Qt::MatchWrap;
-        for (const QString& order : Orders) {
-            roll.window->PrepareListBox(order);
+        const auto searchesAgree = [&](const QString& order) {
             const QStringList lines = fullListing(roll, order).first;
             QStringListModel everyLine(lines);
             const QString accented = lines.filter(QStringLiteral(" Émile ")).value(0);
@@ -484,6 +483,8 @@ private Q_SLOTS:
                 QStringLiteral("0"),
                 QStringLiteral("01"),
                 QStringLiteral("-1"),
+                QStringLiteral("-"),
+                QStringLiteral("-7 neg"),
                 QStringLiteral("t"),
                 QStringLiteral("tRUE - "),
                 QStringLiteral("True - 1"),
@@ -524,7 +525,17 @@ private Q_SLOTS:
                 }
             }
             QCOMPARE(scatteredLines(model), lines);
+        };
+        for (const QString& order : Orders) {
+            roll.window->PrepareListBox(order);
+            searchesAgree(order);
+            if (QTest::currentTestFailed())
+                return;
         }
+        // A roll brought over from elsewhere may hold negative numbers, whose lines start with a minus.
+        roll.rows(QStringLiteral("insert into CorMaster (ID, LastName) values (-7, 'Negative')"));
+        roll.window->PrepareListBox(NameOrder);
+        searchesAgree(NameOrder);
     }
 
     // A roll made before the list had indexes of its own gets them once, and keeps every index it has.
