@@ -5,6 +5,7 @@
 #include "database/Query.h"
 
 #include <QStringBuilder>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -25,7 +26,9 @@ qint64 NameListModel::list(bool upToHighestId)
     m_windows.clear();
     m_count = 0;
     m_highestId.reset();
+    m_listingAgain = false;
     endResetModel();
+    m_dataVersion = m_connection.dataVersion();
     // One statement reads both, so they describe the same rows.
     Query counts(
         m_connection,
@@ -149,6 +152,15 @@ const NameListModel::Row* NameListModel::rowAt(int row) const
     const int window = row / WindowRows;
     auto found = m_windows.find(window);
     if (found == m_windows.end()) {
+        if (!m_highestId && !m_listingAgain && m_connection.dataVersion() != m_dataVersion) {
+            m_listingAgain = true;
+            // Reading lines is const to the view; listing again is the model's own later step.
+            auto* self = const_cast<NameListModel*>(this);
+            QTimer::singleShot(0, self, [self] {
+                if (self->m_listingAgain)
+                    self->list();
+            });
+        }
         const int start = window * WindowRows;
         const int size = std::min(WindowRows, m_count - start);
         std::vector<Row> rows;

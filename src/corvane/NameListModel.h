@@ -12,7 +12,10 @@ class Connection;
 // per row, the ID, a blank, the last name, a blank and the first name, by last name, first name and
 // ID (rows of equal names come in the order the name index holds them). Only the lines the view asks
 // for are read, a window of lines at a time: continued by key from a neighbouring window read before,
-// otherwise counted in from the nearer end. The number of lines comes from a count.
+// otherwise counted in from the nearer end. The number of lines comes from a count. Another desk's
+// change of the table, seen when a window of lines is read, lists the table again (on the window's
+// next turn), so the lines always agree with their number; a list up to the highest ID holds rows that
+// do not change.
 class NameListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -61,6 +64,9 @@ private:
     const Table m_table;
     int m_count = 0;
     std::optional<qint64> m_highestId;
+    // The state of the database when the list was made; whether listing again is on its way.
+    qint64 m_dataVersion = -1;
+    mutable bool m_listingAgain = false;
     // Windows of lines read, by their first row / WindowRows.
     mutable std::map<int, std::vector<Row>> m_windows;
 };

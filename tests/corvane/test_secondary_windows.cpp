@@ -419,6 +419,33 @@ private Q_SLOTS:
         }
     }
 
+    // Another desk adds a non-member while the window is open: once the list reads lines it has not
+    // read yet, it is listed again and shows the table as it stands, never a line too few.
+    void aChangeAtAnotherDeskListsTheNonMembersAgain()
+    {
+        run(QStringLiteral("begin"));
+        for (int i = 0; i < 400; ++i)
+            run(QStringLiteral("insert into NonMembers (last, first) values ('Member %1', 'Pat')")
+                    .arg(i, 3, 10, QChar(u'0')));
+        run(QStringLiteral("commit"));
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        const QAbstractItemModel* model =
+            window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model();
+        QCOMPARE(model->rowCount(), 402);
+        {
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, QStringLiteral("insert into NonMembers (last, first) values ('Zimmer', 'Ann')"))
+                .execute();
+        }
+        model->index(401, 0).data();
+        QTRY_COMPARE(model->rowCount(), 403);
+        QCOMPARE(listLines(window).last(), QStringLiteral("403 Zimmer Ann"));
+        QCOMPARE(listLines(window).first(), QStringLiteral("2 Andersen Karl"));
+    }
+
     // The deleted members' window shows, and prints, the deletions there were when it opened.
     void aDeletionAtAnotherDeskWhileTheWindowIsOpenIsNotListedNorPrinted()
     {
