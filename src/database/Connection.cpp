@@ -6,6 +6,8 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,6 +18,19 @@
 
 namespace {
 constexpr int BusyTimeoutMs = 5000;
+
+// A roll made by an older version is completed (see completeServerRoll) by the first connection of a
+// program that finds it incomplete; the others, and later ones, take it as it is.
+bool firstLookAtTheRoll(const QString& path)
+{
+    static QMutex looked;
+    static QSet<QString> paths;
+    const QMutexLocker lock(&looked);
+    if (paths.contains(path))
+        return false;
+    paths.insert(path);
+    return true;
+}
 
 QString sqlErrorText(const QSqlError& error)
 {
@@ -52,12 +67,17 @@ void Connection::open()
     if (isServerLocation(m_path)) {
         QSqlDatabase::removeDatabase(m_name);
         m_server = true;
+        ServerRollState state;
         try {
-            openServerDatabase(m_name, parseServerLocation(m_path), m_passwordPrompt);
+            QSqlDatabase db =
+                openServerDatabase(m_name, parseServerLocation(m_path), m_passwordPrompt, &state);
+            if (!state.complete() && firstLookAtTheRoll(m_path))
+                state = completeServerRoll(db);
         } catch (const DatabaseError& error) {
             m_openFailure = error.message();
             throw;
         }
+        m_serverStatements.setRollCounts(state.counts);
         m_lost = false;
         return;
     }

@@ -120,12 +120,8 @@ private:
                     if (laterGroups)
                         setExpectedRows(0);
                 }
-                int rowsIn = 0;
-                // After each row, and with `ended` at the end of each statement.
-                const auto rowIn = [&](bool ended) {
-                    tell(QString());
-                    countRows();
-                    if (laterGroups || (++rowsIn < kRowsBeforeLaterGroups && !ended))
+                const auto countLaterGroups = [&] {
+                    if (laterGroups)
                         return;
                     laterGroups = true;
                     Query later(connection, m_statement.laterGroupsSql);
@@ -140,6 +136,20 @@ private:
                     std::vector<int> all;
                     groupSizesSoFar(all);
                     setExpectedRows(std::accumulate(all.begin(), all.end(), 0));
+                };
+                // A server's streamed read holds the connection until its last row: counted first there.
+                const bool countFirst = connection.isServer();
+                if (countFirst) {
+                    countRows();
+                    countLaterGroups();
+                }
+                int rowsIn = 0;
+                // After each row, and with `ended` at the end of each statement.
+                const auto rowIn = [&](bool ended) {
+                    tell(QString());
+                    countRows();
+                    if (++rowsIn >= kRowsBeforeLaterGroups || ended)
+                        countLaterGroups();
                 };
                 QList<StatementPart> parts = m_statement.parts;
                 if (!m_statement.sql.isEmpty())
@@ -185,18 +195,8 @@ private:
             }
             return !m_stop.load();
         };
-        if (connection.isServer()) {
-            // A server hands its rows over whole.
-            statement.open();
-            QVariantList row(statement.fieldCount());
-            for (int r = 0; r < statement.recordCount(); ++r) {
-                for (int column = 0; column < statement.fieldCount(); ++column)
-                    row[column] = statement.value(r, column);
-                if (!take(row))
-                    return false;
-            }
-            return true;
-        }
+        // On a server too the rows arrive one by one as it sends them, so the first page need not
+        // wait for the last row.
         statement.forEachRow(take);
         return !m_stop.load();
     }
