@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +22,16 @@ QString sqlErrorText(const QSqlError& error)
 {
     const QString database = error.databaseText().trimmed();
     return database.isEmpty() ? error.driverText().trimmed() : database;
+}
+
+// libpq comes with Qt's PostgreSQL driver, which loads it for a server roll only; linked into the
+// programs it (and the dozen libraries it needs) would be loaded at every start, also for a file.
+bool serverConnectionBroken(PGconn* connection)
+{
+    using Status = ConnStatusType (*)(const PGconn*);
+    static const auto status =
+        reinterpret_cast<Status>(QLibrary::resolve(QStringLiteral("pq"), 5, "PQstatus"));
+    return status && status(connection) != CONNECTION_OK;
 }
 } // namespace
 
@@ -93,7 +104,7 @@ void Connection::checkServerConnection(const QString& failure)
     const QVariant h = database().driver()->handle();
     const bool bad = h.isValid() &&
                      (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0) &&
-                     PQstatus(*static_cast<PGconn* const*>(h.constData())) != CONNECTION_OK;
+                     serverConnectionBroken(*static_cast<PGconn* const*>(h.constData()));
     if (!bad && std::none_of(std::begin(lostWords), std::end(lostWords), [&failure](const char* words) {
             return failure.contains(QLatin1String(words), Qt::CaseInsensitive);
         }))
