@@ -1,6 +1,7 @@
 // Benchmarks of the roll on a generated database, in-process with the real data module and windows
-// (offscreen). Each operation is shown beside its floor: the same statements prepared and stepped to
-// the end through the SQLite C API alone, on the program's own connection, in the same run.
+// (offscreen unless QT_QPA_PLATFORM names a platform). Each operation is shown beside its floor: the same
+// statements prepared and stepped to the end through the SQLite C API alone, on the program's own connection,
+// in the same run.
 //
 // corvane-bench DATABASE [google-benchmark flags]; the database is copied, the original is left alone.
 // corvane-bench DATABASE --server=ADDRESS [flags]: the same roll is also copied into the empty server
@@ -21,6 +22,7 @@
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
 #include "database/ServerLocation.h"
+#include "gui/Look.h"
 #include "print/PrintOutputs.h"
 #include "reports/LabelStock.h"
 #include "reports/PreparedReport.h"
@@ -137,8 +139,12 @@ public:
         window.reset();
         dm.reset();
         dm = std::make_unique<TDM>(dialogs);
+        // The window in the program's look (its skin and fonts); the style sheet is the window's own,
+        // so that the plain lazy baseline beside it keeps Qt's plain look.
+        Look::substituteMissingFonts();
         window = startCorvane(*dm, dialogs);
-        // Shown, so that a repaint paints (offscreen).
+        window->setStyleSheet(Look::styleSheet(dm->skin));
+        // Shown, so that a repaint paints.
         window->show();
         QCoreApplication::processEvents();
     }
@@ -873,7 +879,9 @@ void registerAll(int iterations)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named (QT_QPA_PLATFORM=xcb under an X server).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     pinLocalTimeZone();
     QApplication application(argc, argv);
     if (argc < 2) {
