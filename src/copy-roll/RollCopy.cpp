@@ -40,12 +40,13 @@ QString quotedColumn(const QString& name)
 class Source
 {
 public:
-    explicit Source(const QString& location)
+    Source(const QString& location, const PasswordPrompt& prompt)
     {
         m_connection.setDatabasePath(location);
+        m_connection.setPasswordPrompt(prompt);
         m_connection.open();
         // One consistent state of the roll, however long the copy takes.
-        m_connection.startTransaction();
+        m_connection.startTransaction(Connection::TransactionUse::Reading);
         if (m_connection.isServer()) {
             QSqlQuery isolation(m_connection.database());
             if (!isolation.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")))
@@ -245,9 +246,10 @@ private:
 class ServerTarget : public Target
 {
 public:
-    explicit ServerTarget(const QString& address)
+    ServerTarget(const QString& address, const PasswordPrompt& prompt)
     {
         m_connection.setDatabasePath(address);
+        m_connection.setPasswordPrompt(prompt);
         m_connection.open();
         QSqlDatabase database = m_connection.database();
         m_connection.startTransaction();
@@ -303,18 +305,19 @@ private:
 
 } // namespace
 
-void copyRoll(const QString& from, const QString& to, const std::function<void(const QString&)>& progress)
+void copyRoll(const QString& from, const QString& to, const std::function<void(const QString&)>& progress,
+              const PasswordPrompt& prompt)
 {
     if (from.trimmed().isEmpty() || to.trimmed().isEmpty())
         throw SystemError(QStringLiteral("Name the roll to copy and the new roll."));
-    Source source(from);
+    Source source(from, prompt);
     QList<qint64> counts;
     for (const RollTable& table : rollTables())
         counts.append(source.rowCount(table));
 
     std::unique_ptr<Target> target;
     if (isServerLocation(to))
-        target = std::make_unique<ServerTarget>(to);
+        target = std::make_unique<ServerTarget>(to, prompt);
     else
         target = std::make_unique<FileTarget>(to);
 
@@ -351,7 +354,7 @@ void copyRoll(const QString& from, const QString& to, const std::function<void(c
         // comes by: until then counts read every row. The copy is made; only the analysis can fail.
         progress(QStringLiteral("analysing the new roll"));
         try {
-            ServerMaintenance().compact(to);
+            ServerMaintenance(prompt).compact(to);
         } catch (const CorvaneError& error) {
             progress(
                 QStringLiteral("the new roll could not be analysed (the server's autovacuum will do it): ") +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/ServerDatabase.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,5 +16,7 @@
 // analysed once the copy is committed, so its counts and plans are right from the first use.
 // `progress` receives a line as each table starts, every so many rows and when the table is done.
 // Failures raise a CorvaneError (DatabaseError, SystemError) whose message says what went wrong;
-// nothing is left behind on the target.
-void copyRoll(const QString& from, const QString& to, const std::function<void(const QString&)>& progress);
+// nothing is left behind on the target. A server that asks for a password the user's password file
+// lacks is answered by `prompt`.
+void copyRoll(const QString& from, const QString& to, const std::function<void(const QString&)>& progress,
+              const PasswordPrompt& prompt = {});

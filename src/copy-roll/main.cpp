@@ -2,6 +2,7 @@
 
 #include "copy-roll/RollCopy.h"
 #include "core/Errors.h"
+#include "database/TerminalPassword.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,7 +14,8 @@ const char* const Usage =
     "Copies a whole Corvane roll into a new one. FROM and TO are each a database file or the address of\n"
     "a database on a PostgreSQL server, postgresql://[user@]host[:port]/dbname. Keys are kept and each\n"
     "table goes on with the next key; TO is written in one transaction and must be a new (or empty) file,\n"
-    "or a server database that holds none of the roll's tables. Passwords come from ~/.pgpass.\n"
+    "or a server database that holds none of the roll's tables. Passwords come from ~/.pgpass (or the\n"
+    "file PGPASSFILE names); one it lacks is asked for on the terminal, for each side's user.\n"
     "Exit status: 0 copied, 1 failed (nothing written), 2 wrong arguments.\n";
 
 } // namespace
@@ -37,11 +39,16 @@ int main(int argc, char* argv[])
         err << "corvane-copy-roll: FROM and TO name the same roll.\n";
         return 2;
     }
+    const TerminalPasswordPrompt passwords;
     try {
-        copyRoll(arguments.at(0), arguments.at(1),
-                 [&err](const QString& line) { err << "corvane-copy-roll: " << line << Qt::endl; });
+        copyRoll(
+            arguments.at(0), arguments.at(1),
+            [&err](const QString& line) { err << "corvane-copy-roll: " << line << Qt::endl; },
+            passwords.prompt());
     } catch (const std::exception& error) {
         err << "corvane-copy-roll: " << errorText(error) << Qt::endl;
+        if (const QString advice = passwords.advice(); !advice.isEmpty())
+            err << "corvane-copy-roll: " << advice << Qt::endl;
         return 1;
     }
     err << "corvane-copy-roll: the roll was copied to " << arguments.at(1) << Qt::endl;

@@ -516,6 +516,7 @@ void TfrmMainForm::BtnSaveClick()
 // change's own failure: nothing is written and the editor stays as typed.
 bool TfrmMainForm::noteMemberBeforeChange()
 {
+    const Connection::ChangeUnderWay change(DM.FDConnection);
     try {
         m_members->memberAboutToChange(CurrentMemberID);
         return true;

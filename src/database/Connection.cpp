@@ -92,7 +92,13 @@ void Connection::reopenIfLost()
         open();
 }
 
-void Connection::checkServerConnection(const QString& failure)
+void Connection::checkServerConnection(const QString& failure, bool statementWrites)
+{
+    checkServerConnection(failure, statementWrites,
+                          m_inTransaction ? m_transactionUse : TransactionUse::Reading);
+}
+
+void Connection::checkServerConnection(const QString& failure, bool statementWrites, TransactionUse use)
 {
     if (!m_server)
         return;
@@ -111,11 +117,15 @@ void Connection::checkServerConnection(const QString& failure)
         return;
     close();
     m_lost = true;
-    throw ConnectionLostError(
-        QStringLiteral("The connection to the %1 was lost: the server was stopped or restarted, or the "
-                       "network is down. The last change was not saved; what you typed is still here. "
-                       "Try again: the next step connects again.")
-            .arg(describeServerLocation(parseServerLocation(m_path))));
+    // A step that only read leaves nothing unsaved; a step of a change loses the whole change.
+    const bool changeLost = statementWrites || use == TransactionUse::Writing || m_changesUnderWay > 0;
+    const QString whatHappened =
+        changeLost ? QStringLiteral("The last change was not saved; what you typed is still here.")
+                   : QStringLiteral("The roll could not be read; nothing was changed.");
+    throw ConnectionLostError(QStringLiteral("The connection to the %1 was lost: the server was stopped or "
+                                             "restarted, or the network is down. %2 Try again: the next "
+                                             "step connects again.")
+                                  .arg(describeServerLocation(parseServerLocation(m_path)), whatHappened));
 }
 
 void Connection::openFile()
@@ -245,7 +255,7 @@ qint64 Connection::totalChanges() const
     return db ? sqlite3_total_changes64(db) : 0;
 }
 
-void Connection::startTransaction()
+void Connection::startTransaction(TransactionUse use)
 {
     reopenIfLost();
     if (!isOpen())
@@ -253,10 +263,11 @@ void Connection::startTransaction()
     QSqlDatabase db = database();
     if (!db.transaction()) {
         const QString reason = sqlErrorText(db.lastError());
-        checkServerConnection(reason);
+        checkServerConnection(reason, false, use);
         throw DatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(reason));
     }
     m_inTransaction = true;
+    m_transactionUse = use;
 }
 
 void Connection::commit()
@@ -264,7 +275,7 @@ void Connection::commit()
     QSqlDatabase db = database();
     if (!db.commit()) {
         const QString reason = sqlErrorText(db.lastError());
-        checkServerConnection(reason);
+        checkServerConnection(reason, false);
         throw DatabaseError(QStringLiteral("Cannot commit the changes: %1").arg(reason));
     }
     m_inTransaction = false;

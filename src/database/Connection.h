@@ -53,10 +53,35 @@ public:
     void reopenIfLost();
     // After a failed statement on a server roll (failure: the server's or driver's words): when the
     // connection itself is gone, closes it and raises ConnectionLostError; otherwise returns, and the
-    // statement's own error stands.
-    void checkServerConnection(const QString& failure);
+    // statement's own error stands. The error says that a change was not saved when the statement
+    // writes, runs in a transaction started for writing or while a ChangeUnderWay lives, and that the
+    // roll could not be read otherwise.
+    void checkServerConnection(const QString& failure, bool statementWrites = true);
 
-    void startTransaction();
+    // What a transaction is for, so that a connection lost in it is told truly: a change not saved, or
+    // the roll not read.
+    enum class TransactionUse
+    {
+        Writing,
+        Reading,
+    };
+    void startTransaction(TransactionUse use = TransactionUse::Writing);
+    // While one lives, a connection lost under a read is told as a change not saved: the reads a change
+    // makes before its transaction starts belong to the change.
+    class ChangeUnderWay
+    {
+    public:
+        explicit ChangeUnderWay(Connection& connection) : m_connection(connection)
+        {
+            ++m_connection.m_changesUnderWay;
+        }
+        ~ChangeUnderWay() { --m_connection.m_changesUnderWay; }
+        ChangeUnderWay(const ChangeUnderWay&) = delete;
+        ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
+
+    private:
+        Connection& m_connection;
+    };
     void commit();
     // Never throws: used on the error path.
     void rollback() noexcept;
@@ -89,12 +114,15 @@ public:
 
 private:
     void openFile();
+    void checkServerConnection(const QString& failure, bool statementWrites, TransactionUse use);
     qint64 serverDataVersion() const;
     static int waitForLock(void* connection, int attempts);
 
     QString m_name;
     QString m_path;
     bool m_inTransaction = false;
+    TransactionUse m_transactionUse = TransactionUse::Writing;
+    int m_changesUnderWay = 0;
     bool m_server = false;
     bool m_lost = false;
     PasswordPrompt m_passwordPrompt;

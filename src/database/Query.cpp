@@ -140,6 +140,17 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
     }
 }
 
+// A statement that reads and changes nothing: what the message of a lost connection says depends on it.
+bool onlyReads(const QString& sql)
+{
+    const QString text = sql.trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    const QString verb = text.left(end).toLower();
+    return verb == u"select" || verb == u"values" || verb == u"pragma" || verb == u"explain";
+}
+
 // Finalizes the statement however the run ends.
 struct StatementGuard
 {
@@ -226,7 +237,7 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
             result = runServerStatement(database, m_sql, m_bindings, keepRows, sink ? &rows : nullptr,
                                         &m_connection.serverStatements());
         } catch (const DatabaseError& error) {
-            m_connection.checkServerConnection(error.message());
+            m_connection.checkServerConnection(error.message(), !onlyReads(m_sql));
             throw;
         }
         m_fieldNames = std::move(result.fieldNames);

@@ -86,7 +86,7 @@ private:
             if (!connection.isServer())
                 Query(connection, QStringLiteral("PRAGMA cache_size = -2000")).execute();
             // One read transaction: the counts and the rows see the same roll.
-            connection.startTransaction();
+            connection.startTransaction(Connection::TransactionUse::Reading);
             try {
                 if (!m_statement.countSql.isEmpty()) {
                     Query count(connection, m_statement.countSql);

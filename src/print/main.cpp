@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/uLib.h"
 #include "database/Connection.h"
+#include "database/TerminalPassword.h"
 #include "print/LabelSettings.h"
 #include "print/PrintOutputs.h"
 #include "print/ReportPrinting.h"
@@ -114,7 +115,8 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Prints one of Corvane's print options to a PDF file or a printer, from the database that "
         "Corvane uses. On a terminal the pages written so far show on the error stream; "
-        "elsewhere only with --progress."));
+        "elsewhere only with --progress. A server's password comes from ~/.pgpass (or the file "
+        "PGPASSFILE names), or is asked for on the terminal."));
     parser.addHelpOption();
     parser.addPositionalArgument(
         QStringLiteral("option"),
@@ -205,10 +207,16 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("The settings name no database (DataPath)."));
         Connection connection;
         connection.setDatabasePath(dataPath);
+        const TerminalPasswordPrompt passwords;
+        connection.setPasswordPrompt(passwords.prompt());
         try {
             connection.open();
         } catch (const CorvaneError& error) {
-            return fail(QStringLiteral("Cannot open the database %1: %2").arg(dataPath, error.message()));
+            const int status =
+                fail(QStringLiteral("Cannot open the database %1: %2").arg(dataPath, error.message()));
+            if (const QString advice = passwords.advice(); !advice.isEmpty())
+                fail(advice);
+            return status;
         }
 
         const PreparedReport report =

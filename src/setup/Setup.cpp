@@ -80,7 +80,7 @@ void makeMissingSettings(const DefaultPaths& defaults, bool withDataPath, SetupR
 
 } // namespace
 
-SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address)
+SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address, const PasswordPrompt& prompt)
 {
     const ServerLocation location = parseServerLocation(address);
     SetupResult result;
@@ -89,7 +89,7 @@ SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address)
     // The connection is given back however the making ends.
     const auto forget = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
     {
-        QSqlDatabase database = openServerDatabase(name, location);
+        QSqlDatabase database = openServerDatabase(name, location, prompt);
         createServerSchema(database);
         database.close();
     }
@@ -153,7 +153,8 @@ SetupResult runSetup(const DefaultPaths& defaults)
     return result;
 }
 
-int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err,
+                    const PasswordPrompt& prompt)
 {
     bool demo = false;
     std::optional<QString> address;
@@ -187,7 +188,7 @@ int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream&
     }
     try {
         const DefaultPaths defaults = DefaultPaths::forThisUser();
-        const SetupResult result = address ? runServerSetup(defaults, *address) : runSetup(defaults);
+        const SetupResult result = address ? runServerSetup(defaults, *address, prompt) : runSetup(defaults);
         for (const QString& action : result.actions)
             out << action << '\n';
         if (!result.problem.isEmpty()) {

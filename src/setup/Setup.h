@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/ServerDatabase.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +36,12 @@ SetupResult runSetup(const DefaultPaths& defaults);
 // in the empty database the postgresql:// address names, then sets "DataPath" to the address. The
 // settings key and its other values and folders are made where missing, as runSetup makes them; no
 // database file is made, and nothing else that exists changes. A database that holds any of the roll's
-// tables is refused, and the settings are then left as they were. Raises DatabaseError.
-SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address);
+// tables is refused, and the settings are then left as they were. A password the user's password file
+// lacks is asked of `prompt`. Raises DatabaseError.
+SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address,
+                           const PasswordPrompt& prompt = {});
 
 // The corvane-setup command: runs the setup, writes what it did to out and what is wrong to err, and
 // gives the exit status (0 when Corvane can start on what is configured).
-int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream& err,
+                    const PasswordPrompt& prompt = {});

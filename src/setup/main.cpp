@@ -1,3 +1,4 @@
+#include "database/TerminalPassword.h"
 #include "setup/Setup.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,8 @@ const char* const Usage =
     "--demo fills a newly created database with a small sample roll;\n"
     "--database makes the roll's tables in an empty database on a PostgreSQL server (refusing one\n"
     "  that holds any of them) and sets DataPath to that address; the password comes from\n"
-    "  ~/.pgpass (or the file PGPASSFILE names), never from the address;\n"
+    "  ~/.pgpass (or the file PGPASSFILE names), or is asked for on the terminal, never from\n"
+    "  the address;\n"
     "--start then starts Corvane, even when the setup failed (the menu entry uses it).\n";
 
 // Replaces this process with the corvane program installed beside this one.
@@ -44,7 +46,10 @@ int main(int argc, char* argv[])
         return 0;
     }
     const bool start = arguments.removeAll(QStringLiteral("--start")) > 0;
-    const int status = runSetupCommand(arguments, out, err);
+    const TerminalPasswordPrompt passwords;
+    const int status = runSetupCommand(arguments, out, err, passwords.prompt());
+    if (const QString advice = passwords.advice(); status != 0 && !advice.isEmpty())
+        err << "corvane-setup: " << advice << '\n';
     // Started from the menu, Corvane opens even when the setup failed: its own start-up tells the user
     // what is wrong, where the reason on standard error would go unseen.
     if (!start || status == 2)

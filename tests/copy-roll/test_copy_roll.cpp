@@ -4,6 +4,7 @@
 // that holds a roll is refused, and a refused row leaves nothing behind.
 
 #include "PgTestServer.h"
+#include "TerminalRun.h"
 #include "TestEnvironment.h"
 #include "copy-roll/RollCopy.h"
 #include "core/Errors.h"
@@ -328,6 +329,51 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(env.path("new.db")));
         QCOMPARE(runProgram({original}).status, 2);
         QCOMPARE(runProgram({original, original}).status, 2);
+    }
+
+    // Servers that ask for passwords the password file lacks: at a terminal each side's user is asked
+    // once and the answer never shows; without a terminal nothing is asked, and the message says where
+    // passwords go.
+    void asksEachSidesPasswordAtTheTerminal()
+    {
+        QVERIFY(server.addPasswordLogin(QStringLiteral("desk"), QStringLiteral("desk-word")));
+        QVERIFY(server.addPasswordLogin(QStringLiteral("clerk"), QStringLiteral("clerk-word")));
+        TestEnvironment env;
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        const QString original = env.path(QStringLiteral("original.db"));
+        createDatabaseFile(original);
+        fill(original);
+        const QString source = newServerDatabase();
+        copyRoll(original, source, [](const QString&) {});
+        const auto as = [](QString address, const QString& user) {
+            return address.replace(QStringLiteral("user=corvane"), QStringLiteral("user=") + user);
+        };
+        const QString from = as(source, QStringLiteral("desk"));
+        const QString target = newServerDatabase();
+        const QString to = as(target, QStringLiteral("clerk"));
+
+        const ProgramRun unasked = runProgram({from, to});
+        QCOMPARE(unasked.status, 1);
+        QVERIFY2(unasked.errors.contains(QStringLiteral("no password supplied")) &&
+                     unasked.errors.contains(QStringLiteral("~/.pgpass")) &&
+                     !unasked.errors.contains(QStringLiteral("Password for user")),
+                 qPrintable(unasked.errors));
+
+        const TerminalRun wrong = runProgramOnTerminal(QStringLiteral(COPY_ROLL_PROGRAM), {from, to},
+                                                       "Password for user ", {"wrong-word\n", "desk-word\n"});
+        QCOMPARE(wrong.exitCode, 1);
+        QCOMPARE(wrong.shown.count("Password for user "), 1);
+        QVERIFY2(wrong.shown.contains("password authentication failed for user \"desk\""), wrong.shown);
+
+        const TerminalRun typed = runProgramOnTerminal(QStringLiteral(COPY_ROLL_PROGRAM), {from, to},
+                                                       "Password for user ", {"desk-word\n", "clerk-word\n"});
+        QVERIFY2(typed.exitCode == 0, typed.shown);
+        QVERIFY2(typed.shown.startsWith("Password for user desk: \r\nPassword for user clerk: \r\n"),
+                 typed.shown);
+        QVERIFY2(!typed.shown.contains("-word"), typed.shown);
+        QCOMPARE(everyRow(target), everyRow(original));
     }
 };
 

@@ -128,6 +128,28 @@ private Q_SLOTS:
         QCOMPARE(roll.dialogs.transcript.size(), 1);
         QCOMPARE(storedTown(roll, id), QStringLiteral("Newtown"));
     }
+
+    // A member picked after the server ended the program's session: the message says the roll could
+    // not be read (nothing was lost), and the next pick connects again and shows the member.
+    void aMemberPickedAfterTheConnectionWasLost()
+    {
+        Roll roll;
+        const int id = roll.addMember({{"LastName", "Hale"}, {"Town", "Ostrin"}});
+        roll.start();
+        roll.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                    "where datname = current_database() and pid <> pg_backend_pid()"));
+        roll.pick(id);
+
+        QCOMPARE(roll.dialogs.transcript.size(), 1);
+        const QString said = roll.dialogs.transcript.first();
+        QVERIFY2(said.contains(QLatin1String("was lost")) &&
+                     said.contains(QLatin1String("could not be read")) &&
+                     !said.contains(QLatin1String("not saved")),
+                 qPrintable(said));
+        roll.pick(id);
+        QCOMPARE(roll.dialogs.transcript.size(), 1);
+        QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
+    }
 };
 
 QTEST_MAIN(TestServerDesk)

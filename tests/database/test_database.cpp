@@ -538,6 +538,73 @@ private Q_SLOTS:
         QCOMPARE(byZip.fieldText(QStringLiteral("LastName")), QStringLiteral("Kept"));
     }
 
+    // A connection lost under a step says what was lost: a change that was not saved when the step
+    // wrote or belonged to a change, the reading alone when it only read.
+    void aLostConnectionSaysWhetherAChangeWasLost_data()
+    {
+        QTest::addColumn<QString>("before");  // the transaction open when the server ends the session
+        QTest::addColumn<QString>("failing"); // the step that finds the connection gone
+        QTest::addColumn<bool>("changeLost");
+        QTest::newRow("a read") << ""
+                                << "select" << false;
+        QTest::newRow("a change") << ""
+                                  << "update" << true;
+        QTest::newRow("starting a change") << ""
+                                           << "begin" << true;
+        QTest::newRow("starting a read") << ""
+                                         << "begin reading" << false;
+        QTest::newRow("a read in a change") << "begin"
+                                            << "select" << true;
+        QTest::newRow("a read in a reading") << "begin reading"
+                                             << "select" << false;
+        QTest::newRow("committing a change") << "begin"
+                                             << "commit" << true;
+    }
+    void aLostConnectionSaysWhetherAChangeWasLost()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a connection to a server");
+        QFETCH(QString, before);
+        QFETCH(QString, failing);
+        insertMember(QStringLiteral("Kept"), QStringLiteral("111"));
+        const auto begin = [this](const QString& step) {
+            connection->startTransaction(step.endsWith(QLatin1String("reading"))
+                                             ? Connection::TransactionUse::Reading
+                                             : Connection::TransactionUse::Writing);
+        };
+        if (!before.isEmpty())
+            begin(before);
+        Connection other;
+        other.setDatabasePath(connection->databasePath());
+        other.open();
+        Query(other, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                    "where datname = current_database() and pid <> pg_backend_pid()"))
+            .open();
+        try {
+            if (failing == u"select")
+                Query(*connection, QStringLiteral("select count(*) from CorMaster")).open();
+            else if (failing == u"update")
+                Query(*connection, QStringLiteral("update CorMaster set Zip = '222'")).execute();
+            else if (failing == u"commit")
+                connection->commit();
+            else
+                begin(failing);
+            QFAIL("the step went through on a connection the server ended");
+        } catch (const ConnectionLostError& error) {
+            const bool saidNotSaved =
+                error.message().contains(QLatin1String("The last change was not saved"));
+            const bool saidNotRead = error.message().contains(QLatin1String("The roll could not be read"));
+            QVERIFY2(saidNotSaved != saidNotRead && error.message().contains(QLatin1String("connects again")),
+                     qPrintable(error.message()));
+            QTEST(saidNotSaved, "changeLost");
+        }
+        // The next step connects again, and finds the roll as it was.
+        QVERIFY(!connection->inTransaction());
+        Query zip(*connection, QStringLiteral("select Zip from CorMaster"));
+        zip.open();
+        QCOMPARE(zip.fieldText(QStringLiteral("Zip")), QStringLiteral("111"));
+    }
+
     // A roll on a server made without the change marker still works; every look counts as a change.
     void aServerRollWithoutTheChangeMarkerListsAfresh()
     {

@@ -1,5 +1,7 @@
 // corvane-print run as a script would run it: its errors and its exit codes.
 
+#include "PgTestServer.h"
+#include "TerminalRun.h"
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
@@ -8,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestCorvanePrint : public QObject
@@ -107,6 +110,36 @@ private Q_SLOTS:
                  arguments.contains("--progress"));
         // Nothing is remembered from the command line: the settings keep their four values.
         QVERIFY(!RegistryStore(env.registryFile()).value(CorvaneKey, "AddressLabelStock"));
+    }
+
+    // A server login whose password the password file lacks: asked once at a terminal (the reading
+    // of the members, on a connection of its own, asks nothing again), and without a terminal the run
+    // fails saying where the password goes.
+    void aServerPasswordIsAskedAtTheTerminal()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a roll on a server");
+        QVERIFY(
+            TestEnvironment::server().addPasswordLogin(QStringLiteral("printer"), QStringLiteral("p-word")));
+        TestEnvironment env;
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        env.writeSettings(
+            env.createDatabase().replace(QStringLiteral("user=corvane"), QStringLiteral("user=printer")));
+        const QStringList arguments{"master", "-o", env.path("out.pdf")};
+
+        const Run unasked = run(arguments);
+        QCOMPARE(unasked.exitCode, 1);
+        QVERIFY2(unasked.errors.contains("no password supplied") && unasked.errors.contains("~/.pgpass"),
+                 qPrintable(unasked.errors));
+
+        const TerminalRun typed = runProgramOnTerminal(QStringLiteral(CORVANE_PRINT_PROGRAM), arguments,
+                                                       "Password for user printer: ", {"p-word\n"});
+        QVERIFY2(typed.exitCode == 0, typed.shown);
+        QCOMPARE(typed.shown.count("Password for user"), 1);
+        QVERIFY2(!typed.shown.contains("p-word"), typed.shown);
+        QVERIFY(QFileInfo(env.path("out.pdf")).size() > 0);
     }
 
     void listNamesEveryOption()

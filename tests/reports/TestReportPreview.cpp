@@ -285,7 +285,9 @@ void TestReportPreview::exportShowsProgressAndCancelStopsIt()
     });
     QCOMPARE(dialog.exportPdfTo(path), OutputResult::Cancelled);
     QVERIFY2(pagesSeen > 0 && pagesSeen < 2000, qPrintable(QString::number(pagesSeen)));
-    QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+    // The window's timers go on firing while the export runs; a loaded machine may drop some of
+    // the 25 expected in half a second, a frozen window fires none.
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

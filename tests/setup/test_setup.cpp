@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QtTest>
 
@@ -29,12 +30,12 @@ class TestSetup : public QObject
         QString output;
         QString errors;
     };
-    static CommandRun runCommand(const QStringList& arguments)
+    static CommandRun runCommand(const QStringList& arguments, const PasswordPrompt& prompt = {})
     {
         CommandRun run;
         QTextStream out(&run.output);
         QTextStream err(&run.errors);
-        run.status = runSetupCommand(arguments, out, err);
+        run.status = runSetupCommand(arguments, out, err, prompt);
         out.flush();
         err.flush();
         return run;
@@ -197,6 +198,29 @@ private Q_SLOTS:
         QCOMPARE(again.status, 1);
         QVERIFY2(again.errors.contains(QStringLiteral("holds a roll already")), qPrintable(again.errors));
         QCOMPARE(contents(store.filePath()), settings);
+    }
+
+    // A login whose password the password file lacks: the setup asks for it, and makes the roll with it.
+    void aServerPasswordIsAskedFor()
+    {
+        CORVANE_REQUIRE_PG_SERVER(server);
+        QVERIFY(server.addPasswordLogin(QStringLiteral("installer"), QStringLiteral("i-word")));
+        TestEnvironment env;
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        const QString address =
+            server.createDatabase(QStringLiteral("setup%1").arg(++serverDatabases))
+                .replace(QStringLiteral("user=corvane"), QStringLiteral("user=installer"));
+        QStringList asked;
+        const CommandRun run =
+            runCommand({QStringLiteral("--database"), address}, [&asked](const ServerLocation& location) {
+                asked.append(location.user);
+                return std::optional<QString>(QStringLiteral("i-word"));
+            });
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QCOMPARE(asked, QStringList{QStringLiteral("installer")});
+        QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, address);
     }
 
     void aServerDatabaseHoldingOneOfTheTablesIsRefused()
