@@ -429,14 +429,21 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // The list statement in one order to the first painted screen.
-    void list(const char* clause)
+    // The list statement in one order to the first painted screen. The plain view shows the first
+    // column, the ID; with `wholeLines` the first column is the member's whole line as the program
+    // shows it (for comparison only: what painting the same texts costs).
+    void list(const char* clause, bool wholeLines = false)
     {
-        m_model.setQuery(
-            QStringLiteral("Select ID, LastName, FirstName, strftime('%Y', JoinCor) as YearJoin, "
-                           "cards from cormaster ") +
-                QString::fromLatin1(clause),
-            QSqlDatabase::database(QStringLiteral("baseline")));
+        const QString first =
+            wholeLines ? QStringLiteral("case when cards then 'True - ' else '' end || ID || ' ' || "
+                                        "LastName || ' ' || FirstName || "
+                                        "coalesce(strftime('%Y', JoinCor), '') as Line, ID, ")
+                       : QStringLiteral("Select ID, ");
+        m_model.setQuery((wholeLines ? QStringLiteral("Select ") + first : first) +
+                             QStringLiteral("LastName, FirstName, strftime('%Y', JoinCor) as YearJoin, "
+                                            "cards from cormaster ") +
+                             QString::fromLatin1(clause),
+                         QSqlDatabase::database(QStringLiteral("baseline")));
         layOutAndPaint(&m_view);
     }
 
@@ -550,6 +557,27 @@ void registerAll(int iterations)
                 });
         }));
     }
+
+    // The same re-sort by name against the baseline painting the same texts as the program's lines
+    // instead of IDs alone: how much of the difference is the longer texts painted.
+    configure(registerOperation(
+        "re-sort by name (PrepareListBox), first screen, against the baseline painting whole lines",
+        [](benchmark::State& state) {
+            measure(
+                state, nullptr,
+                [] {
+                    roll->window->PrepareListBox(QString::fromLatin1(Orders[0].clause));
+                    repaintList();
+                },
+                [] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    baseline().list(Orders[0].clause, true);
+                    const double ms = timer.nsecsElapsed() / 1e6;
+                    baseline().release();
+                    return ms;
+                });
+        }));
 
     // Two ways to list by name as a person orders names (accents and case as secondary differences),
     // each against the floor of today's statement by name. Neither is what the program does: they
