@@ -718,6 +718,8 @@ void registerAll(int iterations)
                 state,
                 [list] {
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    // Each run types afresh: the view joins keys typed in quick succession.
+                    list->keyboardSearch(QString());
                     list->setCurrentIndex(list->model()->index(0, 0));
                     repaintList();
                 },
@@ -727,6 +729,49 @@ void registerAll(int iterations)
                 },
                 nullptr);
         }));
+
+    // A name typed into the list matches no line (lines start with the member's number): today's scan
+    // read every line to say so. A number written whole, with its blank, stands for one member, found
+    // wherever its line is.
+    struct TypedText
+    {
+        const char* name;
+        std::function<QString()> text;
+    };
+    static const TypedText typed[] = {
+        {"typing to jump: a name, no line starts so (\"Smith\" from the top, repainted)",
+         [] { return QStringLiteral("Smith"); }},
+        {"typing to jump: one member by number (an unflagged member's ID in the middle and a blank, from the "
+         "top, repainted)",
+         [] {
+             Query middle(roll->dm->FDConnection,
+                          QStringLiteral("select min(ID) from CorMaster where Cards = 0 and ID >= "
+                                         "(select max(ID) / 2 from CorMaster)"));
+             middle.open();
+             return QString::number(middle.value(0, 0).toLongLong()) + u' ';
+         }},
+    };
+    for (const TypedText& each : typed) {
+        configure(registerOperation(each.name, [&each](benchmark::State& state) {
+            QAbstractItemView* list =
+                roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
+            const QString text = each.text();
+            measure(
+                state,
+                [list] {
+                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    // Each run types afresh: the view joins keys typed in quick succession.
+                    list->keyboardSearch(QString());
+                    list->setCurrentIndex(list->model()->index(0, 0));
+                    repaintList();
+                },
+                [list, text] {
+                    list->keyboardSearch(text);
+                    repaintList();
+                },
+                nullptr);
+        }));
+    }
 
     configure(
         registerOperation("ClearFields (the editor emptied, the list by name)", [](benchmark::State& state) {
@@ -860,32 +905,45 @@ void registerAll(int iterations)
                                 }),
               1);
 
-    configure(registerOperation(
-                  "open Non Members",
-                  [](benchmark::State& state) {
-                      measure(
-                          state, nullptr,
-                          [] {
-                              TfrmNonMembers window(*roll->dm, roll->dialogs);
-                              window.oncreate();
-                          },
-                          [] { return roll->floorMs({{"select * from nonmembers order by last,first"}}); });
-                  }),
-              5);
-    configure(registerOperation("open View Deleted Names",
-                                [](benchmark::State& state) {
-                                    measure(
-                                        state, nullptr,
-                                        [] {
-                                            TfrmDeletions window(*roll->dm, roll->dialogs);
-                                            window.onCreate();
-                                        },
-                                        [] {
-                                            return roll->floorMs(
-                                                {{"select * from deletions order by lastname,firstname"}});
-                                        });
-                                }),
-              5);
+    // From the click to the window shown with its list painted; closing it is not timed.
+    struct SecondaryOpening
+    {
+        const char* name;
+        std::function<QDialog*()> open;
+        const char* floor;
+    };
+    static const SecondaryOpening openings[] = {
+        {"open Non Members (to the painted list)",
+         [] {
+             auto* window = new TfrmNonMembers(*roll->dm, roll->dialogs);
+             window->oncreate();
+             return window;
+         },
+         "select * from nonmembers order by last,first"},
+        {"open View Deleted Names (to the painted list)",
+         [] {
+             auto* window = new TfrmDeletions(*roll->dm, roll->dialogs);
+             window->onCreate();
+             return window;
+         },
+         "select * from deletions order by lastname,firstname"},
+    };
+    for (const SecondaryOpening& opening : openings) {
+        configure(registerOperation(opening.name,
+                                    [&opening](benchmark::State& state) {
+                                        std::unique_ptr<QDialog> window;
+                                        measure(
+                                            state, [&window] { window.reset(); },
+                                            [&window, &opening] {
+                                                window.reset(opening.open());
+                                                window->show();
+                                                layOutAndPaint(window->findChild<QAbstractItemView*>(
+                                                    QStringLiteral("LBMembers")));
+                                            },
+                                            [&opening] { return roll->floorMs({{opening.floor}}); });
+                                    }),
+                  5);
+    }
     configure(registerOperation("open Print Report",
                                 [](benchmark::State& state) {
                                     static const std::string sql =

@@ -294,6 +294,8 @@ public:
     void finish() override
     {
         m_insert = QSqlQuery();
+        QSqlDatabase database = m_connection.database();
+        addServerRollCounts(database);
         m_connection.commit();
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "corvane/MemberListLines.h"
+#include "corvane/MemberListSearch.h"
 #include "corvane/WorkerCounts.h"
 #include "database/Connection.h"
 #include "database/Query.h"
@@ -87,14 +88,6 @@ int compareKey(const QVariant& a, const QVariant& b, bool noCase)
     const int bytes = common > 0 ? std::memcmp(x.constData(), y.constData(), size_t(common)) : 0;
     return bytes != 0 ? sign(bytes, 0) : sign(x.size(), y.size());
 }
-
-// One range of rows next to a row in the order: the rows with the same values of the first keys
-// and, in the next key (or the ID), beyond the row's value.
-struct Piece
-{
-    QString where;
-    std::vector<std::pair<QString, QVariant>> binds;
-};
 
 } // namespace
 
@@ -288,57 +281,68 @@ std::vector<MemberListModel::Row> MemberListModel::readRows(Query& query) const
     return rows;
 }
 
-// The rows after `from` in the order (or before it, nearest first), at most `limit` of them. Each
-// piece is one range of the order's index: the same first keys and a greater next key, from the
-// last key back to the first; NULL comes first in every key.
-std::vector<MemberListModel::Row> MemberListModel::readAfter(const Row& from, int limit,
-                                                             Direction direction) const
+// The rows after `from` in the order (or before it), as ranges of the order's index, nearest first:
+// the same first keys and a greater next key, from the last key back to the first; NULL comes first in
+// every key. `tag` ends the parameters' names, so that ranges from two rows can be combined. With
+// `withoutIndex`, SQLite is kept from answering through an index of the order.
+std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& from, Direction direction,
+                                                                  const QString& tag, bool withoutIndex) const
 {
     const int keyCount = int(m_order->keys.size());
     const bool forward = direction == Direction::Forward;
-    std::vector<Piece> pieces;
+    const QString plus = withoutIndex && !m_connection.isServer() ? QStringLiteral("+") : QString();
+    const auto name = [&tag](const QString& base) { return base + tag; };
+    std::vector<KeyRange> pieces;
     for (int level = keyCount; level >= 0; --level) {
-        Piece same;
+        KeyRange same;
         for (int k = 0; k < level; ++k) {
-            const QString& key = m_order->keys.at(k);
+            const QString key = plus + m_order->keys.at(k);
             if (from.keys[k].isNull()) {
                 same.where += key + QStringLiteral(" is null and ");
             } else {
-                same.where += key + QStringLiteral(" = :Same%1 and ").arg(k);
-                same.binds.emplace_back(QStringLiteral("Same%1").arg(k), from.keys[k]);
+                same.where += key + QStringLiteral(" = :%1 and ").arg(name(QStringLiteral("Same%1").arg(k)));
+                same.binds.emplace_back(name(QStringLiteral("Same%1").arg(k)), from.keys[k]);
             }
         }
         if (level == keyCount) {
-            Piece piece = same;
-            piece.where += forward ? QStringLiteral("ID > :Id") : QStringLiteral("ID < :Id");
-            piece.binds.emplace_back(QStringLiteral("Id"), from.id);
+            KeyRange piece = same;
+            piece.where += plus + (forward ? QStringLiteral("ID > :") : QStringLiteral("ID < :")) +
+                           name(QStringLiteral("Id"));
+            piece.binds.emplace_back(name(QStringLiteral("Id")), from.id);
             pieces.push_back(piece);
             continue;
         }
-        const QString& key = m_order->keys.at(level);
+        const QString key = plus + m_order->keys.at(level);
         const QVariant& value = from.keys[level];
+        const QString beyond = name(QStringLiteral("Beyond"));
         if (forward) {
-            Piece piece = same;
+            KeyRange piece = same;
             if (value.isNull()) {
                 piece.where += key + QStringLiteral(" is not null");
             } else {
-                piece.where += key + QStringLiteral(" > :Beyond");
-                piece.binds.emplace_back(QStringLiteral("Beyond"), value);
+                piece.where += key + QStringLiteral(" > :") + beyond;
+                piece.binds.emplace_back(beyond, value);
             }
             pieces.push_back(piece);
         } else if (!value.isNull()) {
-            Piece less = same;
-            less.where += key + QStringLiteral(" < :Beyond");
-            less.binds.emplace_back(QStringLiteral("Beyond"), value);
+            KeyRange less = same;
+            less.where += key + QStringLiteral(" < :") + beyond;
+            less.binds.emplace_back(beyond, value);
             pieces.push_back(less);
-            Piece null = same;
+            KeyRange null = same;
             null.where += key + QStringLiteral(" is null");
             pieces.push_back(null);
         }
     }
+    return pieces;
+}
 
+// The rows after `from` in the order (or before it, nearest first), at most `limit` of them.
+std::vector<MemberListModel::Row> MemberListModel::readAfter(const Row& from, int limit,
+                                                             Direction direction) const
+{
     std::vector<Row> rows;
-    for (const Piece& piece : pieces) {
+    for (const KeyRange& piece : keyRanges(from, direction, QString(), false)) {
         if (limit >= 0 && int(rows.size()) >= limit)
             break;
         Query query(m_connection, selectList() + QStringLiteral("where ") + piece.where + orderBy(direction) +
@@ -753,6 +757,11 @@ QModelIndexList MemberListModel::match(const QModelIndex& start, int role, const
         }
     };
 
+    if (matchType == Qt::MatchStartsWith && hits == 1) {
+        if (const std::optional<int> row = seekLine(start.row(), text, cs, flags.testFlag(Qt::MatchWrap)))
+            return *row >= 0 ? QModelIndexList{index(*row)} : QModelIndexList();
+    }
+
     QModelIndexList found;
     const auto enough = [&] { return hits >= 0 && found.size() >= hits; };
     const auto scan = [&](int from, int to) {
@@ -784,4 +793,173 @@ QModelIndexList MemberListModel::match(const QModelIndex& start, int role, const
     if (flags.testFlag(Qt::MatchWrap) && !enough())
         scan(0, start.row());
     return found;
+}
+
+// The first line from `startRow` on (then from the top, with `wrap`) that starts with the text, found
+// from what the text tells of the member (the ID and the flag, see LineCandidates) instead of reading
+// the lines in between: the first such member after the starting line in the order, one read per range
+// of the order's index, then its row counted. nullopt when the text is not worked out that way, -1 when
+// no line starts with it.
+// Few such members (a number of several digits, an ID written whole) are read by their IDs, in the
+// order; many (a digit or two, the flagged members' prefix) lie close together in any order, and the
+// order's index is walked to the first. On a server, which compares by its own collation and plans by
+// its own statistics, the statement says what is wanted and the server chooses. The row is counted
+// from the starting line (from the top when the search wrapped), so a far line costs a count of the
+// lines in between, read from the index alone.
+std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs,
+                                             bool wrap) const
+{
+    const Row* startLine = rowAt(startRow);
+    if (!startLine)
+        return std::nullopt;
+    if (startLine->line.startsWith(text, cs))
+        return startRow;
+    const Row from = *startLine;
+
+    // Each in a statement of its own: the engine answers each from one end of the key.
+    Query lowest(m_connection, QStringLiteral("select min(ID) from CorMaster"));
+    lowest.open();
+    Query highest(m_connection, QStringLiteral("select max(ID) from CorMaster"));
+    highest.open();
+    const LineCandidates candidates =
+        lineCandidates(text, cs, m_prefix == FlaggedPrefix::Shown, lowest.value(0, 0).toLongLong(),
+                       highest.value(0, 0).toLongLong());
+    if (candidates.kind == LineCandidates::Kind::Unknown)
+        return std::nullopt;
+    if (candidates.kind == LineCandidates::Kind::None || (candidates.flagged == true && m_flagged == 0))
+        return -1;
+    qint64 most = candidates.mostMembers();
+    if (most < 0)
+        most = candidates.flagged == true ? m_flagged : m_count;
+    // Reading them by ID costs one row each; walking the order's index to the first costs about the
+    // lines between, the roll's size over their number: both about the root of the roll's size.
+    const bool byId = most * most <= 16 * qint64(m_count) && !m_connection.isServer();
+
+    // The candidates as a condition. On SQLite a unary plus keeps a term from choosing the index: read
+    // by their IDs (or, all flagged ones, by the flagged members' index), nothing else is used;
+    // walking the order's index, only that is.
+    const QString noIndex = m_connection.isServer() ? QString() : QStringLiteral("+");
+    const QString plus = byId ? QString() : noIndex;
+    KeyRange condition;
+    QStringList conditions;
+    if (candidates.flagged) {
+        const QString flag = byId && candidates.ids.empty() ? QString() : noIndex;
+        conditions.append(flag +
+                          (*candidates.flagged ? QStringLiteral("Cards <> 0") : QStringLiteral("Cards = 0")));
+    }
+    QStringList idRanges;
+    for (size_t i = 0; i < candidates.ids.size(); ++i) {
+        const QString low = QStringLiteral("Low%1").arg(i);
+        const QString high = QStringLiteral("High%1").arg(i);
+        idRanges.append(QStringLiteral("%1ID between :%2 and :%3").arg(plus, low, high));
+        condition.binds.emplace_back(low, candidates.ids[i].first);
+        condition.binds.emplace_back(high, candidates.ids[i].second);
+    }
+    if (!idRanges.isEmpty())
+        conditions.append(QLatin1Char('(') + idRanges.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+    condition.where = conditions.join(QStringLiteral(" and "));
+    if (condition.where.isEmpty())
+        return std::nullopt;
+
+    const auto firstWhere = [&](const std::vector<KeyRange>& ranges) -> std::optional<Row> {
+        QString order = orderBy(Direction::Forward);
+        if (byId) {
+            QStringList terms;
+            for (const QString& key : m_order->keys)
+                terms.append(QLatin1Char('+') + key);
+            order = QStringLiteral(" order by ") + terms.join(QStringLiteral(", ")) + QStringLiteral(", +ID");
+        }
+        QString where = condition.where;
+        for (const KeyRange& range : ranges)
+            where += QStringLiteral(" and (") + range.where + QLatin1Char(')');
+        Query query(m_connection,
+                    selectList() + QStringLiteral("where ") + where + order + QStringLiteral(" limit 1"));
+        for (const auto& [name, value] : condition.binds)
+            query.bindInteger(name, qint32(value.toLongLong()));
+        for (const KeyRange& range : ranges) {
+            for (const auto& [name, value] : range.binds)
+                bindKey(query, name, value);
+        }
+        std::vector<Row> rows = readRows(query);
+        return rows.empty() ? std::nullopt : std::optional<Row>(std::move(rows.front()));
+    };
+
+    std::optional<Row> found;
+    for (const KeyRange& range : keyRanges(from, Direction::Forward, QString(), byId)) {
+        if ((found = firstWhere({range})))
+            break;
+    }
+    const bool wrapped = !found;
+    if (!found && wrap)
+        found = firstWhere({});
+    if (!found)
+        return -1;
+    // Not the line the text was worked out for: search line by line.
+    if (!found->line.startsWith(text, cs))
+        return std::nullopt;
+
+    // A line read before stands where it was read.
+    if (const int read = cachedRowOf(found->id); read >= 0)
+        return read;
+    // The lines before it, from the top or from the starting line: counts that step through the
+    // order's index.
+    std::vector<std::vector<KeyRange>> counts;
+    const std::vector<KeyRange> before = keyRanges(*found, Direction::Backward, QStringLiteral("B"), false);
+    for (const KeyRange& range : before) {
+        if (wrapped) {
+            counts.push_back({range});
+            continue;
+        }
+        for (const KeyRange& after : keyRanges(from, Direction::Forward, QStringLiteral("A"), false))
+            counts.push_back({after, range});
+    }
+    const qint64 row = (wrapped ? 0 : startRow + 1) + countLines(counts);
+    if (row >= m_count)
+        return std::nullopt;
+    cacheFoundRow(int(row), *found);
+    return int(row);
+}
+
+// Keeps a line found away from those read as a run of its own, so that the lines around it are read
+// by key from it.
+void MemberListModel::cacheFoundRow(int row, const Row& value) const
+{
+    auto next = std::find_if(m_runs.begin(), m_runs.end(), [row](const Run& run) { return run.end() > row; });
+    if (next != m_runs.end() && next->start <= row)
+        return;
+    next = m_runs.insert(next, Run{row, {value}});
+    if (std::next(next) != m_runs.end() && std::next(next)->start == row + 1) {
+        next->rows.insert(next->rows.end(), std::make_move_iterator(std::next(next)->rows.begin()),
+                          std::make_move_iterator(std::next(next)->rows.end()));
+        m_runs.erase(std::next(next));
+    }
+    if (next != m_runs.begin() && std::prev(next)->end() == row) {
+        auto previous = std::prev(next);
+        previous->rows.insert(previous->rows.end(), std::make_move_iterator(next->rows.begin()),
+                              std::make_move_iterator(next->rows.end()));
+        m_runs.erase(next);
+    }
+    trimCache(row);
+}
+
+// The number of members in all the pieces (each the members in all its ranges), read from the order's
+// index alone. (On a connection of its own with a small page cache, as the counts of the roll run, it
+// was slower: these are ranges of the index stepped entry by entry, not a whole index counted by pages.)
+qint64 MemberListModel::countLines(const std::vector<std::vector<KeyRange>>& pieces) const
+{
+    qint64 total = 0;
+    for (const std::vector<KeyRange>& ranges : pieces) {
+        QStringList where;
+        for (const KeyRange& range : ranges)
+            where.append(QLatin1Char('(') + range.where + QLatin1Char(')'));
+        Query query(m_connection, QStringLiteral("select count(*) from CorMaster where ") +
+                                      where.join(QStringLiteral(" and ")));
+        for (const KeyRange& range : ranges) {
+            for (const auto& [name, value] : range.binds)
+                bindKey(query, name, value);
+        }
+        query.open();
+        total += query.value(0, 0).toLongLong();
+    }
+    return total;
 }

@@ -84,6 +84,13 @@ private:
         Backward
     };
 
+    // One range of rows next to a row in the order, as a condition with its values.
+    struct KeyRange
+    {
+        QString where;
+        std::vector<std::pair<QString, QVariant>> binds;
+    };
+
     const Row* rowAt(int row) const;
     // While a change is being announced, the lines read so far are those before it, and the database
     // holds the roll after it: a line not read yet is looked up where it stands after the change.
@@ -95,6 +102,8 @@ private:
     };
     void announce(const Announcing& change) { m_announcing = change; }
     void fetchAround(int row) const;
+    std::vector<KeyRange> keyRanges(const Row& from, Direction direction, const QString& tag,
+                                    bool withoutIndex) const;
     std::vector<Row> readAfter(const Row& from, int limit, Direction direction) const;
     std::vector<Row> readFromEnd(int offset, int limit, Direction direction) const;
     std::vector<Row> readRows(Query& query) const;
@@ -104,6 +113,9 @@ private:
     std::vector<Row> memberRow(qint32 id) const;
     QString selectList() const;
     QString orderBy(Direction direction) const;
+    std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
+    void cacheFoundRow(int row, const Row& value) const;
+    qint64 countLines(const std::vector<std::vector<KeyRange>>& pieces) const;
     int cachedRowOf(qint32 id) const;
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);

@@ -2,6 +2,8 @@
 
 #include "ui_uDeletedMembers.h"
 
+#include "corvane/MemberListView.h"
+#include "corvane/NameListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
 #include "gui/ConnectReported.h"
@@ -10,20 +12,29 @@
 
 namespace {
 
-const QString ListDeletions = QStringLiteral("select * from deletions order by lastname,firstname");
+// The rows the list shows, which the printed list prints: those there were when it was made.
+const QString ListDeletions =
+    QStringLiteral("select * from deletions where id <= :Highest order by lastname,firstname");
 const QString LoadDeletion = QStringLiteral("Select * from deletions where ID = :Param1 ");
 
 } // namespace
 
 TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmDeletions>()), DM(dm), m_dialogs(dialogs)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmDeletions>()), DM(dm), m_dialogs(dialogs),
+      m_list(new NameListModel(dm.FDConnection,
+                               {QStringLiteral("Deletions"), QStringLiteral("id"), QStringLiteral("Lastname"),
+                                QStringLiteral("firstname")},
+                               this))
 {
     ui->setupUi(this);
+    ui->LBMembers->setModel(m_list);
+    setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, true);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
     SecondaryWindow::keepTypedText(*this);
-    connectReported(ui->LBMembers, &ListBox::lineChosen, this, m_dialogs, &TfrmDeletions::onNonMemberClick);
+    connectReported(ui->LBMembers, &MemberListView::lineChosen, this, m_dialogs,
+                    &TfrmDeletions::onNonMemberClick);
     connectReported(ui->BtnPrint, &QPushButton::clicked, this, m_dialogs, &TfrmDeletions::BtnPrintClick);
     connectReported(ui->BtnClose, &QPushButton::clicked, this, m_dialogs, &TfrmDeletions::BtnCloseClick);
     ui->LBMembers->setFocus();
@@ -36,20 +47,15 @@ void TfrmDeletions::onCreate()
     PrepareListBox();
 }
 
+// The lines are read as the list shows them. The list is not listed again while the window is open,
+// so it holds the deletions there were when it was made and no later one, and so does the printed list:
+// a deletion row is never changed or removed, only added.
 void TfrmDeletions::PrepareListBox()
 {
-    ui->LBMembers->clear();
+    const qint64 highest = m_list->list(true);
     Query& query = DM.FDDeletedMembers;
     query.setSql(ListDeletions);
-    query.open();
-    QStringList lines;
-    lines.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next()) {
-        lines.append(query.fieldText(QStringLiteral("id")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("Lastname")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("firstname")));
-    }
-    ui->LBMembers->addItems(lines);
+    query.bindInteger(QStringLiteral("Highest"), qint32(highest));
 }
 
 void TfrmDeletions::GetRecord(int IDNumber)
@@ -80,7 +86,7 @@ void TfrmDeletions::onNonMemberClick()
 
 void TfrmDeletions::BtnPrintClick()
 {
-    // Prints the rows loaded for the list when the window was created.
+    // Prints the rows of the list as it was made when the window was created.
     DM.frxDeleted.ShowReport(m_dialogs);
 }
 

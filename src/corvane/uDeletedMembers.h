@@ -4,6 +4,7 @@
 #include <memory>
 
 class Dialogs;
+class NameListModel;
 class TDM;
 
 namespace Ui {
@@ -31,4 +32,5 @@ private:
     std::unique_ptr<Ui::TfrmDeletions> ui;
     TDM& DM;
     Dialogs& m_dialogs;
+    NameListModel* m_list;
 };

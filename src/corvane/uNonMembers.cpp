@@ -5,6 +5,8 @@
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "corvane/Changes.h"
+#include "corvane/MemberListView.h"
+#include "corvane/NameListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
 #include "database/Connection.h"
@@ -36,6 +38,8 @@ const QString ChangedElsewhere =
 const QString DeletedElsewhere = QStringLiteral(
     "SYSTEM Error: This non-member was deleted at another desk after you opened it. Nothing was saved; "
     "your entries are still on screen.");
+const QString AlreadyDeleted =
+    QStringLiteral("SYSTEM Error: This non-member was already deleted at another desk. Nothing was deleted.");
 
 // The columns the boxes show and the save writes.
 QVariantList savedColumnsOf(const Query& row)
@@ -50,9 +54,15 @@ QVariantList savedColumnsOf(const Query& row)
 } // namespace
 
 TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmNonMembers>()), DM(dm), m_dialogs(dialogs)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmNonMembers>()), DM(dm), m_dialogs(dialogs),
+      m_list(new NameListModel(dm.FDConnection,
+                               {QStringLiteral("NonMembers"), QStringLiteral("ID"), QStringLiteral("Last"),
+                                QStringLiteral("First")},
+                               this))
 {
     ui->setupUi(this);
+    ui->LBMembers->setModel(m_list);
+    setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnAdd, DM.ImageList.value(ImageLists::AddImage));
     SecondaryWindow::setButtonImage(ui->BtnSave, DM.ImageList.value(ImageLists::SaveImage));
@@ -60,7 +70,8 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
     SecondaryWindow::keepTypedText(*this);
-    connectReported(ui->LBMembers, &ListBox::lineChosen, this, m_dialogs, &TfrmNonMembers::onNonMemberClick);
+    connectReported(ui->LBMembers, &MemberListView::lineChosen, this, m_dialogs,
+                    &TfrmNonMembers::onNonMemberClick);
     connectReported(ui->BtnAdd, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnAddClick);
     connectReported(ui->BtnSave, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnSaveClick);
     connectReported(ui->BtnDelete, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnDeleteClick);
@@ -77,20 +88,12 @@ void TfrmNonMembers::oncreate()
     PrepareListBox();
 }
 
+// The lines are read as the list shows them, by name from the table's name index (with the ID after
+// the names, the order in which the index holds equal names).
 void TfrmNonMembers::PrepareListBox()
 {
-    ui->LBMembers->clear();
-    Query& query = DM.FDGetMembers;
-    query.setSql(ListNonMembers);
-    query.open();
-    QStringList lines;
-    lines.reserve(query.recordCount());
-    for (query.first(); !query.eof(); query.next()) {
-        lines.append(query.fieldText(QStringLiteral("ID")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("Last")) + QLatin1Char(' ') +
-                     query.fieldText(QStringLiteral("First")));
-    }
-    ui->LBMembers->addItems(lines);
+    DM.FDGetMembers.setSql(ListNonMembers);
+    m_list->list();
 }
 
 void TfrmNonMembers::GetRecord(int IDNumber)
@@ -221,7 +224,10 @@ void TfrmNonMembers::BtnDeleteClick()
     Query& query = DM.FDActionQuery;
     query.setSql(DeleteNonMember);
     query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
-    executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix);
+    // A row another desk removed first is no deletion of this one: the user is told, and the list
+    // reloaded below shows it gone.
+    if (executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix) && query.rowsAffected() == 0)
+        m_dialogs.plain(AlreadyDeleted);
     PrepareListBox();
     ClearFields();
     SetButtons(false);

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Dialogs;
+class NameListModel;
 class Query;
 class TDM;
 
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Ui::TfrmNonMembers> ui;
     TDM& DM;
     Dialogs& m_dialogs;
+    NameListModel* m_list;
     // The saved columns of the non-member as GetRecord loaded it; empty when it found no row.
     QVariantList m_loaded;
     bool saveOverLoaded(Query& save);

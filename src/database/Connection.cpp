@@ -1,37 +1,41 @@
 #include "database/Connection.h"
 
 #include "core/Errors.h"
+#include "database/LibPq.h"
 #include "database/SqlFunctions.h"
 #include "database/SqliteFile.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
 constexpr int BusyTimeoutMs = 5000;
 
+// A roll made by an older version is completed (see completeServerRoll) by the first connection of a
+// program that finds it incomplete; the others, and later ones, take it as it is.
+bool firstLookAtTheRoll(const QString& path)
+{
+    static QMutex looked;
+    static QSet<QString> paths;
+    const QMutexLocker lock(&looked);
+    if (paths.contains(path))
+        return false;
+    paths.insert(path);
+    return true;
+}
+
 QString sqlErrorText(const QSqlError& error)
 {
     const QString database = error.databaseText().trimmed();
     return database.isEmpty() ? error.driverText().trimmed() : database;
-}
-
-// libpq comes with Qt's PostgreSQL driver, which loads it for a server roll only; linked into the
-// programs it (and the dozen libraries it needs) would be loaded at every start, also for a file.
-bool serverConnectionBroken(PGconn* connection)
-{
-    using Status = ConnStatusType (*)(const PGconn*);
-    static const auto status =
-        reinterpret_cast<Status>(QLibrary::resolve(QStringLiteral("pq"), 5, "PQstatus"));
-    return status && status(connection) != CONNECTION_OK;
 }
 } // namespace
 
@@ -63,12 +67,17 @@ void Connection::open()
     if (isServerLocation(m_path)) {
         QSqlDatabase::removeDatabase(m_name);
         m_server = true;
+        ServerRollState state;
         try {
-            openServerDatabase(m_name, parseServerLocation(m_path), m_passwordPrompt);
+            QSqlDatabase db =
+                openServerDatabase(m_name, parseServerLocation(m_path), m_passwordPrompt, &state);
+            if (!state.complete() && firstLookAtTheRoll(m_path))
+                state = completeServerRoll(db);
         } catch (const DatabaseError& error) {
             m_openFailure = error.message();
             throw;
         }
+        m_serverStatements.setRollCounts(state.counts);
         m_lost = false;
         return;
     }
@@ -110,7 +119,7 @@ void Connection::checkServerConnection(const QString& failure, bool statementWri
     const QVariant h = database().driver()->handle();
     const bool bad = h.isValid() &&
                      (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0) &&
-                     serverConnectionBroken(*static_cast<PGconn* const*>(h.constData()));
+                     !serverConnectionUp(*static_cast<PGconn* const*>(h.constData()));
     if (!bad && std::none_of(std::begin(lostWords), std::end(lostWords), [&failure](const char* words) {
             return failure.contains(QLatin1String(words), Qt::CaseInsensitive);
         }))

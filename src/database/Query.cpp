@@ -235,7 +235,7 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
         };
         try {
             result = runServerStatement(database, m_sql, m_bindings, keepRows, sink ? &rows : nullptr,
-                                        &m_connection.serverStatements());
+                                        &m_connection.serverStatements(), m_connection.inTransaction());
         } catch (const DatabaseError& error) {
             m_connection.checkServerConnection(error.message(), !onlyReads(m_sql));
             throw;

@@ -9,6 +9,16 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+// Outside the unnamed namespace: the resource's initialiser is declared where this is.
+static QString resourceText(const QString& name)
+{
+    Q_INIT_RESOURCE(database);
+    QFile file(QStringLiteral(":/database/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("The server database schema is missing from the program."));
+    return QString::fromUtf8(file.readAll());
+}
+
 namespace {
 
 const QStringList& rollTables()
@@ -52,6 +62,52 @@ QStringList statementsOf(const QString& script)
     return statements;
 }
 
+QString serverCountsSql()
+{
+    return resourceText(QStringLiteral("schema-postgresql-counts.sql"));
+}
+
+// The statements of the schema that make its indexes, by the index's name.
+const QList<std::pair<QString, QString>>& schemaIndexes()
+{
+    static const QList<std::pair<QString, QString>> indexes = [] {
+        QList<std::pair<QString, QString>> found;
+        for (const QString& statement : statementsOf(serverSchemaSql())) {
+            if (statement.startsWith(QLatin1String("CREATE INDEX ")))
+                found.append({statement.section(u' ', 2, 2), statement});
+        }
+        return found;
+    }();
+    return indexes;
+}
+
+// The session's setting (dates in UTC, see the schema), and what the roll holds of the parts an older
+// roll may lack, in one round trip. The names are the schema's own.
+const QString& sessionStatement()
+{
+    static const QString statement = [] {
+        QStringList present;
+        for (const auto& [name, creation] : schemaIndexes())
+            present.append(QStringLiteral("to_regclass('%1') is not null").arg(name.toLower()));
+        return QStringLiteral(
+                   "select set_config('TimeZone', 'UTC', false), "
+                   "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null")
+            .arg(present.join(QStringLiteral(" and ")));
+    }();
+    return statement;
+}
+
+ServerRollState readRollState(QSqlQuery& query)
+{
+    ServerRollState state;
+    if (query.next()) {
+        state.counts = query.value(1).toBool();
+        state.indexes = query.value(2).toBool();
+        state.roll = query.value(3).toBool();
+    }
+    return state;
+}
+
 } // namespace
 
 QString describeServerLocation(const ServerLocation& location)
@@ -69,7 +125,7 @@ QString serverPasswordQuestion(const ServerLocation& location)
 }
 
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
-                                const PasswordPrompt& prompt)
+                                const PasswordPrompt& prompt, ServerRollState* state)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid())
@@ -83,8 +139,11 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
     db.setUserName(location.user);
     db.setConnectOptions(location.connectOptions());
     // Dates are read and written in UTC, whatever the desk's own zone: see the schema.
-    const auto inUtc = [&db] {
-        QSqlQuery(db).exec(QStringLiteral("SET TIME ZONE 'UTC'"));
+    const auto inUtc = [&db, state] {
+        QSqlQuery session(db);
+        session.setForwardOnly(true);
+        if (session.exec(sessionStatement()) && state)
+            *state = readRollState(session);
         return db;
     };
     if (db.open())
@@ -124,11 +183,7 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
 
 QString serverSchemaSql()
 {
-    Q_INIT_RESOURCE(database);
-    QFile file(QStringLiteral(":/database/schema-postgresql.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("The server database schema is missing from the program."));
-    return QString::fromUtf8(file.readAll());
+    return resourceText(QStringLiteral("schema-postgresql.sql"));
 }
 
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
@@ -152,7 +207,10 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
 
     if (!inCallersTransaction && !database.transaction())
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
-    for (const QString& statement : statementsOf(serverSchemaSql())) {
+    QStringList statements = statementsOf(serverSchemaSql());
+    if (!inCallersTransaction)
+        statements += statementsOf(serverCountsSql());
+    for (const QString& statement : std::as_const(statements)) {
         if (!query.exec(statement)) {
             const QString reason = errorOf(query.lastError());
             if (!inCallersTransaction)
@@ -162,4 +220,43 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
     }
     if (!inCallersTransaction && !database.commit())
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
+}
+
+void addServerRollCounts(QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    for (const QString& statement : statementsOf(serverCountsSql())) {
+        if (!query.exec(statement))
+            throw DatabaseError(QStringLiteral("Cannot count the roll: %1").arg(errorOf(query.lastError())));
+    }
+}
+
+ServerRollState completeServerRoll(QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    if (!query.exec(sessionStatement()))
+        return {};
+    ServerRollState state = readRollState(query);
+    if (state.complete() || !database.transaction())
+        return state;
+    try {
+        // Waits for no other desk for long: a roll in use is completed at another start.
+        if (!query.exec(QStringLiteral("SET LOCAL lock_timeout = '2s'")))
+            throw DatabaseError(errorOf(query.lastError()));
+        for (const auto& [name, statement] : schemaIndexes()) {
+            QString ifMissing = statement;
+            ifMissing.replace(0, int(qstrlen("CREATE INDEX ")),
+                              QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+            if (!query.exec(ifMissing))
+                throw DatabaseError(errorOf(query.lastError()));
+        }
+        if (!state.counts)
+            addServerRollCounts(database);
+        if (!database.commit())
+            throw DatabaseError(errorOf(database.lastError()));
+    } catch (const DatabaseError&) {
+        database.rollback();
+        return state;
+    }
+    return {true, true, true};
 }

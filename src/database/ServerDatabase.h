@@ -12,13 +12,29 @@
 // nullopt means the user cancelled.
 using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&)>;
 
+// What a roll made by an older version of the programs may lack: the kept counts of its members
+// (schema-postgresql-counts.sql) and some of the schema's indexes.
+struct ServerRollState
+{
+    bool roll = false; // the database holds a roll at all
+    bool counts = false;
+    bool indexes = false;
+    bool complete() const { return !roll || (counts && indexes); }
+};
+
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.
 // libpq reads the password from ~/.pgpass (or the file PGPASSFILE names) by itself; only when the
 // server still asks for one is the prompt called. What it gives is kept in memory for this program's
 // other connections to the same roll (as psql keeps it to connect again), never written anywhere. Raises
-// DatabaseError, naming the server and database, when it cannot connect.
+// DatabaseError, naming the server and database, when it cannot connect. With `state`, tells what the
+// roll holds of the parts above (read in the same round trip as the session's own setting).
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
-                                const PasswordPrompt& prompt = {});
+                                const PasswordPrompt& prompt = {}, ServerRollState* state = nullptr);
+
+// Adds what the roll lacks of the parts above, in a transaction of its own, and gives the roll's state
+// afterwards. A roll that cannot take them (a user who may not change the schema, a lock held too long)
+// is left as it was; the programs then count and sort as before, only slower.
+ServerRollState completeServerRoll(QSqlDatabase& database);
 
 // "database roll on host db.example.org" for messages.
 QString describeServerLocation(const ServerLocation& location);
@@ -32,5 +48,9 @@ QString serverSchemaSql();
 // Creates the roll's tables in an empty server database, in one transaction. Refuses, changing
 // nothing, a database that holds any of the roll's tables already. With inCallersTransaction, the
 // statements run in the transaction the caller has started (and ends), so the roll and its rows can be
-// made all at once.
+// made all at once; the caller then adds the roll's counts with addServerRollCounts once the rows are
+// in, before it commits.
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);
+
+// Makes the roll's kept counts from the rows it holds now, in the caller's transaction.
+void addServerRollCounts(QSqlDatabase& database);

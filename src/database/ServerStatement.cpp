@@ -1,6 +1,7 @@
 #include "database/ServerStatement.h"
 
 #include "core/Errors.h"
+#include "database/LibPq.h"
 #include "database/Query.h"
 #include "database/Schema.h"
 #include "database/ServerDatabase.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -218,6 +220,21 @@ QString serverDialect(const QString& statement)
     return text;
 }
 
+QString countedForm(const QString& statement)
+{
+    // As the member list and the print outputs write them.
+    static const QHash<QString, QString> forms = {
+        {QStringLiteral("select count(*) from cormaster"), QStringLiteral("select members from roll_counts")},
+        {QStringLiteral("select count(*) from cormaster where 1 = 1"),
+         QStringLiteral("select members from roll_counts")},
+        {QStringLiteral("select count(*) from cormaster where cards <> 0"),
+         QStringLiteral("select flagged from roll_counts")},
+        {QStringLiteral("select count(*) from cormaster where 1 = 1 and cards <> 0"),
+         QStringLiteral("select flagged from roll_counts")},
+    };
+    return forms.value(statement.simplified().toLower(), statement);
+}
+
 namespace {
 
 // "select count(*) from CorMaster where Cards <> 0": one row of counts, maxima or minima read from the
@@ -341,7 +358,15 @@ std::shared_ptr<ServerStatementCache::Statement> ServerStatementCache::statement
     constexpr qsizetype Kept = 256;
     if (m_statements.size() >= Kept)
         clear();
-    return *m_statements.insert(text, std::make_shared<Statement>(database, text));
+    return *m_statements.insert(
+        text, std::make_shared<Statement>(database, m_rollCounts ? countedForm(text) : text));
+}
+
+void ServerStatementCache::setRollCounts(bool kept)
+{
+    if (kept != m_rollCounts)
+        clear();
+    m_rollCounts = kept;
 }
 
 void ServerStatementCache::forget(const QString& text)
@@ -356,10 +381,70 @@ void ServerStatementCache::clear()
 
 namespace {
 
-ServerStatementResult runStatement(ServerStatementCache::Statement& statement,
-                                   const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
-                                   const ServerRowSink* sink)
+PGconn* libpqConnection(QSqlDatabase& database)
 {
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// A statement whose rows are handed on as they come (a report's reader) is judged by how soon its first
+// rows come. The server's planner counts sorting every member under the roll's collation as cheaper
+// than reading them in an index's order, and then the first row waits for the whole sort; told to
+// avoid sorting, it reads in an index's order wherever one gives the order asked for (and still sorts
+// where none does). For that statement only.
+// A reader that stops early (a preview closed before its report's last row came) has the server stop
+// sending: letting the statement go would otherwise read, and throw away, every row still to come. The
+// statement then fails on the server; inside the caller's transaction it runs under a savepoint, so the
+// transaction goes on.
+class StreamedRead
+{
+public:
+    StreamedRead(QSqlDatabase& database, bool streamed, bool inTransaction)
+        : m_database(database), m_streamed(streamed), m_inTransaction(inTransaction)
+    {
+        if (!m_streamed)
+            return;
+        QSqlQuery(m_database)
+            .exec(m_inTransaction ? QStringLiteral("savepoint streamed_read; set enable_sort = off")
+                                  : QStringLiteral("set enable_sort = off"));
+    }
+    ~StreamedRead()
+    {
+        if (!m_streamed)
+            return;
+        QString end;
+        if (m_inTransaction && m_stopped)
+            end = QStringLiteral("rollback to savepoint streamed_read; ");
+        if (m_inTransaction)
+            end += QStringLiteral("release savepoint streamed_read; ");
+        QSqlQuery(m_database).exec(end + QStringLiteral("reset enable_sort"));
+    }
+    StreamedRead(const StreamedRead&) = delete;
+    StreamedRead& operator=(const StreamedRead&) = delete;
+
+    void stop()
+    {
+        m_stopped = true;
+        PGconn* connection = libpqConnection(m_database);
+        if (connection)
+            cancelServerStatement(connection);
+    }
+
+private:
+    QSqlDatabase& m_database;
+    const bool m_streamed;
+    const bool m_inTransaction;
+    bool m_stopped = false;
+};
+
+ServerStatementResult runStatement(QSqlDatabase& database, ServerStatementCache::Statement& statement,
+                                   const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
+                                   const ServerRowSink* sink, bool inTransaction)
+{
+    StreamedRead streamed(database, sink != nullptr, inTransaction);
     QSqlQuery& query = statement.query;
     // The server prepares only reading and changing statements; one without parameters (such as a
     // "drop index") runs as it is, in one round trip as well.
@@ -419,8 +504,10 @@ ServerStatementResult runStatement(ServerStatementCache::Statement& statement,
             }
             for (int column = 0; column < columns; ++column)
                 row[column] = readValue(query.value(column));
-            if (!(*sink)(result.fieldNames, row))
+            if (!(*sink)(result.fieldNames, row)) {
+                streamed.stop();
                 break;
+            }
         }
     }
     // The result is let go; a prepared statement stays prepared on the server.
@@ -432,17 +519,18 @@ ServerStatementResult runStatement(ServerStatementCache::Statement& statement,
 
 ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
                                          const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
-                                         const ServerRowSink* sink, ServerStatementCache* cache)
+                                         const ServerRowSink* sink, ServerStatementCache* cache,
+                                         bool inTransaction)
 {
     if (!cache) {
         ServerStatementCache::Statement once(database, statement);
-        return runStatement(once, bindings, keepRows, sink);
+        return runStatement(database, once, bindings, keepRows, sink, inTransaction);
     }
     const std::shared_ptr<ServerStatementCache::Statement> kept = cache->statement(database, statement);
     if (kept->running) {
         // The same text again while its rows are being read (from the reader of those rows).
         ServerStatementCache::Statement once(database, statement);
-        return runStatement(once, bindings, keepRows, sink);
+        return runStatement(database, once, bindings, keepRows, sink, inTransaction);
     }
     try {
         kept->running = true;
@@ -456,7 +544,7 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
                 return kept->answer;
             }
         }
-        ServerStatementResult result = runStatement(*kept, bindings, keepRows, sink);
+        ServerStatementResult result = runStatement(database, *kept, bindings, keepRows, sink, inTransaction);
         kept->answeredAt = unchangedAt;
         if (unchangedAt)
             kept->answer = result;

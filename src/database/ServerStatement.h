@@ -34,6 +34,10 @@ using ServerRowSink = std::function<bool(const QStringList& fieldNames, const QV
 // ascending, last when descending.
 QString serverDialect(const QString& statement);
 
+// The statement as a roll that keeps its counts answers it: the count of every member or of the
+// flagged ones read from the kept counts, any other statement as it is.
+QString countedForm(const QString& statement);
+
 // The roll's change marker as one session sees it (see schema-postgresql.sql): `all` moves with every
 // changing statement on the roll's tables, `others` leaves out this session's own. While another
 // session's change is uncommitted (`othersWriting`), what it changed cannot be seen yet.
@@ -66,6 +70,9 @@ public:
     ServerStatementCache& operator=(const ServerStatementCache&) = delete;
 
     std::shared_ptr<Statement> statement(QSqlDatabase& database, const QString& text);
+    // The roll keeps its counts (schema-postgresql-counts.sql): the counts of all members and of the
+    // flagged ones are read from them.
+    void setRollCounts(bool kept);
     // Forgets one statement (after it failed) or all of them.
     void forget(const QString& text);
     void clear();
@@ -73,14 +80,16 @@ public:
 
 private:
     QHash<QString, std::shared_ptr<Statement>> m_statements;
+    bool m_rollCounts = false;
 };
 
 // Runs the statement with its parameters bound by name (":Param1" bound as "Param1"); with a sink,
-// hands it the field names and each row as it is read, keeping none, until it returns false. Every
+// hands it the field names and each row as it is read, keeping none, until it returns false (the server
+// then stops sending; in the caller's transaction, named by inTransaction, nothing else is undone). Every
 // parameter the statement names must be bound. Dates read as QDateTime, yes/no as bool, NULL as a null
 // QVariant; a refused value raises DatabaseError with the sentence SQLite gives for it ("CHECK constraint
 // failed: <name of the check>").
 ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& statement,
                                          const QList<std::pair<QString, QVariant>>& bindings, bool keepRows,
                                          const ServerRowSink* sink = nullptr,
-                                         ServerStatementCache* cache = nullptr);
+                                         ServerStatementCache* cache = nullptr, bool inTransaction = false);

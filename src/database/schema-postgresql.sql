@@ -135,3 +135,8 @@ CREATE TRIGGER NonMembersChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON
 CREATE TRIGGER DocumentsChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Documents FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
 CREATE TRIGGER noshowChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON noshow FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
 CREATE TRIGGER membersChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON members FOR EACH STATEMENT EXECUTE FUNCTION roll_changed();
+
+-- The lists of deleted members and of non-members read every column in name order: with every column
+-- in the index, the server hands over the first rows at once instead of sorting the whole table first.
+CREATE INDEX DeletionsListByName ON Deletions (Lastname NULLS FIRST, firstname NULLS FIRST) INCLUDE (id, lastaddress, LastTown, laststate, lastzip, datejoin, lastcomp, joincor, Reason, DateDeleted);
+CREATE INDEX NonMembersListByName ON NonMembers (Last NULLS FIRST, First NULLS FIRST) INCLUDE (ID, Address, Town, State, Zip, Company);

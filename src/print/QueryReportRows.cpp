@@ -116,19 +116,9 @@ private:
                     tell(QString());
                     return !m_stop.load();
                 };
-                if (connection.isServer()) {
-                    // A server hands its rows over whole.
-                    statement.open();
-                    QVariantList row(statement.fieldCount());
-                    for (int r = 0; r < statement.recordCount(); ++r) {
-                        for (int column = 0; column < statement.fieldCount(); ++column)
-                            row[column] = statement.value(r, column);
-                        if (!take(row))
-                            break;
-                    }
-                } else {
-                    statement.forEachRow(take);
-                }
+                // On a server too the rows arrive one by one as it sends them, so the first page
+                // need not wait for the last row.
+                statement.forEachRow(take);
             } catch (...) {
                 connection.rollback();
                 throw;

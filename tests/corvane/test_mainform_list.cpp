@@ -9,7 +9,9 @@
 #include "database/Query.h"
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringListModel>
 
 namespace {
 
@@ -456,6 +458,84 @@ private Q_SLOTS:
                 model.match(model.index(search.from, 0), Qt::DisplayRole, search.text);
             QCOMPARE(found.isEmpty() ? -1 : found.first().row(), expected);
         }
+    }
+
+    // Typing finds the line the whole list searched line by line finds, in every order: found from what
+    // the text says of the member (its number, its flag) rather than by reading every line.
+    void typingFindsWhatSearchingEveryLineFinds()
+    {
+        Roll roll;
+        addCrowd(roll, 1100);
+        roll.start();
+        const QAbstractItemModel& model = *roll.list()->model();
+        const Qt::MatchFlags wrap = Qt::MatchStartsWith | Qt::MatchWrap;
+        const auto searchesAgree = [&](const QString& order) {
+            const QStringList lines = fullListing(roll, order).first;
+            QStringListModel everyLine(lines);
+            const QString accented = lines.filter(QStringLiteral(" Émile ")).value(0);
+            const QString unflagged = lines.filter(QRegularExpression(QStringLiteral("^\\d"))).value(0);
+            const QStringList texts = {
+                QStringLiteral("1"),
+                QStringLiteral("12"),
+                QStringLiteral("109"),
+                QStringLiteral("1100"),
+                QStringLiteral("1101"),
+                QStringLiteral("0"),
+                QStringLiteral("01"),
+                QStringLiteral("-1"),
+                QStringLiteral("-"),
+                QStringLiteral("-7 neg"),
+                QStringLiteral("t"),
+                QStringLiteral("tRUE - "),
+                QStringLiteral("True - 1"),
+                QStringLiteral("true - 10"),
+                QStringLiteral("True - 10 "),
+                QStringLiteral("True-"),
+                QStringLiteral("Smith"),
+                QStringLiteral("nobody"),
+                QStringLiteral("12 "),
+                QStringLiteral("12x"),
+                QString(),
+                unflagged.section(u' ', 0, 1).toUpper(),
+                unflagged.section(u' ', 0, 1) + u'~',
+                accented.left(accented.indexOf(u'É') + 2).toLower(),
+                accented.left(accented.indexOf(u'É') + 2).toLower().replace(u'é', u'e')};
+            struct Way
+            {
+                Qt::MatchFlags flags;
+                int from;
+            };
+            for (const QString& text : texts) {
+                for (const Way& way :
+                     {Way{wrap, 0}, Way{wrap, 600}, Way{wrap, int(lines.size()) - 1},
+                      Way{Qt::MatchStartsWith, 700}, Way{wrap | Qt::MatchCaseSensitive, 300}}) {
+                    const QModelIndexList found =
+                        model.match(model.index(way.from, 0), Qt::DisplayRole, text, 1, way.flags);
+                    const QModelIndexList expected =
+                        everyLine.match(everyLine.index(way.from, 0), Qt::DisplayRole, text, 1, way.flags);
+                    const int row = found.isEmpty() ? -1 : found.first().row();
+                    QVERIFY2(row == (expected.isEmpty() ? -1 : expected.first().row()),
+                             qPrintable(QStringLiteral("%1, \"%2\" from %3: row %4")
+                                            .arg(order, text)
+                                            .arg(way.from)
+                                            .arg(row)));
+                    // The line found is shown where it stands.
+                    if (row >= 0)
+                        QCOMPARE(model.index(row, 0).data().toString(), lines.at(row));
+                }
+            }
+            QCOMPARE(scatteredLines(model), lines);
+        };
+        for (const QString& order : Orders) {
+            roll.window->PrepareListBox(order);
+            searchesAgree(order);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // A roll brought over from elsewhere may hold negative numbers, whose lines start with a minus.
+        roll.rows(QStringLiteral("insert into CorMaster (ID, LastName) values (-7, 'Negative')"));
+        roll.window->PrepareListBox(NameOrder);
+        searchesAgree(NameOrder);
     }
 
     // A roll made before the list had indexes of its own gets them once, and keeps every index it has.

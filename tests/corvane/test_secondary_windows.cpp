@@ -16,15 +16,16 @@
 #include "gui/Look.h"
 #include "reports/LabelStock.h"
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringListModel>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -313,6 +314,153 @@ private Q_SLOTS:
         QCOMPARE(editButtons(window), (QList<bool>{true, false, false}));
     }
 
+    // Another desk removed the non-member first: the user is told, and the list no longer shows it.
+    void deletingANonMemberAnotherDeskRemovedIsReported()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 1);
+        {
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, QStringLiteral("delete from NonMembers where ID = 1")).execute();
+        }
+        dialogs->setNextAnswer(BoxButton::Yes);
+        button(window, "BtnDelete")->click();
+        QCOMPARE(dialogs->boxTexts(),
+                 (QStringList{"Do you want to DELETE the current NONMEMBER ?",
+                              "SYSTEM Error: This non-member was already deleted at another desk. Nothing "
+                              "was deleted."}));
+        QCOMPARE(listLines(window), QStringList{"2 Andersen Karl"});
+        QCOMPARE(window.CurrentNonMemberID, 0);
+        QCOMPARE(editButtons(window), (QList<bool>{true, false, false}));
+        QVERIFY(!dm->FDConnection.inTransaction());
+    }
+
+    // The lists read their lines as they are shown; read in any order they are the lines of the whole
+    // table listed by name at once (equal names by number, no name first, names of any case together).
+    void aLongListShowsEveryLineOfTheTableByName_data()
+    {
+        QTest::addColumn<bool>("deletions");
+        QTest::newRow("non-members") << false;
+        QTest::newRow("deleted members") << true;
+    }
+
+    void aLongListShowsEveryLineOfTheTableByName()
+    {
+        QFETCH(bool, deletions);
+        const QString table = deletions ? QStringLiteral("Deletions") : QStringLiteral("NonMembers");
+        const QString last = deletions ? QStringLiteral("Lastname") : QStringLiteral("Last");
+        const QString first = deletions ? QStringLiteral("firstname") : QStringLiteral("First");
+        const QVariantList names = {"Smith",  "smith",    QVariant(), "", QStringLiteral("Émile"),
+                                    "Abbott", "Van Buren"};
+        run(QStringLiteral("begin"));
+        for (int i = 0; i < 1300; ++i) {
+            Query add(dm->FDConnection,
+                      QStringLiteral("insert into %1 (%2, %3) values (:L, :F)").arg(table, last, first));
+            const QVariant lastName = names.at((i * 7) % names.size());
+            const QVariant firstName = names.at((i * 3) % names.size());
+            lastName.isNull() ? add.bindText(QStringLiteral("L"), QString())
+                              : add.bindText(QStringLiteral("L"), lastName.toString());
+            add.bindText(QStringLiteral("F"), firstName.toString());
+            add.execute();
+            if (lastName.isNull())
+                run(QStringLiteral("update %1 set %2 = null where %2 = ''").arg(table, last));
+        }
+        run(QStringLiteral("commit"));
+        QStringList expected;
+        for (const QString& row :
+             rows(QStringLiteral("select ID, %2, %3 from %1 order by %2, %3, ID").arg(table, last, first)))
+            expected.append(QString(row).replace(u'|', u' '));
+
+        std::unique_ptr<QDialog> window;
+        if (deletions) {
+            auto* frm = new TfrmDeletions(*dm, *dialogs);
+            window.reset(frm);
+            frm->onCreate();
+        } else {
+            auto* frm = new TfrmNonMembers(*dm, *dialogs);
+            window.reset(frm);
+            frm->oncreate();
+        }
+        const QAbstractItemModel* model =
+            window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model();
+        QCOMPARE(model->rowCount(), expected.size());
+        QStringList shown(expected.size());
+        for (int row : {int(expected.size()) - 1, 700, 300, 0})
+            shown[row] = model->index(row, 0).data().toString();
+        for (int row = int(expected.size()) - 1; row >= 0; row -= 3)
+            shown[row] = model->index(row, 0).data().toString();
+        for (int row = 0; row < expected.size(); ++row)
+            QCOMPARE(model->index(row, 0).data().toString(), expected.at(row));
+        for (int row = int(expected.size()) - 1; row >= 0; row -= 3)
+            QCOMPARE(shown.at(row), expected.at(row));
+
+        // Typing into the list finds what searching every line finds.
+        QStringListModel everyLine(expected);
+        const QString someone = expected.at(500).section(u' ', 0, 1);
+        for (const QString& text :
+             {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("129"), QStringLiteral("1301"),
+              QStringLiteral("0"), QStringLiteral("Smith"), QStringLiteral("7 "), QStringLiteral("7x"),
+              someone.toUpper(), someone + u'~', QString()}) {
+            for (int from : {0, 640, int(expected.size()) - 1}) {
+                for (const Qt::MatchFlags flags :
+                     {Qt::MatchStartsWith | Qt::MatchWrap, Qt::MatchFlags(Qt::MatchStartsWith),
+                      Qt::MatchStartsWith | Qt::MatchWrap | Qt::MatchCaseSensitive}) {
+                    const QModelIndexList found =
+                        model->match(model->index(from, 0), Qt::DisplayRole, text, 1, flags);
+                    const QModelIndexList wanted =
+                        everyLine.match(everyLine.index(from, 0), Qt::DisplayRole, text, 1, flags);
+                    QCOMPARE(found.isEmpty() ? -1 : found.first().row(),
+                             wanted.isEmpty() ? -1 : wanted.first().row());
+                }
+            }
+        }
+    }
+
+    // Another desk adds a non-member while the window is open: once the list reads lines it has not
+    // read yet, it is listed again and shows the table as it stands, never a line too few.
+    void aChangeAtAnotherDeskListsTheNonMembersAgain()
+    {
+        run(QStringLiteral("begin"));
+        for (int i = 0; i < 400; ++i)
+            run(QStringLiteral("insert into NonMembers (last, first) values ('Member %1', 'Pat')")
+                    .arg(i, 3, 10, QChar(u'0')));
+        run(QStringLiteral("commit"));
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        const QAbstractItemModel* model =
+            window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model();
+        QCOMPARE(model->rowCount(), 402);
+        {
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, QStringLiteral("insert into NonMembers (last, first) values ('Zimmer', 'Ann')"))
+                .execute();
+        }
+        model->index(401, 0).data();
+        QTRY_COMPARE(model->rowCount(), 403);
+        QCOMPARE(listLines(window).last(), QStringLiteral("403 Zimmer Ann"));
+        QCOMPARE(listLines(window).first(), QStringLiteral("2 Andersen Karl"));
+    }
+
+    // The deleted members' window shows, and prints, the deletions there were when it opened.
+    void aDeletionAtAnotherDeskWhileTheWindowIsOpenIsNotListedNorPrinted()
+    {
+        addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
+        TfrmDeletions window(*dm, *dialogs);
+        window.onCreate();
+        addDeletion(QStringLiteral("Adam"), QStringLiteral("Abbott"), QStringLiteral("Moved"));
+        QCOMPARE(listLines(window), QStringList{"1 Palmer Doris"});
+        button(window, "BtnPrint")->click();
+        QCOMPARE(dialogs->reports.size(), 1);
+        const QString printed = dialogs->reports.first().texts(0).join(u' ');
+        QVERIFY(printed.contains(QStringLiteral("Palmer")));
+        QVERIFY(!printed.contains(QStringLiteral("Abbott")));
+    }
+
     void printingAfterASaveShowsTheSavedPerson()
     {
         TfrmNonMembers window(*dm, *dialogs);
@@ -428,10 +576,10 @@ private Q_SLOTS:
         run(QStringLiteral("update Deletions set LastTown = 'Kellsburg' where id = 1"));
         const Opener open = deletions ? openDeletedMembersWindow : openNonMembersWindow;
         whenOpen(this, [&](QDialog& window) {
-            auto* list = window.findChild<QListWidget*>(QStringLiteral("LBMembers"));
+            auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             // Click the first line, go back to the list and press Down, then Home.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(list->item(0)).center());
+                              list->visualRect(list->model()->index(0, 0)).center());
             QCOMPARE(box(window, "sEdtTown")->text(), QStringLiteral("Kellsburg"));
             list->setFocus();
             QTest::keyClick(list, Qt::Key_Down);

@@ -618,6 +618,110 @@ private Q_SLOTS:
         QVERIFY(connection->dataVersion() != first);
     }
 
+    // The counts of the whole roll and of its flagged members (which a server roll keeps rather than
+    // counts) follow every change: inserts, flag changes, other columns, deletions, a change rolled
+    // back, and another desk's change.
+    void rollCountsFollowEveryChange()
+    {
+        const auto counts = [this] {
+            Query members(*connection, QStringLiteral("select count(*) from CorMaster"));
+            members.open();
+            Query flagged(*connection, QStringLiteral("select count(*) from CorMaster where Cards <> 0"));
+            flagged.open();
+            return std::pair(members.value(0, 0).toInt(), flagged.value(0, 0).toInt());
+        };
+        // Yes/no bound as a Boolean, as the windows bind it.
+        const auto run = [this](const QString& sql, bool flag = false) {
+            Query change(*connection, sql);
+            if (sql.contains(QLatin1String(":Flag")))
+                change.bindBoolean(QStringLiteral("Flag"), flag);
+            change.execute();
+        };
+        const auto before = counts();
+        const int first = insertMember(QStringLiteral("Ames"), QStringLiteral("1"));
+        const int second = insertMember(QStringLiteral("Berg"), QStringLiteral("2"));
+        run(QStringLiteral("insert into CorMaster (LastName, Cards) values ('Cole', :Flag)"), true);
+        QCOMPARE(counts(), std::pair(before.first + 3, before.second + 1));
+        run(QStringLiteral("update CorMaster set Cards = :Flag where ID = %1 or ID = %2")
+                .arg(first)
+                .arg(second),
+            true);
+        run(QStringLiteral("update CorMaster set Town = 'Ayr', Cards = :Flag where ID = %1").arg(first),
+            true);
+        QCOMPARE(counts(), std::pair(before.first + 3, before.second + 3));
+        run(QStringLiteral("delete from CorMaster where ID = %1").arg(first));
+        run(QStringLiteral("update CorMaster set Cards = :Flag where LastName = 'Cole'"));
+        QCOMPARE(counts(), std::pair(before.first + 2, before.second + 1));
+
+        connection->startTransaction();
+        insertMember(QStringLiteral("Gone"), QString());
+        run(QStringLiteral("update CorMaster set Cards = :Flag"));
+        connection->rollback();
+        QCOMPARE(counts(), std::pair(before.first + 2, before.second + 1));
+
+        Connection other;
+        other.setDatabasePath(path);
+        other.open();
+        Query(other, QStringLiteral("delete from CorMaster where ID = %1").arg(second)).execute();
+        QCOMPARE(counts(), std::pair(before.first + 1, before.second));
+        run(QStringLiteral("delete from CorMaster"));
+        QCOMPARE(counts(), std::pair(0, 0));
+    }
+
+    // A reader that stops early (a preview closed before its last row) leaves the transaction it reads
+    // in as it was: what was written before is still there to commit.
+    void aReadStoppedEarlyLeavesItsTransactionGoingOn()
+    {
+        Query(*connection,
+              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                             "i < 3000) insert into CorMaster (LastName) select 'Row' from n"))
+            .execute();
+        connection->startTransaction();
+        insertMember(QStringLiteral("Kept"), QString());
+        int seen = 0;
+        // Millions of rows: the server is still sending when the reader stops.
+        Query rows(*connection, QStringLiteral("select a.ID, b.LastName from CorMaster a, CorMaster b"));
+        rows.forEachRow([&seen](const QVariantList&) { return ++seen < 3; });
+        QCOMPARE(seen, 3);
+        Query kept(*connection, QStringLiteral("select count(*) from CorMaster where LastName = 'Kept'"));
+        kept.open();
+        QCOMPARE(kept.value(0, 0).toInt(), 1);
+        connection->commit();
+        Connection other;
+        other.setDatabasePath(path);
+        other.open();
+        Query seenElsewhere(other, QStringLiteral("select count(*) from CorMaster where LastName = 'Kept'"));
+        seenElsewhere.open();
+        QCOMPARE(seenElsewhere.value(0, 0).toInt(), 1);
+    }
+
+    // A server roll made before the counts were kept and before some of the indexes is completed by
+    // the first connection that finds it so, from the rows it holds.
+    void anOlderServerRollIsCompletedWhenOpened()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a roll on a server");
+        insertMember(QStringLiteral("Flagged"), QString());
+        Query flag(*connection, QStringLiteral("update CorMaster set Cards = :Flag"));
+        flag.bindBoolean(QStringLiteral("Flag"), true);
+        flag.execute();
+        insertMember(QStringLiteral("Plain"), QString());
+        QSqlQuery older(connection->database());
+        QVERIFY(older.exec(QStringLiteral("drop function roll_counted() cascade")));
+        QVERIFY(older.exec(QStringLiteral("drop table roll_counts")));
+        QVERIFY(older.exec(QStringLiteral("drop index DeletionsListByName")));
+        connection->close();
+
+        connection->open();
+        QSqlQuery look(connection->database());
+        QVERIFY(look.exec(QStringLiteral("select (select members from roll_counts), (select flagged from "
+                                         "roll_counts), to_regclass('deletionslistbyname') is not null")));
+        QVERIFY(look.next());
+        QCOMPARE(look.value(0).toInt(), 2);
+        QCOMPARE(look.value(1).toInt(), 1);
+        QVERIFY(look.value(2).toBool());
+    }
+
     void createRefusesAnExistingFile()
     {
         CORVANE_SQLITE_FILE_ONLY();
