@@ -1,6 +1,7 @@
 // Benchmarks of the roll on a generated database, in-process with the real data module and windows
-// (offscreen). Each operation is shown beside its floor: the same statements prepared and stepped to
-// the end through the SQLite C API alone, on the program's own connection, in the same run.
+// (offscreen unless QT_QPA_PLATFORM names a platform). Each operation is shown beside its floor: the same
+// statements prepared and stepped to the end through the SQLite C API alone, on the program's own connection,
+// in the same run.
 //
 // corvane-bench DATABASE [google-benchmark flags]; the database is copied, the original is left alone.
 // corvane-bench DATABASE --server=ADDRESS [flags]: the same roll is also copied into the empty server
@@ -21,6 +22,7 @@
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
 #include "database/ServerLocation.h"
+#include "gui/Look.h"
 #include "print/PrintOutputs.h"
 #include "reports/LabelStock.h"
 #include "reports/PreparedReport.h"
@@ -137,8 +139,12 @@ public:
         window.reset();
         dm.reset();
         dm = std::make_unique<TDM>(dialogs);
+        // The window in the program's look (its skin and fonts); the style sheet is the window's own,
+        // so that the plain lazy baseline beside it keeps Qt's plain look.
+        Look::substituteMissingFonts();
         window = startCorvane(*dm, dialogs);
-        // Shown, so that a repaint paints (offscreen).
+        window->setStyleSheet(Look::styleSheet(dm->skin));
+        // Shown, so that a repaint paints.
         window->show();
         QCoreApplication::processEvents();
     }
@@ -423,14 +429,21 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // The list statement in one order to the first painted screen.
-    void list(const char* clause)
+    // The list statement in one order to the first painted screen. The plain view shows the first
+    // column, the ID; with `wholeLines` the first column is the member's whole line as the program
+    // shows it (for comparison only: what painting the same texts costs).
+    void list(const char* clause, bool wholeLines = false)
     {
-        m_model.setQuery(
-            QStringLiteral("Select ID, LastName, FirstName, strftime('%Y', JoinCor) as YearJoin, "
-                           "cards from cormaster ") +
-                QString::fromLatin1(clause),
-            QSqlDatabase::database(QStringLiteral("baseline")));
+        const QString first =
+            wholeLines ? QStringLiteral("case when cards then 'True - ' else '' end || ID || ' ' || "
+                                        "LastName || ' ' || FirstName || "
+                                        "coalesce(strftime('%Y', JoinCor), '') as Line, ID, ")
+                       : QStringLiteral("Select ID, ");
+        m_model.setQuery((wholeLines ? QStringLiteral("Select ") + first : first) +
+                             QStringLiteral("LastName, FirstName, strftime('%Y', JoinCor) as YearJoin, "
+                                            "cards from cormaster ") +
+                             QString::fromLatin1(clause),
+                         QSqlDatabase::database(QStringLiteral("baseline")));
         layOutAndPaint(&m_view);
     }
 
@@ -544,6 +557,27 @@ void registerAll(int iterations)
                 });
         }));
     }
+
+    // The same re-sort by name against the baseline painting the same texts as the program's lines
+    // instead of IDs alone: how much of the difference is the longer texts painted.
+    configure(registerOperation(
+        "re-sort by name (PrepareListBox), first screen, against the baseline painting whole lines",
+        [](benchmark::State& state) {
+            measure(
+                state, nullptr,
+                [] {
+                    roll->window->PrepareListBox(QString::fromLatin1(Orders[0].clause));
+                    repaintList();
+                },
+                [] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    baseline().list(Orders[0].clause, true);
+                    const double ms = timer.nsecsElapsed() / 1e6;
+                    baseline().release();
+                    return ms;
+                });
+        }));
 
     // Two ways to list by name as a person orders names (accents and case as secondary differences),
     // each against the floor of today's statement by name. Neither is what the program does: they
@@ -931,7 +965,9 @@ void registerAll(int iterations)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named (QT_QPA_PLATFORM=xcb under an X server).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     pinLocalTimeZone();
     QApplication application(argc, argv);
     if (argc < 2) {

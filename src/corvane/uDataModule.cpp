@@ -1,10 +1,14 @@
 #include "corvane/uDataModule.h"
 
 #include "core/Dialogs.h"
+#include "database/ServerLocation.h"
 #include "gui/ImageLists.h"
 #include "gui/Look.h"
 #include "gui/WaitCursor.h"
 #include "reports/Layouts.h"
+
+#include <QScopeGuard>
+#include <optional>
 
 TPermissions Permissions;
 
@@ -34,8 +38,24 @@ void TDM::OnCreate()
     Permissions.Backups = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Backups"));
     Permissions.Documents = ReadRegString(m_dialogs, CorvaneKey, QStringLiteral("Documents"));
 
-    // Another program may hold the database for a while; no window is on screen yet to show the wait.
-    const WaitCursor busy(QStringLiteral("Opening the database ..."));
+    // Another program may hold the file for a while, and a server may be slow to answer; no window is
+    // on screen yet to show the wait, so a note says what is waited for: before connecting to a server,
+    // and for a file once it has to wait for a lock (a file that opens at once, as most do, shows none:
+    // the note's window alone would take longer than the open).
+    std::optional<WaitCursor> busy;
+    const auto showNote = [&busy] {
+        if (!busy)
+            busy.emplace(QStringLiteral("Opening the database ..."));
+    };
+    if (isServerLocation(Permissions.DataPath))
+        showNote();
+    const std::function<void()> lockWaitObserver = FDConnection.lockWaitObserver();
+    FDConnection.setLockWaitObserver([&] {
+        showNote();
+        if (lockWaitObserver)
+            lockWaitObserver();
+    });
+    const auto restoreObserver = qScopeGuard([&] { FDConnection.setLockWaitObserver(lockWaitObserver); });
     FDConnection.setDatabasePath(Permissions.DataPath);
     FDConnection.setPasswordPrompt([this](const ServerLocation& location) {
         return m_dialogs.askPassword(serverPasswordQuestion(location));

@@ -1,6 +1,7 @@
 #include "database/Connection.h"
 
 #include "core/Errors.h"
+#include "database/LibPq.h"
 #include "database/SqlFunctions.h"
 #include "database/SqliteFile.h"
 
@@ -13,7 +14,6 @@
 #include <QSqlQuery>
 #include <algorithm>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -119,7 +119,7 @@ void Connection::checkServerConnection(const QString& failure, bool statementWri
     const QVariant h = database().driver()->handle();
     const bool bad = h.isValid() &&
                      (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0) &&
-                     PQstatus(*static_cast<PGconn* const*>(h.constData())) != CONNECTION_OK;
+                     !serverConnectionUp(*static_cast<PGconn* const*>(h.constData()));
     if (!bad && std::none_of(std::begin(lostWords), std::end(lostWords), [&failure](const char* words) {
             return failure.contains(QLatin1String(words), Qt::CaseInsensitive);
         }))

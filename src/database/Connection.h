@@ -103,6 +103,7 @@ public:
     // Called when a statement starts to wait for another program's lock on the file (once per wait,
     // which ends after the busy timeout). The observer must not throw.
     void setLockWaitObserver(std::function<void()> observer);
+    const std::function<void()>& lockWaitObserver() const { return m_lockWaitObserver; }
 
     QSqlDatabase database() const;
     // The SQLite engine behind the connection; nullptr on a server roll.

@@ -1,6 +1,7 @@
 #include "database/ServerStatement.h"
 
 #include "core/Errors.h"
+#include "database/LibPq.h"
 #include "database/Query.h"
 #include "database/Schema.h"
 #include "database/ServerDatabase.h"
@@ -12,8 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <libpq-fe.h>
 
 namespace {
 
@@ -430,11 +429,8 @@ public:
     {
         m_stopped = true;
         PGconn* connection = libpqConnection(m_database);
-        if (PGcancel* cancel = connection ? PQgetCancel(connection) : nullptr) {
-            char failure[256];
-            PQcancel(cancel, failure, int(sizeof failure));
-            PQfreeCancel(cancel);
-        }
+        if (connection)
+            cancelServerStatement(connection);
     }
 
 private:

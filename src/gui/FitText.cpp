@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 QFont condensedToFit(const QFont& font, const QString& text, int width)
 {
     QFont condensed = font;
@@ -18,6 +20,14 @@ QFont condensedToFit(const QFont& font, const QString& text, int width)
 }
 
 namespace {
+
+// The width a caption has on the widget.
+int roomOf(QWidget& widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        return label->contentsRect().width();
+    return widget.width();
+}
 
 // The pixels the widget needs beyond its room when its caption is on one line; 0 when it fits.
 int shortfall(QWidget& widget)
@@ -53,11 +63,28 @@ void fitCaptions(QWidget& window)
         const QString caption = captionOf(*widget);
         if (!captioned || caption.isEmpty())
             continue;
-        // Measured again after each step: the room a caption needs is not quite its text's advance.
+        const int missing = shortfall(*widget);
+        if (missing == 0)
+            continue;
+        // The widest stretch from 99 down to 75 at which the caption fits (75 if none), measured at
+        // each step tried: the room a caption needs is not quite its text's advance. A caption's width
+        // follows its stretch, so the steps start at the stretch its shortfall suggests instead of at
+        // 99: each stretch tried is a font made.
         QFont font = widget->font();
-        for (int stretch = 99; stretch >= 75 && shortfall(*widget) > 0; --stretch) {
+        const auto fitsAt = [&](int stretch) {
             font.setStretch(stretch);
             widget->setFont(font);
+            return shortfall(*widget) == 0;
+        };
+        const int room = roomOf(*widget);
+        int stretch = std::clamp(100 * room / std::max(1, room + missing), 75, 99);
+        if (fitsAt(stretch)) {
+            while (stretch < 99 && fitsAt(stretch + 1))
+                ++stretch;
+            fitsAt(stretch);
+        } else {
+            while (stretch > 75 && !fitsAt(--stretch)) {
+            }
         }
     }
 }

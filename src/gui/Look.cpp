@@ -13,7 +13,7 @@ static void initLookResources()
 
 // Tahoma is seldom installed off Windows. The system's sans that would stand in for it is wider than
 // the room the windows give their labels; Liberation Sans keeps to it.
-static void substituteMissingFonts()
+void Look::substituteMissingFonts()
 {
     const QString tahoma = QStringLiteral("Tahoma");
     const QString liberation = QStringLiteral("Liberation Sans");
@@ -26,15 +26,23 @@ QStringList Look::builtInSkins()
     return {QStringLiteral("Windows 8 (internal)"), QStringLiteral("Windows 10 (internal)")};
 }
 
-bool Look::applySkin(QApplication& application, const QString& skinName)
+QString Look::styleSheet(const QString& skinName)
 {
     initLookResources();
-    substituteMissingFonts();
     if (!builtInSkins().contains(skinName))
-        return false;
+        return QString();
     QFile sheet(QStringLiteral(":/skins/%1.qss").arg(skinName));
     if (!sheet.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(sheet.readAll());
+}
+
+bool Look::applySkin(QApplication& application, const QString& skinName)
+{
+    substituteMissingFonts();
+    const QString sheet = styleSheet(skinName);
+    if (sheet.isEmpty())
         return false;
-    application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    application.setStyleSheet(sheet);
     return true;
 }

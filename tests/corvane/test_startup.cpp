@@ -9,7 +9,9 @@
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QtTest>
 #include <sqlite3.h>
@@ -151,6 +153,74 @@ private Q_SLOTS:
         QCOMPARE(waits, trouble == QLatin1String("locked") ? 1 : 0);
         QVERIFY(window != nullptr);
     }
+
+    // No window is on screen while the database opens, so a note says what is waited for, but only
+    // when there is a wait: a server to answer, a file that another program holds locked (here until
+    // the wait has begun). A file that opens at once shows none.
+    void theOpeningNoteShowsOnlyWhenTheOpenWaits_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("opens at once") << false;
+        QTest::newRow("locked by another program for a moment") << true;
+    }
+
+    void theOpeningNoteShowsOnlyWhenTheOpenWaits()
+    {
+        QFETCH(bool, locked);
+        TestEnvironment env;
+        const QString db = env.createDatabase();
+        sqlite3* otherProgram = nullptr;
+        if (locked) {
+            CORVANE_SQLITE_FILE_ONLY();
+            QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(otherProgram, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        env.writeSettings(db, QString(), QString(), QString());
+        NotesShown notes;
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        QStringList onScreenWhileWaiting;
+        dm.FDConnection.setLockWaitObserver([&] {
+            onScreenWhileWaiting = notes.onScreen();
+            sqlite3_exec(otherProgram, "commit", nullptr, nullptr, nullptr);
+        });
+        const auto window = startCorvane(dm, dialogs);
+        sqlite3_close(otherProgram);
+        QCOMPARE(dialogs.transcript, QStringList());
+        const QStringList note{QStringLiteral("Opening the database ...")};
+        QCOMPARE(onScreenWhileWaiting, locked ? note : QStringList());
+        QCOMPARE(notes.shown, locked || TestEnvironment::onServer() ? note : QStringList());
+        QCOMPARE(notes.onScreen(), QStringList());
+        QVERIFY(dm.FDConnection.isOpen());
+    }
+
+private:
+    // The texts of the wait notes (windows of their own) shown while it lives, and of those on screen.
+    class NotesShown : public QObject
+    {
+    public:
+        NotesShown() { qApp->installEventFilter(this); }
+        ~NotesShown() override { qApp->removeEventFilter(this); }
+
+        static QStringList onScreen()
+        {
+            QStringList texts;
+            for (const QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->objectName() == QLatin1String("waitNote"))
+                    texts.append(static_cast<const QLabel*>(window)->text());
+            }
+            return texts;
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("waitNote"))
+                shown.append(static_cast<QLabel*>(watched)->text());
+            return QObject::eventFilter(watched, event);
+        }
+
+        QStringList shown;
+    };
 };
 
 QTEST_MAIN(TestStartup)
