@@ -144,5 +144,5 @@ CREATE TRIGGER membersChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON me
 
 -- The lists of deleted members and of non-members read every column in name order: with every column
 -- in the index, the server hands over the first rows at once instead of sorting the whole table first.
-CREATE INDEX DeletionsListByName ON Deletions (Lastname NULLS FIRST, firstname NULLS FIRST) INCLUDE (id, lastaddress, LastTown, laststate, lastzip, datejoin, lastcomp, joincor, Reason, DateDeleted);
-CREATE INDEX NonMembersListByName ON NonMembers (Last NULLS FIRST, First NULLS FIRST) INCLUDE (ID, Address, Town, State, Zip, Company);
+CREATE INDEX DeletionsListByName ON Deletions (Lastname NULLS FIRST, firstname NULLS FIRST, id NULLS FIRST) INCLUDE (lastaddress, LastTown, laststate, lastzip, datejoin, lastcomp, joincor, Reason, DateDeleted);
+CREATE INDEX NonMembersListByName ON NonMembers (Last NULLS FIRST, First NULLS FIRST, ID NULLS FIRST) INCLUDE (Address, Town, State, Zip, Company);
