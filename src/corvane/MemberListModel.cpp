@@ -113,11 +113,11 @@ MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObje
 
 MemberListModel::~MemberListModel() = default;
 
-bool MemberListModel::addMissingIndexes(Connection& connection)
+QStringList MemberListModel::missingIndexes(Connection& connection)
 {
     // A server roll is made with its list indexes (its own schema).
     if (connection.isServer())
-        return true;
+        return {};
     Query names(connection, QStringLiteral("select name from sqlite_master where type = 'index'"));
     names.open();
     QSet<QString> existing;
@@ -131,6 +131,12 @@ bool MemberListModel::addMissingIndexes(Connection& connection)
         if (!existing.contains(line.section(QLatin1Char(' '), 2, 2).toLower()))
             missing.append(line.trimmed().chopped(1));
     }
+    return missing;
+}
+
+bool MemberListModel::addMissingIndexes(Connection& connection)
+{
+    const QStringList missing = missingIndexes(connection);
     if (missing.isEmpty())
         return true;
     // A roll that cannot take them now (read-only, locked) is listed all the same, only slower.

@@ -58,6 +58,8 @@ public:
     static const QString& nameOrder();
     static const QString& listStatement();
 
+    // The statements of the list's and the printed lists' indexes that the database lacks.
+    static QStringList missingIndexes(Connection& connection);
     // Adds the list's indexes that the database lacks, in one transaction; an index of the same name
     // is left as it is. Gives whether every one of them is there afterwards.
     static bool addMissingIndexes(Connection& connection);

@@ -1,4 +1,5 @@
 #include "corvane/uDataModule.h"
+#include "corvane/MemberListModel.h"
 
 #include "core/Dialogs.h"
 #include "database/ServerLocation.h"
@@ -66,5 +67,12 @@ void TDM::OnCreate()
          {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions, &FDTblMaster, &FDtblDocuments}) {
         if (!table->isOpen())
             table->open();
+    }
+
+    // A roll made by an older version gets the indexes of the lists once; that reads every member
+    // (some seconds for a large roll), so a note says why the window is not there yet.
+    if (!MemberListModel::missingIndexes(FDConnection).isEmpty()) {
+        const WaitCursor note(QStringLiteral("Preparing the roll for quick lists (only this once) ..."));
+        MemberListModel::addMissingIndexes(FDConnection);
     }
 }

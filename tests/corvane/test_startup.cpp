@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
+#include "corvane/MemberListModel.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
@@ -192,6 +193,34 @@ private Q_SLOTS:
         QCOMPARE(notes.shown, locked || TestEnvironment::onServer() ? note : QStringList());
         QCOMPARE(notes.onScreen(), QStringList());
         QVERIFY(dm.FDConnection.isOpen());
+    }
+
+    // A roll made before the printed lists had indexes of their own gets them at its first start,
+    // which reads every member: a note says so while no window is on screen, and the next start has
+    // nothing to add.
+    void anOlderRollGetsItsIndexesOnceBehindANote()
+    {
+        CORVANE_SQLITE_FILE_ONLY();
+        TestEnvironment env;
+        const QString db = env.createDatabase();
+        sqlite3* older = nullptr;
+        QCOMPARE(sqlite3_open(db.toUtf8().constData(), &older), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(older, "drop index CorMasterPrintByCompany; drop index CorMasterPrintBirthdays",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(older);
+        env.writeSettings(db, QString(), QString(), QString());
+        const QStringList note{QStringLiteral("Preparing the roll for quick lists (only this once) ...")};
+        for (const QStringList& expected : {note, QStringList()}) {
+            NotesShown notes;
+            ScriptedDialogs dialogs;
+            TDM dm(dialogs);
+            const auto window = startCorvane(dm, dialogs);
+            QCOMPARE(dialogs.transcript, QStringList());
+            QCOMPARE(notes.shown, expected);
+            QCOMPARE(notes.onScreen(), QStringList());
+            QVERIFY(MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
+        }
     }
 
 private:
