@@ -106,6 +106,18 @@ std::vector<NameListModel::Range> NameListModel::rangesBeside(const Row& row, bo
     return ranges;
 }
 
+void NameListModel::bindRange(Query& query, const Range& range) const
+{
+    for (const auto& [name, value] : range.binds) {
+        if (value.typeId() == QMetaType::LongLong)
+            query.bindInteger(name, qint32(value.toLongLong()));
+        else
+            query.bindText(name, value.toString());
+    }
+    if (m_highestId)
+        query.bindInteger(QStringLiteral("Highest"), qint32(*m_highestId));
+}
+
 std::vector<NameListModel::Row> NameListModel::read(const Range& range, bool backward, int limit,
                                                     int offset) const
 {
@@ -123,14 +135,7 @@ std::vector<NameListModel::Row> NameListModel::read(const Range& range, bool bac
            direction % QStringLiteral(", ") % m_table.id % direction %
            QStringLiteral(" limit :Limit offset :Offset");
     Query query(m_connection, sql);
-    for (const auto& [name, value] : range.binds) {
-        if (value.typeId() == QMetaType::LongLong)
-            query.bindInteger(name, qint32(value.toLongLong()));
-        else
-            query.bindText(name, value.toString());
-    }
-    if (m_highestId)
-        query.bindInteger(QStringLiteral("Highest"), qint32(*m_highestId));
+    bindRange(query, range);
     query.bindInteger(QStringLiteral("Limit"), limit);
     query.bindInteger(QStringLiteral("Offset"), offset);
     query.open();
@@ -274,14 +279,7 @@ std::optional<int> NameListModel::seekLine(int startRow, const QString& text, Qt
         if (m_highestId)
             sql += QStringLiteral(" and %1 <= :Highest").arg(m_table.id);
         Query query(m_connection, sql);
-        for (const auto& [name, value] : range.binds) {
-            if (value.typeId() == QMetaType::LongLong)
-                query.bindInteger(name, qint32(value.toLongLong()));
-            else
-                query.bindText(name, value.toString());
-        }
-        if (m_highestId)
-            query.bindInteger(QStringLiteral("Highest"), qint32(*m_highestId));
+        bindRange(query, range);
         query.open();
         return query.value(0, 0).toLongLong();
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Connection;
+class Query;
 
 // The list of a table of people by name, as the non-member and deleted-member windows show it: one line
 // per row, the ID, a blank, the last name, a blank and the first name, by last name, first name and
@@ -56,6 +57,8 @@ private:
     };
 
     const Row* rowAt(int row) const;
+    // Binds a range's values and the highest ID the list holds, where it is bounded so.
+    void bindRange(Query& query, const Range& range) const;
     std::vector<Range> rangesBeside(const Row& row, bool after, const QString& tag = QString()) const;
     std::vector<Row> read(const Range& range, bool backward, int limit, int offset = 0) const;
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
