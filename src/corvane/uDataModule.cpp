@@ -63,11 +63,8 @@ void TDM::OnCreate()
     });
     FDConnection.open();
 
-    for (TableDataset* table :
-         {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions, &FDTblMaster, &FDtblDocuments}) {
-        if (!table->isOpen())
-            table->open();
-    }
+    TableDataset::openAll(FDConnection, {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions,
+                                         &FDTblMaster, &FDtblDocuments});
 
     // A roll made by an older version gets the indexes of the lists once; that reads every member
     // (some seconds for a large roll), so a note says why the window is not there yet.

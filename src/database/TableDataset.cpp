@@ -22,6 +22,31 @@ void TableDataset::open()
     } catch (const DatabaseError& error) {
         throw DatabaseError(QStringLiteral("Cannot open the table %1: %2").arg(m_table, error.message()));
     }
-    m_fields = probe.fieldNames();
     m_open = true;
+}
+
+void TableDataset::openAll(Connection& connection, std::initializer_list<TableDataset*> tables)
+{
+    QStringList probes;
+    for (const TableDataset* table : tables) {
+        if (!table->isOpen())
+            probes.append(
+                QStringLiteral("(select 1 from %1 limit 0) as t%2").arg(table->m_table).arg(probes.size()));
+    }
+    if (probes.isEmpty())
+        return;
+    if (connection.isOpen()) {
+        try {
+            // The table names are the program's own constants, never outside text.
+            Query(connection, QStringLiteral("select 1 from ") + probes.join(QStringLiteral(" cross join ")))
+                .open();
+            for (TableDataset* table : tables)
+                table->m_open = true;
+            return;
+        } catch (const DatabaseError&) {
+            // One of them is missing or unreadable: opened one by one, the first such says which.
+        }
+    }
+    for (TableDataset* table : tables)
+        table->open();
 }

@@ -436,7 +436,37 @@ private Q_SLOTS:
         other.open();
         TableDataset table(other, QStringLiteral("CorMaster"));
         table.open();
-        QVERIFY(table.fieldNames().contains(QStringLiteral("GeneralNotes")));
+        QVERIFY(table.isOpen());
+        Query columns(other, QStringLiteral("select * from CorMaster limit 0"));
+        columns.open();
+        QVERIFY(columns.fieldNames().contains(QStringLiteral("GeneralNotes")));
+    }
+
+    // The data module opens its six tables with one statement; a roll that lacks one is told by name.
+    void tablesOpenTogetherOrNameTheMissingOne()
+    {
+        TableDataset members(*connection, QStringLiteral("members")),
+            master(*connection, QStringLiteral("CorMaster")), noshow(*connection, QStringLiteral("noshow"));
+        TableDataset::openAll(*connection, {&members, &master, &noshow});
+        QVERIFY(members.isOpen() && master.isOpen() && noshow.isOpen());
+
+        CORVANE_SQLITE_FILE_ONLY();
+        const QString older = env->path(QStringLiteral("no noshow.db"));
+        createDatabaseFile(older);
+        Connection other(QStringLiteral("older"));
+        other.setDatabasePath(older);
+        other.open();
+        Query(other, QStringLiteral("drop table noshow")).execute();
+        TableDataset otherMembers(other, QStringLiteral("members")),
+            otherNoshow(other, QStringLiteral("noshow"));
+        try {
+            TableDataset::openAll(other, {&otherMembers, &otherNoshow});
+            QFAIL("opened a table the roll lacks");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("Cannot open the table noshow")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!otherNoshow.isOpen());
     }
 
     void rolledBackChangesAreGone()
