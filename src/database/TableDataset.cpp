@@ -30,16 +30,14 @@ void TableDataset::openAll(Connection& connection, std::initializer_list<TableDa
     QStringList probes;
     for (const TableDataset* table : tables) {
         if (!table->isOpen())
-            probes.append(
-                QStringLiteral("(select 1 from %1 limit 0) as t%2").arg(table->m_table).arg(probes.size()));
+            probes.append(QStringLiteral("(select 1 from %1 limit 0)").arg(table->m_table));
     }
     if (probes.isEmpty())
         return;
     if (connection.isOpen()) {
         try {
             // The table names are the program's own constants, never outside text.
-            Query(connection, QStringLiteral("select 1 from ") + probes.join(QStringLiteral(" cross join ")))
-                .open();
+            Query(connection, QStringLiteral("select ") + probes.join(QStringLiteral(", "))).open();
             for (TableDataset* table : tables)
                 table->m_open = true;
             return;
