@@ -710,25 +710,6 @@ void registerAll(int iterations)
             },
             nullptr);
     }));
-    configure(
-        registerOperation("typing to jump (\"9\" from the top, repainted)", [](benchmark::State& state) {
-            QAbstractItemView* list =
-                roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
-            measure(
-                state,
-                [list] {
-                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
-                    // Each run types afresh: the view joins keys typed in quick succession.
-                    list->keyboardSearch(QString());
-                    list->setCurrentIndex(list->model()->index(0, 0));
-                    repaintList();
-                },
-                [list] {
-                    list->keyboardSearch(QStringLiteral("9"));
-                    repaintList();
-                },
-                nullptr);
-        }));
 
     // A name typed into the list matches no line (lines start with the member's number): today's scan
     // read every line to say so. A number written whole, with its blank, stands for one member, found
@@ -739,6 +720,7 @@ void registerAll(int iterations)
         std::function<QString()> text;
     };
     static const TypedText typed[] = {
+        {"typing to jump (\"9\" from the top, repainted)", [] { return QStringLiteral("9"); }},
         {"typing to jump: a name, no line starts so (\"Smith\" from the top, repainted)",
          [] { return QStringLiteral("Smith"); }},
         {"typing to jump: one member by number (an unflagged member's ID in the middle and a blank, from the "

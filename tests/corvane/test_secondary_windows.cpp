@@ -161,6 +161,19 @@ private:
         q.execute();
     }
 
+    // View Deleted Names or Non Members, created as the main window creates them.
+    std::unique_ptr<QDialog> openListWindow(bool deletions)
+    {
+        if (deletions) {
+            auto frm = std::make_unique<TfrmDeletions>(*dm, *dialogs);
+            frm->onCreate();
+            return frm;
+        }
+        auto frm = std::make_unique<TfrmNonMembers>(*dm, *dialogs);
+        frm->oncreate();
+        return frm;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -374,16 +387,7 @@ private Q_SLOTS:
              rows(QStringLiteral("select ID, %2, %3 from %1 order by %2, %3, ID").arg(table, last, first)))
             expected.append(QString(row).replace(u'|', u' '));
 
-        std::unique_ptr<QDialog> window;
-        if (deletions) {
-            auto* frm = new TfrmDeletions(*dm, *dialogs);
-            window.reset(frm);
-            frm->onCreate();
-        } else {
-            auto* frm = new TfrmNonMembers(*dm, *dialogs);
-            window.reset(frm);
-            frm->oncreate();
-        }
+        const std::unique_ptr<QDialog> window = openListWindow(deletions);
         const QAbstractItemModel* model =
             window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model();
         QCOMPARE(model->rowCount(), expected.size());
@@ -540,16 +544,7 @@ private Q_SLOTS:
         QFETCH(bool, deletions);
         QFETCH(QString, control);
         addDeletion(QStringLiteral("Doris"), QStringLiteral("Palmer"), QStringLiteral("Deceased"));
-        std::unique_ptr<QDialog> window;
-        if (deletions) {
-            auto* frm = new TfrmDeletions(*dm, *dialogs);
-            window.reset(frm);
-            frm->onCreate();
-        } else {
-            auto* frm = new TfrmNonMembers(*dm, *dialogs);
-            window.reset(frm);
-            frm->oncreate();
-        }
+        const std::unique_ptr<QDialog> window = openListWindow(deletions);
         dm->FDConnection.close();
         if (control == QLatin1String("LBMembers"))
             clickLine(*window, deletions ? 1 : 2);
