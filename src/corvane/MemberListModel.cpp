@@ -134,24 +134,6 @@ QStringList MemberListModel::missingIndexes(Connection& connection)
     return missing;
 }
 
-bool MemberListModel::addMissingIndexes(Connection& connection)
-{
-    const QStringList missing = missingIndexes(connection);
-    if (missing.isEmpty())
-        return true;
-    // A roll that cannot take them now (read-only, locked) is listed all the same, only slower.
-    try {
-        connection.startTransaction();
-        for (const QString& statement : missing)
-            Query(connection, statement).execute();
-        connection.commit();
-        return true;
-    } catch (const std::exception&) {
-        connection.rollback();
-        return false;
-    }
-}
-
 void MemberListModel::list(const QString& orderClause)
 {
     static const Order orders[] = {
@@ -180,10 +162,6 @@ void MemberListModel::list(const QString& orderClause)
     endResetModel();
     if (!order)
         throw DatabaseError(QStringLiteral("The member list has no order \"%1\".").arg(orderClause));
-    if (!m_indexesChecked) {
-        addMissingIndexes(m_connection);
-        m_indexesChecked = true;
-    }
     m_listQuery.setSql(listStatement() + orderClause);
     m_order = order;
     // The version read before the counts: a change landing after them lists again, never goes unseen.

@@ -58,11 +58,9 @@ public:
     static const QString& nameOrder();
     static const QString& listStatement();
 
-    // The statements of the list's and the printed lists' indexes that the database lacks.
+    // The statements of the list's and the printed lists' indexes that the database lacks (the data
+    // module adds them at start-up, see RollIndexes.h).
     static QStringList missingIndexes(Connection& connection);
-    // Adds the list's indexes that the database lacks, in one transaction; an index of the same name
-    // is left as it is. Gives whether every one of them is there afterwards.
-    static bool addMissingIndexes(Connection& connection);
 
     struct Row
     {
@@ -150,5 +148,4 @@ private:
     std::optional<RollCounts> m_countsAfterChange;
     // The member about to be changed, as it stood.
     std::optional<Row> m_beforeChange;
-    bool m_indexesChecked = false;
 };

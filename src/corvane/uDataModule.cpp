@@ -1,5 +1,5 @@
 #include "corvane/uDataModule.h"
-#include "corvane/MemberListModel.h"
+#include "corvane/RollIndexes.h"
 
 #include "core/Dialogs.h"
 #include "database/ServerLocation.h"
@@ -67,9 +67,6 @@ void TDM::OnCreate()
                                          &FDTblMaster, &FDtblDocuments});
 
     // A roll made by an older version gets the indexes of the lists once; that reads every member
-    // (some seconds for a large roll), so a note says why the window is not there yet.
-    if (!MemberListModel::missingIndexes(FDConnection).isEmpty()) {
-        const WaitCursor note(QStringLiteral("Preparing the roll for quick lists (only this once) ..."));
-        MemberListModel::addMissingIndexes(FDConnection);
-    }
+    // several times over (a minute or more for a large roll), so it runs with a progress window.
+    prepareRollIndexes(FDConnection, m_dialogs);
 }

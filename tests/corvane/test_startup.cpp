@@ -6,6 +6,7 @@
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
 #include "corvane/MemberListModel.h"
+#include "corvane/RollIndexes.h"
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
@@ -13,7 +14,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -26,6 +30,26 @@ private:
     {
         return {dm.FDTblMembers.isOpen(),   dm.FDTblNonMembers.isOpen(), dm.FDTblNoshow.isOpen(),
                 dm.FDTblDeletions.isOpen(), dm.FDTblMaster.isOpen(),     dm.FDtblDocuments.isOpen()};
+    }
+
+    // A roll made before the list and the printed lists had indexes of their own, named as DataPath.
+    static QString olderRoll(TestEnvironment& env)
+    {
+        const QString db = env.createDatabase();
+        sqlite3* older = nullptr;
+        if (sqlite3_open(db.toUtf8().constData(), &older) != SQLITE_OK ||
+            sqlite3_exec(older,
+                         "drop index CorMasterListByName; drop index CorMasterListByCompany; drop index "
+                         "CorMasterListByJoinCor; drop index CorMasterListByZip; drop index "
+                         "CorMasterListByCertificate; drop index CorMasterListFlagged; drop index "
+                         "CorMasterListCount; drop index CorMasterPrintByCompany; drop index "
+                         "CorMasterPrintByStatus; drop index CorMasterPrintBirthdays; drop index "
+                         "CorMasterPrintAnniversaries",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("the older roll could not be made: %s", sqlite3_errmsg(older));
+        sqlite3_close(older);
+        env.writeSettings(db, QString(), QString(), QString());
+        return db;
     }
 
 private Q_SLOTS:
@@ -195,36 +219,87 @@ private Q_SLOTS:
         QVERIFY(dm.FDConnection.isOpen());
     }
 
-    // A roll made before the printed lists had indexes of their own gets them at its first start,
-    // which reads every member: a note says so while no window is on screen, and the next start has
-    // nothing to add.
-    void anOlderRollGetsItsIndexesOnceBehindANote()
+    // A roll made before the list and the printed lists had indexes of their own gets them at its
+    // first start on a thread of their own: a progress window shows the note and is painted while the
+    // event loop turns (it must turn here: another program holds the file until a timer of this thread
+    // lets it go, and the build waits for it). The next start has nothing to add and shows nothing.
+    void anOlderRollGetsItsIndexesOnceWithProgress()
     {
         CORVANE_SQLITE_FILE_ONLY();
         TestEnvironment env;
-        const QString db = env.createDatabase();
-        sqlite3* older = nullptr;
-        QCOMPARE(sqlite3_open(db.toUtf8().constData(), &older), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(older, "drop index CorMasterPrintByCompany; drop index CorMasterPrintBirthdays",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(older);
-        env.writeSettings(db, QString(), QString(), QString());
-        const QStringList note{QStringLiteral("Preparing the roll for quick lists (only this once) ...")};
-        for (const QStringList& expected : {note, QStringList()}) {
+        const QString db = olderRoll(env);
+        sqlite3* otherProgram = nullptr;
+        QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(otherProgram, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTimer::singleShot(
+            1000, [otherProgram] { sqlite3_exec(otherProgram, "commit", nullptr, nullptr, nullptr); });
+        for (const QStringList& expected :
+             {QStringList{QString::fromUtf8(PreparingRollNote)}, QStringList()}) {
             NotesShown notes;
             ScriptedDialogs dialogs;
             TDM dm(dialogs);
             const auto window = startCorvane(dm, dialogs);
             QCOMPARE(dialogs.transcript, QStringList());
-            QCOMPARE(notes.shown, expected);
+            QCOMPARE(notes.progressShown, expected);
+            QCOMPARE(notes.progressPainted, !expected.isEmpty());
             QCOMPARE(notes.onScreen(), QStringList());
             QVERIFY(MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
         }
+        sqlite3_close(otherProgram);
+    }
+
+    // A roll that could not be prepared (another program holding it all along, or Cancel pressed)
+    // is used as it was, after a box that says so; the next start prepares it.
+    void anUnpreparedRollIsUsedAsItWas_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("held by another program")
+            << false << int(BoxKind::Warning) << "another program is using it";
+        QTest::newRow("cancelled") << true << int(BoxKind::Information)
+                                   << "stopped and the roll left as it was";
+    }
+
+    void anUnpreparedRollIsUsedAsItWas()
+    {
+        CORVANE_SQLITE_FILE_ONLY();
+        QFETCH(bool, cancel);
+        QFETCH(int, kind);
+        QFETCH(QString, says);
+        TestEnvironment env;
+        const QString db = olderRoll(env);
+        sqlite3* otherProgram = nullptr;
+        QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(otherProgram, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        {
+            NotesShown notes;
+            if (cancel)
+                notes.onProgressShown = [](QWidget* progress) {
+                    QTimer::singleShot(0, progress,
+                                       [progress] { progress->findChild<QPushButton*>()->click(); });
+                };
+            ScriptedDialogs dialogs;
+            TDM dm(dialogs);
+            const auto window = startCorvane(dm, dialogs);
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(int(dialogs.boxes.at(0).kind), kind);
+            QVERIFY2(dialogs.boxes.at(0).text.contains(says), qPrintable(dialogs.boxes.at(0).text));
+            QCOMPARE(dialogs.errorReports, QStringList());
+            QVERIFY(!MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
+            QVERIFY(dm.FDConnection.isOpen());
+        }
+        sqlite3_close(otherProgram);
+        ScriptedDialogs dialogs;
+        TDM dm(dialogs);
+        const auto window = startCorvane(dm, dialogs);
+        QCOMPARE(dialogs.transcript, QStringList());
+        QVERIFY(MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
     }
 
 private:
-    // The texts of the wait notes (windows of their own) shown while it lives, and of those on screen.
+    // The texts of the wait notes (windows of their own) shown while it lives, and of those on screen;
+    // the labels of the progress windows shown, and whether one was painted.
     class NotesShown : public QObject
     {
     public:
@@ -235,8 +310,12 @@ private:
         {
             QStringList texts;
             for (const QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->isVisible() && window->objectName() == QLatin1String("waitNote"))
+                if (!window->isVisible())
+                    continue;
+                if (window->objectName() == QLatin1String("waitNote"))
                     texts.append(static_cast<const QLabel*>(window)->text());
+                if (window->objectName() == QLatin1String("workProgress"))
+                    texts.append(static_cast<const QProgressDialog*>(window)->labelText());
             }
             return texts;
         }
@@ -245,10 +324,23 @@ private:
         {
             if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("waitNote"))
                 shown.append(static_cast<QLabel*>(watched)->text());
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("workProgress")) {
+                auto* progress = static_cast<QProgressDialog*>(watched);
+                progressShown.append(progress->labelText());
+                if (onProgressShown)
+                    onProgressShown(progress);
+            }
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && widget &&
+                widget->window()->objectName() == QLatin1String("workProgress"))
+                progressPainted = true;
             return QObject::eventFilter(watched, event);
         }
 
         QStringList shown;
+        QStringList progressShown;
+        bool progressPainted = false;
+        std::function<void(QWidget*)> onProgressShown;
     };
 };
 

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "core/Errors.h"
 #include "database/Connection.h"
+#include "database/IndexBuild.h"
 #include "database/Query.h"
 #include "database/Schema.h"
 #include "database/SqliteFile.h"
@@ -15,6 +16,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestDatabase : public QObject
 {
@@ -24,6 +27,44 @@ private:
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<Connection> connection;
     QString path;
+
+    // A roll of `members` made before the list and the printed lists had indexes of their own: gives
+    // the statements of the indexes it lacks.
+    QStringList olderRoll(int members)
+    {
+        connection->startTransaction();
+        for (int i = 0; i < members; ++i) {
+            Query q(*connection, QStringLiteral("insert into CorMaster (LastName, Firstname, Company, Zip, "
+                                                "Cards) values (:Last, :First, :Company, :Zip, :Cards)"));
+            q.bindText(QStringLiteral("Last"), QStringLiteral("Name%1").arg(i * 7919 % members));
+            q.bindText(QStringLiteral("First"), QStringLiteral("F%1").arg(i % 13));
+            q.bindText(QStringLiteral("Company"), i % 5 ? QStringLiteral("Co %1").arg(i % 40) : QString());
+            q.bindText(QStringLiteral("Zip"), QStringLiteral("%1").arg(10000 + i % 977));
+            q.bindBoolean(QStringLiteral("Cards"), i % 4 == 0);
+            q.execute();
+        }
+        connection->commit();
+        QStringList statements;
+        for (const QString& line : schemaSql().split(u'\n')) {
+            if (line.startsWith(QLatin1String("CREATE INDEX CorMasterList")) ||
+                line.startsWith(QLatin1String("CREATE INDEX CorMasterPrint"))) {
+                statements.append(line.trimmed().chopped(1));
+                Query(*connection, QStringLiteral("drop index ") + line.section(u' ', 2, 2)).execute();
+            }
+        }
+        return statements;
+    }
+
+    QStringList indexNames()
+    {
+        Query names(*connection, QStringLiteral("select name from sqlite_master where type = 'index' and "
+                                                "name like 'CorMaster%' order by name"));
+        names.open();
+        QStringList found;
+        for (names.first(); !names.eof(); names.next())
+            found.append(names.fieldText(QStringLiteral("name")));
+        return found;
+    }
 
     int insertMember(const QString& last, const QString& zip, const QDateTime& joinCor = QDateTime())
     {
@@ -750,6 +791,108 @@ private Q_SLOTS:
         QCOMPARE(look.value(0).toInt(), 2);
         QCOMPARE(look.value(1).toInt(), 1);
         QVERIFY(look.value(2).toBool());
+    }
+
+    // An older roll gets every index it lacks over a connection of the builder's own, with a figure
+    // that only grows, in small steps (the estimate of the work holds it: never below, as a stalled
+    // figure would show, nor far above), and ends at the whole. A user's index under one of the names
+    // stays as it is.
+    void missingIndexesAreBuiltWithAFigureThatMoves()
+    {
+        CORVANE_SQLITE_FILE_ONLY();
+        const QStringList statements = olderRoll(3000);
+        const QString own = QStringLiteral("CREATE INDEX CorMasterListByZip ON CorMaster (Town)");
+        Query(*connection, own).execute();
+        QList<qint64> figures;
+        qint64 total = 0;
+        const IndexBuildResult result = buildIndexes(path, statements, [&](qint64 done, qint64 whole) {
+            if (whole > 0) {
+                if (total == 0)
+                    total = whole;
+                figures.append(whole == total ? done : -1);
+            }
+            return true;
+        });
+        QCOMPARE(result, IndexBuildResult::Built);
+        QVERIFY(figures.size() > 30);
+        QCOMPARE(figures.last(), total);
+        qint64 largestStep = 0;
+        for (qsizetype i = 1; i < figures.size(); ++i) {
+            QVERIFY2(figures.at(i) > figures.at(i - 1), qPrintable(QStringLiteral("%1 after %2 of %3")
+                                                                       .arg(figures.at(i))
+                                                                       .arg(figures.at(i - 1))
+                                                                       .arg(total)));
+            largestStep = std::max(largestStep, figures.at(i) - figures.at(i - 1));
+        }
+        QVERIFY2(largestStep <= total / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(largestStep).arg(total)));
+        QStringList expected;
+        for (const QString& statement : statements)
+            expected.append(statement.section(u' ', 2, 2));
+        expected.sort();
+        QCOMPARE(indexNames(), expected);
+        Query kept(*connection,
+                   QStringLiteral("select sql from sqlite_master where name = 'CorMasterListByZip'"));
+        kept.open();
+        QCOMPARE(kept.fieldText(QStringLiteral("sql")), own);
+    }
+
+    // A build that does not end (stopped, failing at its last index, or its program killed) leaves
+    // the roll as it was, with none of the indexes, whole and readable; the next build adds them all.
+    void anUnfinishedBuildLeavesTheRollAsItWas_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("failing") << "failing";
+        QTest::newRow("killed") << "killed";
+    }
+
+    void anUnfinishedBuildLeavesTheRollAsItWas()
+    {
+        CORVANE_SQLITE_FILE_ONLY();
+        QFETCH(QString, end);
+        QStringList statements = olderRoll(3000);
+        const QStringList before = indexNames();
+        // Past half of the work, several indexes are built in the transaction.
+        const auto pastHalf = [](qint64 done, qint64 total) { return total > 0 && done > total / 2; };
+        if (end == QLatin1String("stopped")) {
+            QCOMPARE(buildIndexes(path, statements,
+                                  [&](qint64 done, qint64 total) { return !pastHalf(done, total); }),
+                     IndexBuildResult::Stopped);
+        } else if (end == QLatin1String("failing")) {
+            QStringList failing = statements;
+            failing.append(QStringLiteral("CREATE UNIQUE INDEX NotUnique ON CorMaster (Cards)"));
+            QVERIFY_THROWS_EXCEPTION(SqliteFileError,
+                                     buildIndexes(path, failing, [](qint64, qint64) { return true; }));
+        } else {
+            // The file is not held by this process across the fork.
+            connection->close();
+            const pid_t child = fork();
+            if (child == 0) {
+                buildIndexes(path, statements, [&](qint64 done, qint64 total) {
+                    if (pastHalf(done, total))
+                        _exit(0);
+                    return true;
+                });
+                _exit(3);
+            }
+            int status = -1;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+            connection->open();
+        }
+        QCOMPARE(indexNames(), before);
+        Query check(*connection, QStringLiteral("select (select count(*) from CorMaster) as members, (select "
+                                                "integrity_check from pragma_integrity_check) as state"));
+        check.open();
+        QCOMPARE(check.fieldText(QStringLiteral("members")), QStringLiteral("3000"));
+        QCOMPARE(check.fieldText(QStringLiteral("state")), QStringLiteral("ok"));
+        connection->close();
+        QCOMPARE(buildIndexes(path, statements, [](qint64, qint64) { return true; }),
+                 IndexBuildResult::Built);
+        connection->open();
+        QCOMPARE(indexNames().size(), before.size() + statements.size());
     }
 
     void createRefusesAnExistingFile()
