@@ -125,8 +125,10 @@ IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringLis
     Build build(progress);
     sqlite3_busy_handler(file.handle(), &onBusy, &build);
     // Each index is a read of the whole table, sorted and written once: a small page cache recycles the
-    // pages read instead of allocating one for each, and the sort spills to temporary files in pieces.
-    file.execute("PRAGMA cache_size = -2000");
+    // pages read instead of allocating one for each, the sort spills to temporary files in pieces, and
+    // helper threads sort those pieces while the table is read (a million members: about 10 s instead
+    // of 16 with one thread, and 28 s through the window connection's large cache).
+    file.execute("PRAGMA cache_size = -2000; PRAGMA threads = 4");
     if (sqlite3_exec(file.handle(), "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (build.stopped)
             return IndexBuildResult::Stopped;
