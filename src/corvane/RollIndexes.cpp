@@ -4,6 +4,7 @@
 #include "corvane/MemberListModel.h"
 #include "database/Connection.h"
 #include "database/IndexBuild.h"
+#include "database/ServerLocation.h"
 #include "database/SqliteFile.h"
 #include "reports/preview/BackgroundWork.h"
 
@@ -61,4 +62,26 @@ void prepareRollIndexes(Connection& connection, Dialogs& dialogs)
             QStringLiteral("The preparation was stopped and the roll left as it was. %1").arg(left));
         break;
     }
+}
+
+ServerRollState completeServerRollWithProgress(const QString& path)
+{
+    ServerRollState state;
+    runWithProgress(nullptr, QString::fromUtf8(PreparingRollNote), true, [&](WorkProgress& work) {
+        const QString name = QStringLiteral("corvane-roll-completion");
+        try {
+            // The window's connection has just been let in: a password given at its prompt is known.
+            QSqlDatabase database = openServerDatabase(name, parseServerLocation(path), {}, &state);
+            if (!state.complete())
+                state = completeServerRoll(database, [&work](int done, int total) {
+                    work.set(done, total);
+                    return !work.cancelRequested();
+                });
+            database.close();
+        } catch (const DatabaseError&) {
+            // Used as it is, as a roll that cannot take them.
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    return state;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/ServerDatabase.h"
+
 class Connection;
 class Dialogs;
 
@@ -14,3 +16,9 @@ extern const char* const PreparingRollNote;
 // start prepares it again. A read-only roll is used as it is without a word. The connection must hold
 // no statement open, so that the work can commit.
 void prepareRollIndexes(Connection& connection, Dialogs& dialogs);
+
+// Completes an older server roll (its missing indexes and counts, see completeServerRoll) in the same
+// way: on a thread with a connection of its own, behind the progress window with the note, a figure
+// counted in indexes, and Cancel, which leaves the roll as it was. A roll that cannot be completed is
+// used as it is. For Connection::setRollCompletion.
+ServerRollState completeServerRollWithProgress(const QString& path);

@@ -61,12 +61,14 @@ void TDM::OnCreate()
     FDConnection.setPasswordPrompt([this](const ServerLocation& location) {
         return m_dialogs.askPassword(serverPasswordQuestion(location));
     });
+    FDConnection.setRollCompletion(&completeServerRollWithProgress);
     FDConnection.open();
 
     TableDataset::openAll(FDConnection, {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions,
                                          &FDTblMaster, &FDtblDocuments});
 
     // A roll made by an older version gets the indexes of the lists once; that reads every member
-    // several times over (a minute or more for a large roll), so it runs with a progress window.
+    // several times over (half a minute for a large roll), so it runs with a progress window (so does
+    // the completion of an older server roll, at the opening).
     prepareRollIndexes(FDConnection, m_dialogs);
 }

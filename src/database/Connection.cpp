@@ -72,7 +72,7 @@ void Connection::open()
             QSqlDatabase db =
                 openServerDatabase(m_name, parseServerLocation(m_path), m_passwordPrompt, &state);
             if (!state.complete() && firstLookAtTheRoll(m_path))
-                state = completeServerRoll(db);
+                state = m_rollCompletion ? m_rollCompletion(m_path) : completeServerRoll(db);
         } catch (const DatabaseError& error) {
             m_openFailure = error.message();
             throw;

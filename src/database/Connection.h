@@ -45,6 +45,10 @@ public:
 
     // Asked for a server's password when the user's password file has none (see ServerDatabase.h).
     void setPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    // Completes an older server roll found at the opening in place of this connection (for instance on
+    // a thread with a connection of its own, behind a progress window), giving the roll's state after.
+    using RollCompletion = std::function<ServerRollState(const QString& path)>;
+    void setRollCompletion(RollCompletion completion) { m_rollCompletion = std::move(completion); }
 
     void open();
     void close();
@@ -126,6 +130,7 @@ private:
     bool m_server = false;
     bool m_lost = false;
     PasswordPrompt m_passwordPrompt;
+    RollCompletion m_rollCompletion;
     mutable qint64 m_serverLooks = 0;
     qint64 m_serverChanges = 0;
     ServerStatementCache m_serverStatements;

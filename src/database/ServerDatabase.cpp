@@ -231,7 +231,7 @@ void addServerRollCounts(QSqlDatabase& database)
     }
 }
 
-ServerRollState completeServerRoll(QSqlDatabase& database)
+ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<bool(int, int)>& progress)
 {
     QSqlQuery query(database);
     if (!query.exec(sessionStatement()))
@@ -243,7 +243,11 @@ ServerRollState completeServerRoll(QSqlDatabase& database)
         // Waits for no other desk for long: a roll in use is completed at another start.
         if (!query.exec(QStringLiteral("SET LOCAL lock_timeout = '2s'")))
             throw DatabaseError(errorOf(query.lastError()));
+        const int indexes = int(schemaIndexes().size());
+        int done = 0;
         for (const auto& [name, statement] : schemaIndexes()) {
+            if (progress && !progress(done++, indexes))
+                throw DatabaseError(QStringLiteral("stopped"));
             QString ifMissing = statement;
             ifMissing.replace(0, int(qstrlen("CREATE INDEX ")),
                               QStringLiteral("CREATE INDEX IF NOT EXISTS "));

@@ -33,8 +33,10 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
 
 // Adds what the roll lacks of the parts above, in a transaction of its own, and gives the roll's state
 // afterwards. A roll that cannot take them (a user who may not change the schema, a lock held too long)
-// is left as it was; the programs then count and sort as before, only slower.
-ServerRollState completeServerRoll(QSqlDatabase& database);
+// is left as it was; the programs then count and sort as before, only slower. The progress, when given,
+// is told the schema's indexes done of all of them before each; giving false leaves the roll as it was.
+ServerRollState completeServerRoll(QSqlDatabase& database,
+                                   const std::function<bool(int done, int total)>& progress = {});
 
 // "database roll on host db.example.org" for messages.
 QString describeServerLocation(const ServerLocation& location);

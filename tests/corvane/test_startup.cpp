@@ -1,6 +1,7 @@
 // Start-up of the roll: the four paths, the connection, the tables in their order, and what the
 // user sees when the settings or the database are not as they should be.
 
+#include "PgTestServer.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
@@ -10,6 +11,9 @@
 #include "corvane/Startup.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
+#include "database/Query.h"
+#include "database/ServerDatabase.h"
+#include "database/ServerLocation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,21 +40,86 @@ private:
     static QString olderRoll(TestEnvironment& env)
     {
         const QString db = env.createDatabase();
-        sqlite3* older = nullptr;
-        if (sqlite3_open(db.toUtf8().constData(), &older) != SQLITE_OK ||
-            sqlite3_exec(older,
-                         "drop index CorMasterListByName; drop index CorMasterListByCompany; drop index "
-                         "CorMasterListByJoinCor; drop index CorMasterListByZip; drop index "
-                         "CorMasterListByCertificate; drop index CorMasterListFlagged; drop index "
-                         "CorMasterListCount; drop index CorMasterPrintByCompany; drop index "
-                         "CorMasterPrintByStatus; drop index CorMasterPrintBirthdays; drop index "
-                         "CorMasterPrintAnniversaries",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            qFatal("the older roll could not be made: %s", sqlite3_errmsg(older));
-        sqlite3_close(older);
+        if (TestEnvironment::onServer()) {
+            if (!env.server().psql(parseServerLocation(db).database,
+                                   QStringLiteral("drop index CorMasterListByName; drop index "
+                                                  "CorMasterPrintByStatus; drop index DeletionsListByName")))
+                qFatal("the older roll could not be made");
+        } else {
+            sqlite3* older = nullptr;
+            if (sqlite3_open(db.toUtf8().constData(), &older) != SQLITE_OK ||
+                sqlite3_exec(older,
+                             "drop index CorMasterListByName; drop index CorMasterListByCompany; drop index "
+                             "CorMasterListByJoinCor; drop index CorMasterListByZip; drop index "
+                             "CorMasterListByCertificate; drop index CorMasterListFlagged; drop index "
+                             "CorMasterListCount; drop index CorMasterPrintByCompany; drop index "
+                             "CorMasterPrintByStatus; drop index CorMasterPrintBirthdays; drop index "
+                             "CorMasterPrintAnniversaries",
+                             nullptr, nullptr, nullptr) != SQLITE_OK)
+                qFatal("the older roll could not be made: %s", sqlite3_errmsg(older));
+            sqlite3_close(older);
+        }
         env.writeSettings(db, QString(), QString(), QString());
         return db;
     }
+
+    static bool hasEveryIndex(Connection& connection)
+    {
+        if (!connection.isServer())
+            return MemberListModel::missingIndexes(connection).isEmpty();
+        Query present(connection, QStringLiteral("select to_regclass('cormasterlistbyname') is not null and "
+                                                 "to_regclass('cormasterprintbystatus') is not null and "
+                                                 "to_regclass('deletionslistbyname') is not null"));
+        present.open();
+        return present.value(0, 0).toBool();
+    }
+
+    // Another program writing to the roll until it lets go: on a file, it holds the lock for writing;
+    // on a server, a transaction of its own holds the members' table against a new index.
+    class OtherProgram
+    {
+    public:
+        explicit OtherProgram(const QString& roll)
+        {
+            if (TestEnvironment::onServer()) {
+                QSqlDatabase server =
+                    openServerDatabase(QStringLiteral("otherProgram"), parseServerLocation(roll));
+                QSqlQuery hold(server);
+                if (!hold.exec(QStringLiteral("begin")) ||
+                    !hold.exec(QStringLiteral("lock table CorMaster in row exclusive mode")))
+                    qFatal("the other program could not hold the roll");
+            } else if (sqlite3_open(roll.toUtf8().constData(), &m_file) != SQLITE_OK ||
+                       sqlite3_exec(m_file, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                qFatal("the other program could not hold the roll");
+            }
+        }
+        ~OtherProgram()
+        {
+            letGo();
+            if (m_file)
+                sqlite3_close(m_file);
+            else
+                QSqlDatabase::removeDatabase(QStringLiteral("otherProgram"));
+        }
+        OtherProgram(const OtherProgram&) = delete;
+        OtherProgram& operator=(const OtherProgram&) = delete;
+
+        void letGo()
+        {
+            if (m_file) {
+                sqlite3_exec(m_file, "commit", nullptr, nullptr, nullptr);
+                return;
+            }
+            QSqlDatabase server = QSqlDatabase::database(QStringLiteral("otherProgram"), false);
+            if (server.isOpen()) {
+                QSqlQuery(server).exec(QStringLiteral("commit"));
+                server.close();
+            }
+        }
+
+    private:
+        sqlite3* m_file = nullptr;
+    };
 
 private Q_SLOTS:
     void allSettingsPresentOpensEveryTable()
@@ -221,18 +290,14 @@ private Q_SLOTS:
 
     // A roll made before the list and the printed lists had indexes of their own gets them at its
     // first start on a thread of their own: a progress window shows the note and is painted while the
-    // event loop turns (it must turn here: another program holds the file until a timer of this thread
+    // event loop turns (it must turn here: another program holds the roll until a timer of this thread
     // lets it go, and the build waits for it). The next start has nothing to add and shows nothing.
     void anOlderRollGetsItsIndexesOnceWithProgress()
     {
-        CORVANE_SQLITE_FILE_ONLY();
         TestEnvironment env;
         const QString db = olderRoll(env);
-        sqlite3* otherProgram = nullptr;
-        QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(otherProgram, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
-        QTimer::singleShot(
-            1000, [otherProgram] { sqlite3_exec(otherProgram, "commit", nullptr, nullptr, nullptr); });
+        OtherProgram otherProgram(db);
+        QTimer::singleShot(1000, [&otherProgram] { otherProgram.letGo(); });
         for (const QStringList& expected :
              {QStringList{QString::fromUtf8(PreparingRollNote)}, QStringList()}) {
             NotesShown notes;
@@ -243,9 +308,8 @@ private Q_SLOTS:
             QCOMPARE(notes.progressShown, expected);
             QCOMPARE(notes.progressPainted, !expected.isEmpty());
             QCOMPARE(notes.onScreen(), QStringList());
-            QVERIFY(MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
+            QVERIFY(hasEveryIndex(dm.FDConnection));
         }
-        sqlite3_close(otherProgram);
     }
 
     // A roll that could not be prepared (another program holding it all along, or Cancel pressed)
@@ -269,9 +333,7 @@ private Q_SLOTS:
         QFETCH(QString, says);
         TestEnvironment env;
         const QString db = olderRoll(env);
-        sqlite3* otherProgram = nullptr;
-        QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(otherProgram, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto otherProgram = std::make_unique<OtherProgram>(db);
         {
             NotesShown notes;
             if (cancel)
@@ -286,15 +348,15 @@ private Q_SLOTS:
             QCOMPARE(int(dialogs.boxes.at(0).kind), kind);
             QVERIFY2(dialogs.boxes.at(0).text.contains(says), qPrintable(dialogs.boxes.at(0).text));
             QCOMPARE(dialogs.errorReports, QStringList());
-            QVERIFY(!MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
+            QVERIFY(!hasEveryIndex(dm.FDConnection));
             QVERIFY(dm.FDConnection.isOpen());
         }
-        sqlite3_close(otherProgram);
+        otherProgram.reset();
         ScriptedDialogs dialogs;
         TDM dm(dialogs);
         const auto window = startCorvane(dm, dialogs);
         QCOMPARE(dialogs.transcript, QStringList());
-        QVERIFY(MemberListModel::missingIndexes(dm.FDConnection).isEmpty());
+        QVERIFY(hasEveryIndex(dm.FDConnection));
     }
 
 private:
