@@ -61,7 +61,12 @@ void TDM::OnCreate()
     FDConnection.setPasswordPrompt([this](const ServerLocation& location) {
         return m_dialogs.askPassword(serverPasswordQuestion(location));
     });
-    FDConnection.setRollCompletion(&completeServerRollWithProgress);
+    // The progress window of an older server roll's completion takes the note's place.
+    FDConnection.setRollCompletion([&busy](const QString& path) {
+        busy.reset();
+        return completeServerRollWithProgress(path);
+    });
+    const auto noLaterCompletion = qScopeGuard([&] { FDConnection.setRollCompletion({}); });
     FDConnection.open();
 
     TableDataset::openAll(FDConnection, {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions,
@@ -70,5 +75,6 @@ void TDM::OnCreate()
     // A roll made by an older version gets the indexes of the lists once; that reads every member
     // several times over (half a minute for a large roll), so it runs with a progress window (so does
     // the completion of an older server roll, at the opening).
+    busy.reset();
     prepareRollIndexes(FDConnection, m_dialogs);
 }
