@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
 
 using namespace fixtures;
 
@@ -59,6 +62,35 @@ private:
     std::shared_ptr<CompactRows> m_rows;
 };
 
+// Blank Letter pages made when asked for, counted; the pages in `failing` cannot be made.
+class CountedPages : public PageSource
+{
+public:
+    CountedPages(int pages, QList<int> failing = {}) : m_pages(pages), m_failing(std::move(failing)) {}
+    int pageCount() const override { return m_pages; }
+    QSizeF pageSize(int) const override { return {279.4, 215.9}; }
+    QPageLayout::Orientation orientation(int) const override { return QPageLayout::Landscape; }
+    PreparedPage makePage(int index) const override
+    {
+        ++made;
+        if (m_failing.contains(index))
+            throw std::runtime_error("Page " + std::to_string(index + 1) + " could not be made.");
+        return {pageSize(index), orientation(index), {}};
+    }
+    mutable std::atomic<int> made = 0;
+
+private:
+    const int m_pages;
+    const QList<int> m_failing;
+};
+
+PreparedReport reportOf(std::shared_ptr<const PageSource> pages)
+{
+    PreparedReport report;
+    report.setPageSource(std::move(pages));
+    return report;
+}
+
 } // namespace
 
 class TestReportPreview : public QObject
@@ -72,6 +104,7 @@ private slots:
     void pagingUpdatesThePageNumber();
     void pagesKeepComingWhileTheRowsArrive();
     void findShowsThePageOfTheText();
+    void aPageThatCannotBeMadeSaysWhy();
     void zoomSteps();
     void printingPaintsTheChosenPages_data();
     void printingPaintsTheChosenPages();
@@ -89,14 +122,20 @@ void TestReportPreview::initTestCase()
 
 void TestReportPreview::opensALongReportAtOnce()
 {
-    QElapsedTimer timer;
-    timer.start();
+    // Opening makes the pages in view, not the report's thousands.
+    auto pages = std::make_shared<CountedPages>(5000);
+    {
+        ReportPreviewDialog dialog(reportOf(pages), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.findChild<QSpinBox*>("pageNumberBox")->maximum(), 5000);
+    }
+    QVERIFY2(pages->made > 0 && pages->made <= 4, qPrintable(QString::number(pages->made)));
+
     ReportPreviewDialog dialog(m_long, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCoreApplication::processEvents();
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-
     QVERIFY(dialog.isModal());
     QVERIFY(dialog.windowState() & Qt::WindowMaximized);
     QCOMPARE(dialog.zoom(), 1.0);
@@ -193,6 +232,26 @@ void TestReportPreview::findShowsThePageOfTheText()
     trigger(dialog, "actionFind");
     QCOMPARE(dialog.currentPage(), 77);
     QVERIFY(!dialog.findChild<QLabel*>("statusLabel")->text().isEmpty());
+}
+
+// A page that cannot be made shows why, on its sheet and in the status line; the preview goes on.
+void TestReportPreview::aPageThatCannotBeMadeSaysWhy()
+{
+    ReportPreviewDialog dialog(reportOf(std::make_shared<CountedPages>(10, QList<int>{4})), nullptr);
+    dialog.resize(1200, 900);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* status = dialog.findChild<QLabel*>("statusLabel");
+
+    dialog.findChild<QLineEdit*>("findBox")->setText(QStringLiteral("anything"));
+    trigger(dialog, "actionFind");
+    QCOMPARE(status->text(), QStringLiteral("Page 5 could not be made."));
+
+    dialog.findChild<QSpinBox*>("pageNumberBox")->setValue(5);
+    QCOMPARE(dialog.currentPage(), 4);
+    dialog.findChild<QWidget*>("pageView")->grab(); // paints page 5
+    trigger(dialog, "actionNextPage");
+    QCOMPARE(dialog.currentPage(), 5);
 }
 
 void TestReportPreview::zoomSteps()

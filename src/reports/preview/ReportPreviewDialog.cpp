@@ -1,5 +1,6 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include "core/Errors.h"
 #include "reports/ReportPainter.h"
 #include "reports/preview/BackgroundWork.h"
 
@@ -25,8 +26,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -130,9 +133,27 @@ protected:
             painter.save();
             painter.setClipRect(sheet);
             painter.translate(sheet.topLeft());
-            paintReportPage(painter, m_report, page, m_zoom,
-                            m_highlight.page == page ? m_highlight.item : -1);
+            if (const QString failure = pageFailure(page); failure.isNull())
+                paintReportPage(painter, m_report, page, m_zoom,
+                                m_highlight.page == page ? m_highlight.item : -1);
+            else {
+                // A page that cannot be made stays a blank sheet saying why; the others still show.
+                painter.setPen(Qt::darkRed);
+                painter.drawText(QRect(QPoint(), size).adjusted(24, 24, -24, -24),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, failure);
+            }
             painter.restore();
+        }
+    }
+
+    // Why a page cannot be made, or a null text when it can (made now if it is not yet).
+    QString pageFailure(int page) const
+    {
+        try {
+            m_report.pageData(page);
+            return {};
+        } catch (const std::exception& error) {
+            return errorText(error);
         }
     }
 
@@ -264,7 +285,7 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
         action->setObjectName(QString::fromLatin1(name));
         if (!shortcut.isEmpty())
             action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, [this, slot] { runGuarded(slot); });
         return action;
     };
 
@@ -321,7 +342,8 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     focusFind->setShortcut(QKeySequence::Find);
     connect(focusFind, &QAction::triggered, this, [this] { m_findBox->setFocus(Qt::ShortcutFocusReason); });
     addAction(focusFind);
-    connect(m_findBox, &QLineEdit::returnPressed, this, &ReportPreviewDialog::findFromBox);
+    connect(m_findBox, &QLineEdit::returnPressed, this,
+            [this] { runGuarded(&ReportPreviewDialog::findFromBox); });
     m_status = new QLabel(toolBar);
     m_status->setObjectName(QStringLiteral("statusLabel"));
     toolBar->addWidget(m_status);
@@ -337,8 +359,10 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
     layout->addWidget(m_view, 1);
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int number) {
-        if (number - 1 != currentPage())
-            goToPage(number - 1);
+        runGuarded([this, number] {
+            if (number - 1 != currentPage())
+                goToPage(number - 1);
+        });
     });
     showPageCount();
     if (!m_report.allPagesKnown()) {
@@ -590,6 +614,20 @@ OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)
         break;
     }
     return result;
+}
+
+template <typename Work> void ReportPreviewDialog::runGuarded(Work work)
+{
+    // An error stops the one action and shows in the status line; the preview stays open, and no
+    // exception unwinds through Qt's signal dispatch.
+    try {
+        if constexpr (std::is_invocable_v<Work, ReportPreviewDialog*>)
+            std::invoke(work, this);
+        else
+            work();
+    } catch (const std::exception& error) {
+        showStatus(errorText(error), true);
+    }
 }
 
 void ReportPreviewDialog::showStatus(const QString& text, bool error)

@@ -58,6 +58,7 @@ private:
     void exportPdf();
     QPrinter& printer();
     void showStatus(const QString& text, bool error = false);
+    template <typename Work> void runGuarded(Work work);
 
     PreparedReport m_report;
     ReportPageView* m_view = nullptr;
