@@ -17,9 +17,14 @@ namespace {
 constexpr int BusyTimeoutMs = 5000;
 // The engine's steps between two looks at the progress: well under a millisecond of work.
 constexpr int StepsPerLook = 4096;
-// The commit writes what the statements built (the engine holds little of it in memory) and waits for
-// the disk: a sixteenth of the whole, as measured on rolls of 100,000 and 1,000,000 members.
+// The commit writes what the small page cache still holds and waits for the disk: counted as a
+// sixteenth of the whole (it took under a tenth with the window connection's large cache).
 constexpr qint64 CommitShareDivisor = 16;
+
+QString failure()
+{
+    return QStringLiteral("Cannot add the indexes to the database");
+}
 
 struct Build
 {
@@ -68,7 +73,7 @@ public:
     {
         if (sqlite3_prepare_v2(file.handle(), sql.toUtf8().constData(), -1, &m_statement, nullptr) !=
             SQLITE_OK)
-            throw file.lastError(QStringLiteral("Cannot add the indexes to the database"));
+            throw file.lastError(failure());
     }
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement&) = delete;
@@ -83,7 +88,7 @@ qint64 rowsOf(SqliteFile& file, const QString& table)
 {
     const Statement count(file, QStringLiteral("select count(*) from \"%1\"").arg(table));
     if (sqlite3_step(*count) != SQLITE_ROW)
-        throw file.lastError(QStringLiteral("Cannot add the indexes to the database"));
+        throw file.lastError(failure());
     return sqlite3_column_int64(*count, 0);
 }
 
@@ -98,9 +103,7 @@ qint64 stepsPerRow(SqliteFile& file, const QString& statement)
         const auto opcode = QLatin1String(reinterpret_cast<const char*>(sqlite3_column_text(*program, 1)));
         const qint64 address = sqlite3_column_int64(*program, 0);
         const qint64 loopEnd = sqlite3_column_int64(*program, 3);
-        if (opcode == QLatin1String("Rewind"))
-            steps += loopEnd - 1 - address;
-        else if (opcode == QLatin1String("SorterSort"))
+        if (opcode == QLatin1String("Rewind") || opcode == QLatin1String("SorterSort"))
             steps += loopEnd - 1 - address;
     }
     return steps;
@@ -112,10 +115,6 @@ QString tableOf(const QString& statement)
                                        QRegularExpression::CaseInsensitiveOption);
     return on.match(statement).captured(1);
 }
-
-} // namespace
-
-namespace {
 
 IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringList& statements,
                                            const IndexBuildProgress& progress)
@@ -132,7 +131,7 @@ IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringLis
     if (sqlite3_exec(file.handle(), "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (build.stopped)
             return IndexBuildResult::Stopped;
-        throw file.lastError(QStringLiteral("Cannot add the indexes to the database"));
+        throw file.lastError(failure());
     }
     try {
         QStringList ifMissing;
@@ -160,7 +159,7 @@ IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringLis
                              nullptr) != SQLITE_OK) {
                 if (build.stopped)
                     break;
-                throw file.lastError(QStringLiteral("Cannot add the indexes to the database"));
+                throw file.lastError(failure());
             }
             build.before += build.estimate;
             // (An index that was there already took no work.)
@@ -176,7 +175,7 @@ IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringLis
             return IndexBuildResult::Stopped;
         }
         if (!committed)
-            throw file.lastError(QStringLiteral("Cannot add the indexes to the database"));
+            throw file.lastError(failure());
     } catch (...) {
         sqlite3_progress_handler(file.handle(), 0, nullptr, nullptr);
         if (!sqlite3_get_autocommit(file.handle()))
