@@ -776,11 +776,14 @@ void TfrmMainForm::BtnAllNamesClick()
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), true);
-    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
+    // A refused statement leaves the next to do its part; a server away would only refuse it again.
+    if (executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy) == WorkerOutcome::ServerAway)
+        return;
     update.setSql(ClearStarredCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
     update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
-    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
+    if (executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy) == WorkerOutcome::ServerAway)
+        return;
     PrepareListBox(NameOrder);
 }
 
@@ -789,7 +792,9 @@ void TfrmMainForm::BtnCancelNamesClick()
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
-    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, QStringLiteral("Cancelling all names..."));
+    if (executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this,
+                        QStringLiteral("Cancelling all names...")) == WorkerOutcome::ServerAway)
+        return;
     PrepareListBox(NameOrder);
 }
 

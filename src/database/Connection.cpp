@@ -79,6 +79,7 @@ void Connection::open()
         }
         m_serverStatements.setRollCounts(state.counts);
         m_lost = false;
+        m_serverOpened = true;
         return;
     }
     if (m_server) {
@@ -97,8 +98,12 @@ void Connection::open()
 
 void Connection::reopenIfLost()
 {
-    if (m_lost && !isOpen())
-        open();
+    if (isOpen() || !(m_lost || m_serverOpened))
+        return;
+    // The session's prepared statements went with it, and belong to the driver that open() replaces.
+    close();
+    m_lost = true;
+    open();
 }
 
 void Connection::checkServerConnection(const QString& failure, bool statementWrites)
@@ -202,6 +207,7 @@ DatabaseNotOpenError Connection::notOpenError() const
 void Connection::close()
 {
     m_openFailure.clear();
+    m_serverOpened = false;
     // The prepared statements end with the session.
     m_serverStatements.clear();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);

@@ -254,6 +254,8 @@ private Q_SLOTS:
         QTest::newRow("a file") << QStringList{"--database", "/srv/roll.db"} << "postgresql://";
         QTest::newRow("a password") << QStringList{"--database", "postgresql://clerk:secret@db/roll"}
                                     << ".pgpass";
+        QTest::newRow("a password the address cannot hold")
+            << QStringList{"--database", "postgresql://clerk:secret/2@db/roll"} << ".pgpass";
         QTest::newRow("no address") << QStringList{"--database"} << "Usage";
         QTest::newRow("two addresses")
             << QStringList{"--database=postgresql:///a", "--database", "postgresql:///b"} << "Usage";
