@@ -278,7 +278,8 @@ private Q_SLOTS:
             << "postgresql://db/roll?password=secret" << QByteArray("BtnUpdate");
         QTest::newRow("backup, with a slash")
             << "postgresql://clerk:secret/2@db/roll" << QByteArray("BtnBackupDatabase");
-        QTest::newRow("compaction") << "postgresql://clerk:secret@db/roll" << QByteArray("BtnCompactRepair");
+        QTest::newRow("compaction, with a blank")
+            << "postgresql://clerk:secret word@db/roll" << QByteArray("BtnCompactRepair");
     }
 
     void anAddressWithAPasswordIsNeitherSavedNorShown()
