@@ -145,7 +145,8 @@ void TfrmMain::OnActivate()
 
 void TfrmMain::OnCreate()
 {
-    ui->edtDataPath->setText(GetDBPath());
+    // A password written into the settings by hand is not shown, nor written back by "Update Path".
+    ui->edtDataPath->setText(shownServerAddress(GetDBPath()));
     ui->edtReportPath->setText(GetReports());
     ui->edtBackups->setText(GetBackups());
 }

@@ -307,6 +307,21 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.passwordQuestions, QStringList());
     }
 
+    // A password someone wrote into the settings is not shown in the box, so "Update Path" writes the
+    // address without it.
+    void aPasswordInTheSettingsIsNotShownInTheBox()
+    {
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("postgresql://clerk:secret@db/roll?sslmode=require"), env.path("r"),
+                          env.path("b"));
+        Window w;
+        w.form.OnCreate();
+        QCOMPARE(w.edit("edtDataPath")->text(), QStringLiteral("postgresql://clerk@db/roll?sslmode=require"));
+        w.click("BtnUpdate");
+        QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text,
+                 QStringLiteral("postgresql://clerk@db/roll?sslmode=require"));
+    }
+
     void theScheduledBackupDumpsAServerRoll()
     {
         TestEnvironment env;
