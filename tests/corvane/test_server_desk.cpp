@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSqlQuery>
 
 namespace {
 
@@ -125,6 +126,33 @@ private Q_SLOTS:
         QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
         QCOMPARE(roll.dialogs.passwordQuestions.size(), 1);
         QCOMPARE(roll.dm->FDConnection.database().password(), QString());
+    }
+
+    // The driver found the session gone inside a transaction, without a statement of the connection's
+    // telling it: the next statement does not carry on outside the transaction in a new session but
+    // says the change was lost, and the one after connects again.
+    void aSessionGoneInsideATransactionLosesTheWholeChange()
+    {
+        Roll roll;
+        Connection desk(QStringLiteral("desk"));
+        desk.setDatabasePath(roll.databasePath);
+        desk.open();
+        const auto insert = [&desk](const char* name) {
+            Query add(desk, QStringLiteral("insert into NonMembers (last) values (:last)"));
+            add.bindText(QStringLiteral("last"), QLatin1String(name));
+            add.execute();
+        };
+        desk.startTransaction();
+        insert("First");
+        roll.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                    "where datname = current_database() and pid <> pg_backend_pid()"));
+        QSqlQuery probe(desk.database());
+        QVERIFY(!probe.exec(QStringLiteral("select 1")));
+        QVERIFY_THROWS_EXCEPTION(ConnectionLostError, insert("Second"));
+        desk.rollback();
+        insert("Third");
+        QCOMPARE(roll.rows(QStringLiteral("select last from NonMembers")),
+                 (QList<QVariantMap>{{{QStringLiteral("last"), QStringLiteral("Third")}}}));
     }
 
     // The server ends the program's session, or restarts, while a change is being typed: the save

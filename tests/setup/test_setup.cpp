@@ -247,6 +247,20 @@ private Q_SLOTS:
         QCOMPARE(kept.trimmed(), QStringLiteral("row"));
     }
 
+    // The address a server roll replaces is told without the password someone wrote into it.
+    void theReplacedAddressIsToldWithoutItsPassword()
+    {
+        CORVANE_REQUIRE_PG_SERVER(server);
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("postgresql://clerk:secret@db/old"));
+        const QString address = server.createDatabase(QStringLiteral("setup%1").arg(++serverDatabases));
+        const CommandRun run = runCommand({QStringLiteral("--database"), address});
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.output.contains(QStringLiteral("it was postgresql://clerk@db/old")) &&
+                     !run.output.contains(QStringLiteral("secret")),
+                 qPrintable(run.output));
+    }
+
     void anAddressThatCannotBeUsedIsAUsageError_data()
     {
         QTest::addColumn<QStringList>("arguments");
