@@ -167,10 +167,12 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given, c
     QStyleOptionViewItem option = given;
     initStyleOption(&option, index);
     QStyle* style = option.widget ? option.widget->style() : nullptr;
-    // The line with the focus frame is the style's: the frame is drawn over the text.
+    // The line with the focus frame is the style's: the frame is drawn over the text. So is a selected
+    // line whose highlight covers only its text.
     const bool plain =
         style && (option.features & ~QStyleOptionViewItem::Alternate) == QStyleOptionViewItem::HasDisplay &&
-        !option.text.isEmpty() && !(option.state & (QStyle::State_Editing | QStyle::State_HasFocus));
+        !option.text.isEmpty() && !(option.state & (QStyle::State_Editing | QStyle::State_HasFocus)) &&
+        (option.showDecorationSelected || !(option.state & QStyle::State_Selected));
     const Shaped* line = plain ? &shaped(option, style) : nullptr;
     if (!line || line->styled) {
         QStyledItemDelegate::paint(painter, given, index);

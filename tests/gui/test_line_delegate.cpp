@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QProxyStyle>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QtTest>
@@ -22,6 +23,20 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 13);
+    }
+};
+
+// A style whose selection highlights a line's text alone, not the whole line.
+class TextHighlightStyle : public QProxyStyle
+{
+public:
+    TextHighlightStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        return hint == SH_ItemView_ShowDecorationSelected
+                   ? 0
+                   : QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 
@@ -84,10 +99,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("styleSheet");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("Qt's look, focused") << QString() << true << true;
-        QTest::newRow("Qt's look, not focused") << QString() << false << true;
-        QTest::newRow("the program's look, focused") << Look::styleSheet(Look::ActiveSkin) << true << true;
-        QTest::newRow("the program's look, disabled") << Look::styleSheet(Look::ActiveSkin) << false << false;
+        QTest::addColumn<bool>("textHighlight");
+        const QString program = Look::styleSheet(Look::ActiveSkin);
+        QTest::newRow("Qt's look, focused") << QString() << true << true << false;
+        QTest::newRow("Qt's look, not focused") << QString() << false << true << false;
+        QTest::newRow("the program's look, focused") << program << true << true << false;
+        QTest::newRow("the program's look, disabled") << program << false << false << false;
+        QTest::newRow("a selection that highlights the text alone") << QString() << false << true << true;
     }
 
     void linesArePaintedAsQtPaintsThem()
@@ -95,8 +113,12 @@ private Q_SLOTS:
         QFETCH(QString, styleSheet);
         QFETCH(bool, focused);
         QFETCH(bool, enabled);
+        QFETCH(bool, textHighlight);
         qApp->setStyleSheet(styleSheet);
+        TextHighlightStyle style;
         Box box;
+        if (textHighlight)
+            box.view.setStyle(&style);
         setLineHeight(box.view, 13);
         box.view.setEnabled(enabled);
         if (focused) {
