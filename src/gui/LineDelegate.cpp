@@ -125,8 +125,14 @@ const LineDelegate::Shaped& LineDelegate::shaped(const QStyleOptionViewItem& opt
                             option.direction,
                             option.textElideMode,
                             styleSheetStylesItems(option.widget),
-                            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1};
+                            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1,
+                            std::nullopt};
         m_hasContext = true;
+        QStyleOptionViewItem empty = option;
+        empty.text.clear();
+        const QRect forText = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget);
+        if (forText == style->subElementRect(QStyle::SE_ItemViewItemText, &empty, option.widget))
+            m_context.textRect = forText.translated(-option.rect.topLeft());
     }
     const auto kept = m_shaped.constFind(option.text);
     if (kept != m_shaped.cend())
@@ -141,8 +147,10 @@ const LineDelegate::Shaped& LineDelegate::shaped(const QStyleOptionViewItem& opt
     }
     // Where the style puts the text, less its margins; the line's vertical place from the height of
     // its layout, and the elided text laid out again, as the style does it.
-    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget)
-                               .adjusted(m_context.textMargin, 0, -m_context.textMargin, 0);
+    const QRect textRect =
+        (m_context.textRect ? m_context.textRect->translated(option.rect.topLeft())
+                            : style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget))
+            .adjusted(m_context.textMargin, 0, -m_context.textMargin, 0);
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(option.direction);

@@ -3,10 +3,12 @@
 #include <QFont>
 #include <QHash>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <optional>
 
 class QStyle;
 class QTextLayout;
@@ -59,6 +61,10 @@ private:
         // style then paints itself.
         bool itemsStyled = false;
         int textMargin = 0;
+        // Where the style puts a line's text, from the line's top left, when it puts every text there
+        // (the style gives an empty text the same place as the first text kept); otherwise it is asked
+        // for each text.
+        std::optional<QRect> textRect;
     };
 
     const Shaped& shaped(const QStyleOptionViewItem& option, QStyle* style) const;
