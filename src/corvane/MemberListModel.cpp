@@ -23,6 +23,9 @@ constexpr int FirstRows = 64;
 constexpr int MostCachedRows = 16384;
 // Lines read at a time by a search.
 constexpr int SearchRows = 4096;
+// Rows between the places the list keeps in the order: a far line costs a step through about as many
+// index entries, wherever it lies.
+int placeStride = 4096;
 
 // The prefixes of the index names in the schema that the program adds to an older roll: the list's
 // own, and the printed lists'.
@@ -113,6 +116,11 @@ MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObje
 
 MemberListModel::~MemberListModel() = default;
 
+void MemberListModel::setPlaceStride(int rows)
+{
+    placeStride = std::max(1, rows);
+}
+
 QStringList MemberListModel::missingIndexes(Connection& connection)
 {
     // A server roll is made with its list indexes (its own schema).
@@ -150,10 +158,14 @@ void MemberListModel::list(const QString& orderClause)
     }
 
     // A roll unchanged since it was last listed keeps its counts in any order.
+    // So do the places of its order.
     std::optional<RollCounts> known = std::exchange(m_countsAfterChange, std::nullopt);
-    if (!known && m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
-        m_connection.totalChanges() == m_changes)
+    const bool unchanged = !known && m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
+                           m_connection.totalChanges() == m_changes;
+    if (unchanged)
         known = RollCounts{m_count, m_flagged, m_highestId};
+    if (!unchanged || order != m_order)
+        m_places.clear();
 
     beginResetModel();
     m_runs.clear();
@@ -354,6 +366,145 @@ std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int l
     return readRows(query);
 }
 
+// The rows after `from` in the order (or before it, nearest first), the first `skip` of them passed
+// over in the engine, at most `limit` of them.
+std::vector<MemberListModel::Row> MemberListModel::readSkipping(const Row& from, int skip, int limit,
+                                                                Direction direction) const
+{
+    std::vector<Row> rows;
+    for (const KeyRange& piece : keyRanges(from, direction, QString(), false)) {
+        if (int(rows.size()) >= limit)
+            break;
+        Query query(m_connection, selectList() + QStringLiteral("where ") + piece.where + orderBy(direction) +
+                                      QStringLiteral(" limit :Limit offset :Skip"));
+        for (const auto& [name, value] : piece.binds)
+            bindKey(query, name, value);
+        query.bindInteger(QStringLiteral("Limit"), limit - int(rows.size()));
+        query.bindInteger(QStringLiteral("Skip"), skip);
+        std::vector<Row> more = readRows(query);
+        if (more.empty() && skip > 0) {
+            // The range holds no more rows than are to be passed over: all of them are.
+            Query count(m_connection, QStringLiteral("select count(*) from (select 1 from CorMaster where ") +
+                                          piece.where + QStringLiteral(" limit :Skip) as stretch"));
+            for (const auto& [name, value] : piece.binds)
+                bindKey(count, name, value);
+            count.bindInteger(QStringLiteral("Skip"), skip);
+            count.open();
+            skip -= int(count.value(0, 0).toLongLong());
+            continue;
+        }
+        skip = 0;
+        std::move(more.begin(), more.end(), std::back_inserter(rows));
+    }
+    return rows;
+}
+
+// Keeps the first and the last member as places. False when the roll holds no member.
+bool MemberListModel::placeEnds() const
+{
+    if (m_count == 0)
+        return false;
+    if (m_places.empty() || m_places.front().row != 0) {
+        const std::vector<Row> first = readFromEnd(0, 1, Direction::Forward);
+        if (first.empty())
+            return false;
+        m_places.insert(m_places.begin(), Place{0, first.front()});
+    }
+    if (m_places.back().row != m_count - 1) {
+        const std::vector<Row> last = readFromEnd(0, 1, Direction::Backward);
+        if (last.empty())
+            return false;
+        m_places.push_back(Place{m_count - 1, last.front()});
+    }
+    return true;
+}
+
+// Adds the place a stride after the place (or before it); false when the roll ends sooner than the
+// list says, changed by another program.
+bool MemberListModel::addPlaceBeside(size_t place, Direction direction) const
+{
+    const Place& from = m_places[place];
+    const std::vector<Row> found = readSkipping(from.member, placeStride - 1, 1, direction);
+    if (found.empty())
+        return false;
+    const bool forward = direction == Direction::Forward;
+    const Place added{from.row + (forward ? placeStride : -placeStride), found.front()};
+    m_places.insert(m_places.begin() + qsizetype(forward ? place + 1 : place), added);
+    return true;
+}
+
+// The lines from row `start` on, read from the nearest place; places are added a stride at a time
+// from the nearer side until one lies near.
+std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limit) const
+{
+    const int near = 2 * placeStride;
+    while (placeEnds()) {
+        const auto after = std::upper_bound(m_places.begin(), m_places.end(), start,
+                                            [](int row, const Place& place) { return row < place.row; });
+        const auto before = std::prev(after);
+        if (start - before->row <= near) {
+            if (start == before->row) {
+                std::vector<Row> rows{before->member};
+                std::vector<Row> more = readSkipping(before->member, 0, limit - 1, Direction::Forward);
+                std::move(more.begin(), more.end(), std::back_inserter(rows));
+                return rows;
+            }
+            return readSkipping(before->member, start - before->row - 1, limit, Direction::Forward);
+        }
+        if (after == m_places.end())
+            break;
+        if (after->row >= start + limit && after->row - (start + limit) <= near) {
+            std::vector<Row> rows =
+                readSkipping(after->member, after->row - (start + limit), limit, Direction::Backward);
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }
+        const bool fromBefore = start - before->row <= after->row - start;
+        if (!addPlaceBeside(size_t(fromBefore ? before - m_places.begin() : after - m_places.begin()),
+                            fromBefore ? Direction::Forward : Direction::Backward))
+            break;
+    }
+    // Counted in from the nearer end.
+    m_places.clear();
+    const int end = std::min(m_count, start + limit);
+    if (start <= m_count - end)
+        return readFromEnd(start, end - start, Direction::Forward);
+    std::vector<Row> rows = readFromEnd(m_count - end, end - start, Direction::Backward);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// The row of a member of the roll, counted from the place before it in the order, places being
+// added a stride at a time until one lies near. Compares by the program's comparison, so only on a
+// roll file. nullopt when the places do not agree with the roll.
+std::optional<int> MemberListModel::placedRowOf(const Row& row) const
+{
+    const int near = 2 * placeStride;
+    while (placeEnds()) {
+        const auto after = std::upper_bound(
+            m_places.begin(), m_places.end(), row,
+            [this](const Row& member, const Place& place) { return compareRows(member, place.member) < 0; });
+        if (after == m_places.begin())
+            return std::nullopt;
+        const auto before = std::prev(after);
+        if (before->member.id == row.id)
+            return before->row;
+        if ((after == m_places.end() ? m_count : after->row) - before->row <= near) {
+            std::vector<std::vector<KeyRange>> pieces;
+            for (const KeyRange& from :
+                 keyRanges(before->member, Direction::Forward, QStringLiteral("A"), false)) {
+                for (const KeyRange& to : keyRanges(row, Direction::Backward, QStringLiteral("B"), false))
+                    pieces.push_back({from, to});
+            }
+            return before->row + 1 + int(countLines(pieces));
+        }
+        if (!addPlaceBeside(size_t(before - m_places.begin()), Direction::Forward))
+            break;
+    }
+    m_places.clear();
+    return std::nullopt;
+}
+
 std::vector<MemberListModel::Row> MemberListModel::memberRow(qint32 id) const
 {
     Query query(m_connection, selectList() + QStringLiteral("where ID = :Id"));
@@ -391,7 +542,7 @@ const MemberListModel::Row* MemberListModel::rowAt(int row) const
 }
 
 // Reads the window of lines that holds the row, short of the lines already read: continued from the
-// run just before it or just after it by key, otherwise counted in from the nearer end of the roll.
+// run just before it or just after it by key, otherwise from the nearest place of the order.
 void MemberListModel::fetchAround(int row) const
 {
     int start = row - row % WindowRows;
@@ -418,12 +569,7 @@ void MemberListModel::fetchAround(int row) const
     } else {
         Run run;
         run.start = start;
-        if (start <= m_count - end) {
-            run.rows = readFromEnd(start, end - start, Direction::Forward);
-        } else {
-            run.rows = readFromEnd(m_count - end, end - start, Direction::Backward);
-            std::reverse(run.rows.begin(), run.rows.end());
-        }
+        run.rows = readAtRow(start, end - start);
         if (!run.rows.empty())
             m_runs.insert(next, std::move(run));
     }
@@ -601,6 +747,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         return;
     if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes + changes) {
         m_followsChanges = false;
+        m_places.clear();
         return;
     }
     const int readRow = cachedRowOf(id);
@@ -636,6 +783,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         }
     };
     if (found.empty()) {
+        followInPlaces(old, oldRow, readRow < 0, nullptr, -1, false);
         announce({oldRow, -1, m_count - 1});
         beginRemoveRows(QModelIndex(), oldRow, oldRow);
         dropCachedRow(oldRow);
@@ -652,6 +800,10 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     m_highestId = std::max(m_highestId, id);
     m_changes = m_connection.totalChanges();
     if (old && sameKeys(*old, now)) {
+        for (Place& place : m_places) {
+            if (place.member.id == id)
+                place.member = now;
+        }
         replaceRead(now);
         emit dataChanged(index(oldRow), index(oldRow));
         return;
@@ -680,6 +832,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         list(m_order->clause);
         return;
     }
+    followInPlaces(old, oldRow, readRow < 0, &now, newRow, unread);
     // A line placed among unread lines is not kept: the runs after it move down one row.
     const auto place = [this, unread, &now](int row) {
         if (unread)
@@ -710,6 +863,23 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         ++m_count;
         m_announcing.reset();
         endInsertRows();
+    }
+}
+
+// Moves the places after a member's old line up a row and those after its new line down a row,
+// counting by rows where the line stands among lines read, by key where it stands among unread lines
+// (a row found there is only somewhere among them). `newRow` counts the rows without the old line.
+// The member's own place is dropped: a longer stretch is counted where it was.
+void MemberListModel::followInPlaces(const std::optional<Row>& old, int oldRow, bool oldByKey, const Row* now,
+                                     int newRow, bool newByKey)
+{
+    const qint32 id = old ? old->id : now->id;
+    std::erase_if(m_places, [id](const Place& place) { return place.member.id == id; });
+    for (Place& place : m_places) {
+        if (old)
+            place.row -= (oldByKey ? compareRows(*old, place.member) < 0 : oldRow < place.row) ? 1 : 0;
+        if (now)
+            place.row += (newByKey ? compareRows(*now, place.member) < 0 : newRow <= place.row) ? 1 : 0;
     }
 }
 
@@ -888,8 +1058,16 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
     // A line read before stands where it was read.
     if (const int read = cachedRowOf(found->id); read >= 0)
         return read;
-    // The lines before it, from the top or from the starting line: counts that step through the
-    // order's index.
+    // On a roll file its row is counted from the place before it. A server compares text by its own
+    // collation, which the program cannot: there the lines before it are counted from the top or from
+    // the starting line, steps through the order's index.
+    if (!m_connection.isServer()) {
+        const std::optional<int> row = placedRowOf(*found);
+        if (!row || *row >= m_count)
+            return std::nullopt;
+        cacheFoundRow(*row, *found);
+        return *row;
+    }
     std::vector<std::vector<KeyRange>> counts;
     const std::vector<KeyRange> before = keyRanges(*found, Direction::Backward, QStringLiteral("B"), false);
     for (const KeyRange& range : before) {

@@ -48,6 +48,10 @@ public:
 
     int flaggedCount() const { return m_flagged; }
 
+    // The rows between two places of the order the list keeps (see m_places); tests make it small so
+    // that a short roll has many.
+    static void setPlaceStride(int rows);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Searches the lines from the database window by window instead of asking for every line.
@@ -106,6 +110,13 @@ private:
                                     bool withoutIndex) const;
     std::vector<Row> readAfter(const Row& from, int limit, Direction direction) const;
     std::vector<Row> readFromEnd(int offset, int limit, Direction direction) const;
+    std::vector<Row> readSkipping(const Row& from, int skip, int limit, Direction direction) const;
+    std::vector<Row> readAtRow(int start, int limit) const;
+    std::optional<int> placedRowOf(const Row& row) const;
+    bool placeEnds() const;
+    bool addPlaceBeside(size_t place, Direction direction) const;
+    void followInPlaces(const std::optional<Row>& old, int oldRow, bool oldByKey, const Row* now, int newRow,
+                        bool newByKey);
     std::vector<Row> readRows(Query& query) const;
     int compareRows(const Row& a, const Row& b) const;
     int gapRowOf(const Row& row, int leavingRow) const;
@@ -138,6 +149,16 @@ private:
         int end() const { return start + int(rows.size()); }
     };
     mutable std::vector<Run> m_runs;
+    // Members known to stand at a row, every few thousand rows of the order and at both ends, in row
+    // order: a line far from those read is read, and a found member's row counted, from the nearest
+    // one, a short stretch of the order's index. Made as far lines are asked for, moved along with this
+    // window's changes, dropped with any other change of the roll.
+    struct Place
+    {
+        int row = 0;
+        Row member;
+    };
+    mutable std::vector<Place> m_places;
     std::optional<Announcing> m_announcing;
     mutable Row m_looseRow;
     // The state of the database when the list was made.
