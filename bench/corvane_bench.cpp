@@ -719,10 +719,12 @@ void registerAll(int iterations)
                 roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             measure(
                 state,
-                [placesAnew] {
+                [placesAnew, list] {
                     if (placesAnew)
                         roll->window->PrepareListBox(QStringLiteral("order by zip ASC"));
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    // Listing again keeps the scrolled place when the number of lines stays.
+                    list->scrollToTop();
                     repaintList();
                 },
                 [list] {

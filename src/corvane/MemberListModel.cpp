@@ -23,8 +23,8 @@ constexpr int FirstRows = 64;
 constexpr int MostCachedRows = 16384;
 // Lines read at a time by a search.
 constexpr int SearchRows = 4096;
-// Rows between the places the list keeps in the order: a far line costs a step through about as many
-// index entries, wherever it lies.
+// A line within twice as many rows of a place the list keeps in the order is read or counted from it:
+// a step through so many index entries at most. A line farther away leaves a place of its own.
 int placeStride = 4096;
 
 // The prefixes of the index names in the schema that the program adds to an older roll: the list's
@@ -294,6 +294,7 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
     std::vector<KeyRange> pieces;
     for (int level = keyCount; level >= 0; --level) {
         KeyRange same;
+        same.sameKeys = level;
         for (int k = 0; k < level; ++k) {
             const QString key = plus + m_order->keys.at(k);
             if (from.keys[k].isNull()) {
@@ -329,6 +330,7 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
             less.binds.emplace_back(beyond, value);
             pieces.push_back(less);
             KeyRange null = same;
+            null.nullKey = true;
             null.where += key + QStringLiteral(" is null");
             pieces.push_back(null);
         }
@@ -419,50 +421,32 @@ bool MemberListModel::placeEnds() const
     return true;
 }
 
-// Adds the place a stride after the place (or before it); false when the roll ends sooner than the
-// list says, changed by another program.
-bool MemberListModel::addPlaceBeside(size_t place, Direction direction) const
-{
-    const Place& from = m_places[place];
-    const std::vector<Row> found = readSkipping(from.member, placeStride - 1, 1, direction);
-    if (found.empty())
-        return false;
-    const bool forward = direction == Direction::Forward;
-    const Place added{from.row + (forward ? placeStride : -placeStride), found.front()};
-    m_places.insert(m_places.begin() + qsizetype(forward ? place + 1 : place), added);
-    return true;
-}
-
-// The lines from row `start` on, read from the nearest place; places are added a stride at a time
-// from the nearer side until one lies near.
+// The lines from row `start` on, read from the nearest place before or after them. A window far
+// from every place leaves one at its first line.
 std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limit) const
 {
-    const int near = 2 * placeStride;
-    while (placeEnds()) {
+    if (placeEnds()) {
         const auto after = std::upper_bound(m_places.begin(), m_places.end(), start,
                                             [](int row, const Place& place) { return row < place.row; });
-        const auto before = std::prev(after);
-        if (start - before->row <= near) {
-            if (start == before->row) {
-                std::vector<Row> rows{before->member};
-                std::vector<Row> more = readSkipping(before->member, 0, limit - 1, Direction::Forward);
-                std::move(more.begin(), more.end(), std::back_inserter(rows));
-                return rows;
-            }
-            return readSkipping(before->member, start - before->row - 1, limit, Direction::Forward);
-        }
-        if (after == m_places.end())
-            break;
-        if (after->row >= start + limit && after->row - (start + limit) <= near) {
-            std::vector<Row> rows =
-                readSkipping(after->member, after->row - (start + limit), limit, Direction::Backward);
+        const Place& before = *std::prev(after);
+        const int ahead = start - before.row;
+        const int behind = after == m_places.end() ? -1 : after->row - (start + limit);
+        std::vector<Row> rows;
+        if (behind < 0 || ahead <= behind) {
+            if (ahead == 0)
+                rows.push_back(before.member);
+            std::vector<Row> more = readSkipping(before.member, std::max(0, ahead - 1),
+                                                 limit - int(rows.size()), Direction::Forward);
+            std::move(more.begin(), more.end(), std::back_inserter(rows));
+        } else {
+            rows = readSkipping(after->member, behind, limit, Direction::Backward);
             std::reverse(rows.begin(), rows.end());
+        }
+        if (!rows.empty()) {
+            if (std::min(ahead, behind < 0 ? ahead : behind) > 2 * placeStride && int(rows.size()) == limit)
+                m_places.insert(after, Place{start, rows.front()});
             return rows;
         }
-        const bool fromBefore = start - before->row <= after->row - start;
-        if (!addPlaceBeside(size_t(fromBefore ? before - m_places.begin() : after - m_places.begin()),
-                            fromBefore ? Direction::Forward : Direction::Backward))
-            break;
     }
     // Counted in from the nearer end.
     m_places.clear();
@@ -474,35 +458,29 @@ std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limi
     return rows;
 }
 
-// The row of a member of the roll, counted from the place before it in the order, places being
-// added a stride at a time until one lies near. Compares by the program's comparison, so only on a
-// roll file. nullopt when the places do not agree with the roll.
+// The row of a member of the roll, counted from the place before it in the order; a member far from
+// every place leaves one. Compares by the program's comparison, so only on a roll file. nullopt when
+// the places do not agree with the roll.
 std::optional<int> MemberListModel::placedRowOf(const Row& row) const
 {
-    const int near = 2 * placeStride;
-    while (placeEnds()) {
-        const auto after = std::upper_bound(
-            m_places.begin(), m_places.end(), row,
-            [this](const Row& member, const Place& place) { return compareRows(member, place.member) < 0; });
-        if (after == m_places.begin())
-            return std::nullopt;
-        const auto before = std::prev(after);
-        if (before->member.id == row.id)
-            return before->row;
-        if ((after == m_places.end() ? m_count : after->row) - before->row <= near) {
-            std::vector<std::vector<KeyRange>> pieces;
-            for (const KeyRange& from :
-                 keyRanges(before->member, Direction::Forward, QStringLiteral("A"), false)) {
-                for (const KeyRange& to : keyRanges(row, Direction::Backward, QStringLiteral("B"), false))
-                    pieces.push_back({from, to});
-            }
-            return before->row + 1 + int(countLines(pieces));
-        }
-        if (!addPlaceBeside(size_t(before - m_places.begin()), Direction::Forward))
-            break;
+    if (!placeEnds())
+        return std::nullopt;
+    const auto after = std::upper_bound(
+        m_places.begin(), m_places.end(), row,
+        [this](const Row& member, const Place& place) { return compareRows(member, place.member) < 0; });
+    if (after == m_places.begin())
+        return std::nullopt;
+    const Place& before = *std::prev(after);
+    if (before.member.id == row.id)
+        return before.row;
+    const int found = before.row + 1 + int(countBetween(before.member, row));
+    if (after != m_places.end() && found >= after->row) {
+        m_places.clear();
+        return std::nullopt;
     }
-    m_places.clear();
-    return std::nullopt;
+    if (found - before.row > 2 * placeStride)
+        m_places.insert(after, Place{found, row});
+    return found;
 }
 
 std::vector<MemberListModel::Row> MemberListModel::memberRow(qint32 id) const
@@ -1105,6 +1083,36 @@ void MemberListModel::cacheFoundRow(int row, const Row& value) const
         m_runs.erase(next);
     }
     trimCache(row);
+}
+
+// The number of rows strictly between two rows of the order, `from` before `to`, read from the
+// order's index alone: those after `from` that share its keys up to the first where the two differ,
+// those between the two in that key, and those before `to` that share its keys that far. Compares by
+// the program's comparison, so only on a roll file.
+qint64 MemberListModel::countBetween(const Row& from, const Row& to) const
+{
+    const int keyCount = int(m_order->keys.size());
+    int differ = 0;
+    while (differ < keyCount && compareKey(from.keys[differ], to.keys[differ], m_order->noCase[differ]) == 0)
+        ++differ;
+    const std::vector<KeyRange> after = keyRanges(from, Direction::Forward, QStringLiteral("A"), false);
+    const std::vector<KeyRange> before = keyRanges(to, Direction::Backward, QStringLiteral("B"), false);
+    std::vector<std::vector<KeyRange>> pieces;
+    for (const KeyRange& first : after) {
+        if (first.sameKeys > differ && differ < keyCount) {
+            pieces.push_back({first});
+        } else if (first.sameKeys == differ) {
+            for (const KeyRange& second : before) {
+                if (second.sameKeys == differ && !second.nullKey)
+                    pieces.push_back({first, second});
+            }
+        }
+    }
+    for (const KeyRange& second : before) {
+        if (second.sameKeys > differ && differ < keyCount)
+            pieces.push_back({second});
+    }
+    return countLines(pieces);
 }
 
 // The number of members in all the pieces (each the members in all its ranges), read from the order's

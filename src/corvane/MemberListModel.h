@@ -48,8 +48,8 @@ public:
 
     int flaggedCount() const { return m_flagged; }
 
-    // The rows between two places of the order the list keeps (see m_places); tests make it small so
-    // that a short roll has many.
+    // Half the rows from a place of the order (see m_places) within which a line is read or counted
+    // from it; tests make it small, so that a short roll has many places.
     static void setPlaceStride(int rows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -93,6 +93,10 @@ private:
     {
         QString where;
         std::vector<std::pair<QString, QVariant>> binds;
+        // The keys the range holds equal to the row's; all of them: the range is of IDs.
+        int sameKeys = 0;
+        // The range of a NULL key before the row's.
+        bool nullKey = false;
     };
 
     const Row* rowAt(int row) const;
@@ -114,7 +118,6 @@ private:
     std::vector<Row> readAtRow(int start, int limit) const;
     std::optional<int> placedRowOf(const Row& row) const;
     bool placeEnds() const;
-    bool addPlaceBeside(size_t place, Direction direction) const;
     void followInPlaces(const std::optional<Row>& old, int oldRow, bool oldByKey, const Row* now, int newRow,
                         bool newByKey);
     std::vector<Row> readRows(Query& query) const;
@@ -127,6 +130,7 @@ private:
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
     void cacheFoundRow(int row, const Row& value) const;
     qint64 countLines(const std::vector<std::vector<KeyRange>>& pieces) const;
+    qint64 countBetween(const Row& from, const Row& to) const;
     int cachedRowOf(qint32 id) const;
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);
@@ -149,10 +153,11 @@ private:
         int end() const { return start + int(rows.size()); }
     };
     mutable std::vector<Run> m_runs;
-    // Members known to stand at a row, every few thousand rows of the order and at both ends, in row
-    // order: a line far from those read is read, and a found member's row counted, from the nearest
-    // one, a short stretch of the order's index. Made as far lines are asked for, moved along with this
-    // window's changes, dropped with any other change of the roll.
+    // Members known to stand at a row, in row order: the first and the last, and each line read or
+    // member found far from the others (a window's first line, a member found by typing). A line far
+    // from those read is read, and a found member's row counted, from the nearest one: once a place
+    // is near, a short stretch of the order's index. Kept while the roll is listed again unchanged in
+    // the same order, moved along with this window's changes, dropped with any other change.
     struct Place
     {
         int row = 0;
