@@ -432,14 +432,20 @@ std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limi
         const int ahead = start - before.row;
         const int behind = after == m_places.end() ? -1 : after->row - (start + limit);
         std::vector<Row> rows;
-        if (behind < 0 || ahead <= behind) {
+        // From an end, the lines are counted in without a condition: a plain walk of the index,
+        // quicker than one bounded by a key.
+        if ((behind < 0 || ahead <= behind) && before.row == 0) {
+            rows = readFromEnd(start, limit, Direction::Forward);
+        } else if (behind < 0 || ahead <= behind) {
             if (ahead == 0)
                 rows.push_back(before.member);
             std::vector<Row> more = readSkipping(before.member, std::max(0, ahead - 1),
                                                  limit - int(rows.size()), Direction::Forward);
             std::move(more.begin(), more.end(), std::back_inserter(rows));
         } else {
-            rows = readSkipping(after->member, behind, limit, Direction::Backward);
+            rows = after->row == m_count - 1
+                       ? readFromEnd(behind + 1, limit, Direction::Backward)
+                       : readSkipping(after->member, behind, limit, Direction::Backward);
             std::reverse(rows.begin(), rows.end());
         }
         if (!rows.empty()) {
