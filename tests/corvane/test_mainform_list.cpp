@@ -394,6 +394,10 @@ private Q_SLOTS:
         roll.box("sedtLastName")->setText(QStringLiteral("Aab"));
         roll.click("BtnSave");
         compareAndStartAfresh();
+        // Another program adds a member near the top, and this window only lists the roll again.
+        roll.addMember(member("Aaa", "Third program"));
+        farLinesAndFoundRowsAgree(roll);
+        compareAndStartAfresh();
 
         // Members whose lines were not read since the roll was listed anew while the editor showed
         // them: a flagged member deleted (the card count drops) while lines at both ends and in the
