@@ -430,13 +430,25 @@ std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limi
                                             [](int row, const Place& place) { return row < place.row; });
         const Place& before = *std::prev(after);
         const int ahead = start - before.row;
-        const int behind = after == m_places.end() ? -1 : after->row - (start + limit);
+        const bool holdsPlace = after != m_places.end() && after->row < start + limit;
+        const int behind = after == m_places.end() || holdsPlace ? -1 : after->row - (start + limit);
         std::vector<Row> rows;
+        if (holdsPlace) {
+            // The lines before the place in the window and those after it, from the place.
+            rows = readSkipping(after->member, 0, after->row - start, Direction::Backward);
+            std::reverse(rows.begin(), rows.end());
+            rows.push_back(after->member);
+            std::vector<Row> more =
+                readSkipping(after->member, 0, start + limit - 1 - after->row, Direction::Forward);
+            std::move(more.begin(), more.end(), std::back_inserter(rows));
+            return rows;
+        }
         // From an end, the lines are counted in without a condition: a plain walk of the index,
         // quicker than one bounded by a key.
-        if ((behind < 0 || ahead <= behind) && before.row == 0) {
+        const bool forward = behind < 0 || ahead <= behind;
+        if (forward && before.row == 0) {
             rows = readFromEnd(start, limit, Direction::Forward);
-        } else if (behind < 0 || ahead <= behind) {
+        } else if (forward) {
             if (ahead == 0)
                 rows.push_back(before.member);
             std::vector<Row> more = readSkipping(before.member, std::max(0, ahead - 1),
@@ -449,7 +461,7 @@ std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limi
             std::reverse(rows.begin(), rows.end());
         }
         if (!rows.empty()) {
-            if (std::min(ahead, behind < 0 ? ahead : behind) > 2 * placeStride && int(rows.size()) == limit)
+            if ((forward ? ahead : behind) > 2 * placeStride && int(rows.size()) == limit)
                 m_places.insert(after, Place{start, rows.front()});
             return rows;
         }
