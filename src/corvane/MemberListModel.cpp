@@ -677,7 +677,7 @@ int MemberListModel::compareRows(const Row& a, const Row& b) const
 // row lies in the order, no run holding a line next to it; counted without the line at `leavingRow`
 // (read or not) when it is not -1. Each run lies wholly on one side of the row, so the runs are
 // searched by halves. Where in those lines the row is does not matter: they are read when shown, by
-// key from a neighbouring run or counted in from an end.
+// key from a neighbouring run or from a place.
 int MemberListModel::gapRowOf(const Row& row, int leavingRow) const
 {
     const auto onlyLeaving = [&](size_t i) {
@@ -957,8 +957,8 @@ QModelIndexList MemberListModel::match(const QModelIndex& start, int role, const
 // order; many (a digit or two, the flagged members' prefix) lie close together in any order, and the
 // order's index is walked to the first. On a server, which compares by its own collation and plans by
 // its own statistics, the statement says what is wanted and the server chooses. The row is counted
-// from the starting line (from the top when the search wrapped), so a far line costs a count of the
-// lines in between, read from the index alone.
+// from the place before it in the order, read from the index alone (on a server from the starting
+// line, or from the top when the search wrapped).
 std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs,
                                              bool wrap) const
 {

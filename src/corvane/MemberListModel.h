@@ -12,7 +12,7 @@ class Query;
 
 // The member list of the roll window: one line per member in one of the five orders of the list.
 // Only the lines the view asks for are read, in windows that continue from a neighbouring window by
-// the order's key and the ID (or, far from any, count their way in from the nearer end of the roll);
+// the order's key and the ID (or, far from any, from the nearest place of the order it keeps);
 // the number of lines and the card count come from count statements. Equal keys come by ID, the order
 // in which the order's index holds them.
 // A change of one member that the window makes itself is carried into the list where listing again
