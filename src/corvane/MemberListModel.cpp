@@ -9,6 +9,7 @@
 #include "database/Schema.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -180,6 +181,8 @@ void MemberListModel::list(const QString& orderClause)
     m_dataVersion = readCounts(known);
     m_changes = m_connection.totalChanges();
     m_followsChanges = true;
+    const quint64 generation = ++m_fillGeneration;
+    QTimer::singleShot(0, this, [this, generation] { fillPlaces(generation); });
 }
 
 // The first window of lines tells a short roll's counts; a longer roll is counted on a connection of
@@ -419,6 +422,32 @@ bool MemberListModel::placeEnds() const
         m_places.push_back(Place{m_count - 1, last.front()});
     }
     return true;
+}
+
+// Adds places a stride apart from the top, one at each turn of the event loop, so that the first far
+// line of a new listing finds one near. Stops when the roll is listed again or changed, and at an
+// error of the database, which the next line read reports.
+void MemberListModel::fillPlaces(quint64 generation)
+{
+    try {
+        if (generation != m_fillGeneration || !m_followsChanges || !m_order ||
+            m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes ||
+            !placeEnds())
+            return;
+        for (size_t i = 0; i + 1 < m_places.size(); ++i) {
+            if (m_places[i + 1].row - m_places[i].row <= 2 * placeStride)
+                continue;
+            const std::vector<Row> next =
+                readSkipping(m_places[i].member, placeStride - 1, 1, Direction::Forward);
+            if (next.empty())
+                return;
+            m_places.insert(m_places.begin() + qsizetype(i + 1),
+                            Place{m_places[i].row + placeStride, next.front()});
+            QTimer::singleShot(0, this, [this, generation] { fillPlaces(generation); });
+            return;
+        }
+    } catch (const DatabaseError&) {
+    }
 }
 
 // The lines from row `start` on, read from the nearest place before or after them. A window far

@@ -118,6 +118,7 @@ private:
     std::vector<Row> readAtRow(int start, int limit) const;
     std::optional<int> placedRowOf(const Row& row) const;
     bool placeEnds() const;
+    void fillPlaces(quint64 generation);
     void followInPlaces(const std::optional<Row>& old, int oldRow, bool oldByKey, const Row* now, int newRow,
                         bool newByKey);
     std::vector<Row> readRows(Query& query) const;
@@ -164,6 +165,8 @@ private:
         Row member;
     };
     mutable std::vector<Place> m_places;
+    // The listing whose places are being filled in while the window waits.
+    quint64 m_fillGeneration = 0;
     std::optional<Announcing> m_announcing;
     mutable Row m_looseRow;
     // The state of the database when the list was made.

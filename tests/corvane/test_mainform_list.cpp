@@ -102,11 +102,14 @@ QStringList scatteredLines(const QAbstractItemModel& model)
 }
 
 // Lines far from each other read first, and members found by typing the start of their lines (the
-// number and a blank) from the top, right after the list is made again without reading the roll
-// anew: from the places the list keeps, each where the whole listing has it.
+// number and a blank) from the top, after the list is made again without reading the roll anew and
+// the window waited a while (the list fills in places as it waits): from the places the list keeps,
+// each where the whole listing has it.
 void farLinesAndFoundRowsAgree(Roll& roll)
 {
     roll.window->PrepareListBox(NameOrder);
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::processEvents();
     const QStringList lines = fullListing(roll, NameOrder).first;
     const QAbstractItemModel& model = *roll.list()->model();
     const int count = int(lines.size());
