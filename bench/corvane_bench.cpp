@@ -405,6 +405,15 @@ void layOutAndPaint(QAbstractItemView* view)
     view->viewport()->repaint();
 }
 
+// Lets the window's event loop run for a second, as a user pausing before the next action.
+void waitIdle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void repaintList()
 {
     layOutAndPaint(roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers")));
@@ -712,20 +721,23 @@ void registerAll(int iterations)
     }));
 
     // A far line, read from the places the list keeps in its order; in the second, the list was in
-    // another order just before, so its places by name are made again as the first far line asks.
-    const auto scrollToMiddle = [](bool placesAnew) {
-        return [placesAnew](benchmark::State& state) {
+    // another order just before, so its places by name are made again as the first far line asks; in
+    // the third, the window waited a second after that (the list fills in places as it waits).
+    const auto scrollToMiddle = [](bool placesAnew, bool pause = false) {
+        return [placesAnew, pause](benchmark::State& state) {
             QAbstractItemView* list =
                 roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
             measure(
                 state,
-                [placesAnew, list] {
+                [placesAnew, pause, list] {
                     if (placesAnew)
                         roll->window->PrepareListBox(QStringLiteral("order by zip ASC"));
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
                     // Listing again keeps the scrolled place when the number of lines stays.
                     list->scrollToTop();
                     repaintList();
+                    if (pause)
+                        waitIdle();
                 },
                 [list] {
                     list->scrollTo(list->model()->index(list->model()->rowCount() / 2 + 1000, 0),
@@ -738,6 +750,9 @@ void registerAll(int iterations)
     configure(registerOperation("scroll to the middle of the list (repainted)", scrollToMiddle(false)));
     configure(registerOperation("scroll to the middle of the list, the first after another order (repainted)",
                                 scrollToMiddle(true)));
+    configure(registerOperation(
+        "scroll to the middle of the list, the first after another order and a second's wait (repainted)",
+        scrollToMiddle(true, true)));
 
     // A name typed into the list matches no line (lines start with the member's number): today's scan
     // read every line to say so. A number written whole, with its blank, stands for one member, found
@@ -747,6 +762,7 @@ void registerAll(int iterations)
         const char* name;
         std::function<QString()> text;
         bool afterAnotherOrder = false;
+        bool pause = false;
     };
     const auto farNumber = [] {
         Query middle(roll->dm->FDConnection,
@@ -763,6 +779,9 @@ void registerAll(int iterations)
          "top, repainted)",
          farNumber},
         {"typing to jump: one member by number, the first after another order (repainted)", farNumber, true},
+        {"typing to jump: one member by number, the first after another order and a second's wait "
+         "(repainted)",
+         farNumber, true, true},
     };
     for (const TypedText& each : typed) {
         configure(registerOperation(each.name, [&each](benchmark::State& state) {
@@ -779,6 +798,8 @@ void registerAll(int iterations)
                     list->keyboardSearch(QString());
                     list->setCurrentIndex(list->model()->index(0, 0));
                     repaintList();
+                    if (each.pause)
+                        waitIdle();
                 },
                 [list, text] {
                     list->keyboardSearch(text);
