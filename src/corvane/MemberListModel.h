@@ -155,7 +155,8 @@ private:
     };
     mutable std::vector<Run> m_runs;
     // Members known to stand at a row, in row order: the first and the last, and each line read or
-    // member found far from the others (a window's first line, a member found by typing). A line far
+    // member found far from the others (a window's first line, a member found by typing), and while
+    // the window waits, one every stride from the top (fillPlaces). A line far
     // from those read is read, and a found member's row counted, from the nearest one: once a place
     // is near, a short stretch of the order's index. Kept while the roll is listed again unchanged in
     // the same order, moved along with this window's changes, dropped with any other change.
