@@ -147,6 +147,7 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     setFixedSize(size());
 
     m_members = new MemberListModel(DM.FDConnection, DM.FDGetMembers, this);
+    m_members->useCountAhead(std::move(DM.rollCountAhead));
     ui->LBMembers->setModel(m_members);
 
     applyFonts();
