@@ -406,6 +406,15 @@ void layOutAndPaint(QAbstractItemView* view)
     view->viewport()->repaint();
 }
 
+// Lets the window's event loop run for a second, as a user pausing before the next action.
+void waitIdle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void repaintList()
 {
     layOutAndPaint(roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers")));
@@ -741,6 +750,40 @@ void registerAll(int iterations)
             nullptr);
     }));
 
+    // A far line, read from the places the list keeps in its order; in the second, the list was in
+    // another order just before, so its places by name are made again as the first far line asks; in
+    // the third, the window waited a second after that (the list fills in places as it waits).
+    const auto scrollToMiddle = [](bool placesAnew, bool pause = false) {
+        return [placesAnew, pause](benchmark::State& state) {
+            QAbstractItemView* list =
+                roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
+            measure(
+                state,
+                [placesAnew, pause, list] {
+                    if (placesAnew)
+                        roll->window->PrepareListBox(QStringLiteral("order by zip ASC"));
+                    roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                    // Listing again keeps the scrolled place when the number of lines stays.
+                    list->scrollToTop();
+                    repaintList();
+                    if (pause)
+                        waitIdle();
+                },
+                [list] {
+                    list->scrollTo(list->model()->index(list->model()->rowCount() / 2 + 1000, 0),
+                                   QAbstractItemView::PositionAtTop);
+                    repaintList();
+                },
+                nullptr);
+        };
+    };
+    configure(registerOperation("scroll to the middle of the list (repainted)", scrollToMiddle(false)));
+    configure(registerOperation("scroll to the middle of the list, the first after another order (repainted)",
+                                scrollToMiddle(true)));
+    configure(registerOperation(
+        "scroll to the middle of the list, the first after another order and a second's wait (repainted)",
+        scrollToMiddle(true, true)));
+
     // A name typed into the list matches no line (lines start with the member's number): today's scan
     // read every line to say so. A number written whole, with its blank, stands for one member, found
     // wherever its line is.
@@ -748,6 +791,15 @@ void registerAll(int iterations)
     {
         const char* name;
         std::function<QString()> text;
+        bool afterAnotherOrder = false;
+        bool pause = false;
+    };
+    const auto farNumber = [] {
+        Query middle(roll->dm->FDConnection,
+                     QStringLiteral("select min(ID) from CorMaster where Cards = 0 and ID >= "
+                                    "(select max(ID) / 2 from CorMaster)"));
+        middle.open();
+        return QString::number(middle.value(0, 0).toLongLong()) + u' ';
     };
     static const TypedText typed[] = {
         {"typing to jump (\"9\" from the top, repainted)", [] { return QStringLiteral("9"); }},
@@ -755,13 +807,11 @@ void registerAll(int iterations)
          [] { return QStringLiteral("Smith"); }},
         {"typing to jump: one member by number (an unflagged member's ID in the middle and a blank, from the "
          "top, repainted)",
-         [] {
-             Query middle(roll->dm->FDConnection,
-                          QStringLiteral("select min(ID) from CorMaster where Cards = 0 and ID >= "
-                                         "(select max(ID) / 2 from CorMaster)"));
-             middle.open();
-             return QString::number(middle.value(0, 0).toLongLong()) + u' ';
-         }},
+         farNumber},
+        {"typing to jump: one member by number, the first after another order (repainted)", farNumber, true},
+        {"typing to jump: one member by number, the first after another order and a second's wait "
+         "(repainted)",
+         farNumber, true, true},
     };
     for (const TypedText& each : typed) {
         configure(registerOperation(each.name, [&each](benchmark::State& state) {
@@ -770,12 +820,16 @@ void registerAll(int iterations)
             const QString text = each.text();
             measure(
                 state,
-                [list] {
+                [list, &each] {
+                    if (each.afterAnotherOrder)
+                        roll->window->PrepareListBox(QStringLiteral("order by zip ASC"));
                     roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
                     // Each run types afresh: the view joins keys typed in quick succession.
                     list->keyboardSearch(QString());
                     list->setCurrentIndex(list->model()->index(0, 0));
                     repaintList();
+                    if (each.pause)
+                        waitIdle();
                 },
                 [list, text] {
                     list->keyboardSearch(text);

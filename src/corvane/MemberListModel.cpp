@@ -9,6 +9,7 @@
 #include "database/Schema.h"
 
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,9 @@ constexpr int FirstRows = 64;
 constexpr int MostCachedRows = 16384;
 // Lines read at a time by a search.
 constexpr int SearchRows = 4096;
+// A line within twice as many rows of a place the list keeps in the order is read or counted from it:
+// a step through so many index entries at most. A line farther away leaves a place of its own.
+int placeStride = 4096;
 
 // The prefixes of the index names in the schema that the program adds to an older roll: the list's
 // own, and the printed lists'.
@@ -113,6 +117,11 @@ MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObje
 
 MemberListModel::~MemberListModel() = default;
 
+void MemberListModel::setPlaceStride(int rows)
+{
+    placeStride = std::max(1, rows);
+}
+
 QStringList MemberListModel::missingIndexes(Connection& connection)
 {
     // A server roll is made with its list indexes (its own schema).
@@ -150,10 +159,14 @@ void MemberListModel::list(const QString& orderClause)
     }
 
     // A roll unchanged since it was last listed keeps its counts in any order.
+    // So do the places of its order.
     std::optional<RollCounts> known = std::exchange(m_countsAfterChange, std::nullopt);
-    if (!known && m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
-        m_connection.totalChanges() == m_changes)
+    const bool unchanged = !known && m_followsChanges && m_connection.dataVersion() == m_dataVersion &&
+                           m_connection.totalChanges() == m_changes;
+    if (unchanged)
         known = RollCounts{m_count, m_flagged, m_highestId};
+    if (!unchanged || order != m_order)
+        m_places.clear();
 
     beginResetModel();
     m_runs.clear();
@@ -168,6 +181,8 @@ void MemberListModel::list(const QString& orderClause)
     m_dataVersion = readCounts(known);
     m_changes = m_connection.totalChanges();
     m_followsChanges = true;
+    const quint64 generation = ++m_fillGeneration;
+    QTimer::singleShot(0, this, [this, generation] { fillPlaces(generation); });
 }
 
 // The first window of lines tells a short roll's counts; a longer roll is counted on a connection of
@@ -292,6 +307,7 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
     std::vector<KeyRange> pieces;
     for (int level = keyCount; level >= 0; --level) {
         KeyRange same;
+        same.sameKeys = level;
         for (int k = 0; k < level; ++k) {
             const QString key = plus + m_order->keys.at(k);
             if (from.keys[k].isNull()) {
@@ -327,6 +343,7 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
             less.binds.emplace_back(beyond, value);
             pieces.push_back(less);
             KeyRange null = same;
+            null.nullKey = true;
             null.where += key + QStringLiteral(" is null");
             pieces.push_back(null);
         }
@@ -362,6 +379,165 @@ std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int l
     query.bindInteger(QStringLiteral("Limit"), limit);
     query.bindInteger(QStringLiteral("Offset"), offset);
     return readRows(query);
+}
+
+// The rows after `from` in the order (or before it, nearest first), the first `skip` of them passed
+// over in the engine, at most `limit` of them.
+std::vector<MemberListModel::Row> MemberListModel::readSkipping(const Row& from, int skip, int limit,
+                                                                Direction direction) const
+{
+    std::vector<Row> rows;
+    for (const KeyRange& piece : keyRanges(from, direction, QString(), false)) {
+        if (int(rows.size()) >= limit)
+            break;
+        Query query(m_connection, selectList() + QStringLiteral("where ") + piece.where + orderBy(direction) +
+                                      QStringLiteral(" limit :Limit offset :Skip"));
+        for (const auto& [name, value] : piece.binds)
+            bindKey(query, name, value);
+        query.bindInteger(QStringLiteral("Limit"), limit - int(rows.size()));
+        query.bindInteger(QStringLiteral("Skip"), skip);
+        std::vector<Row> more = readRows(query);
+        if (more.empty() && skip > 0) {
+            // The range holds no more rows than are to be passed over: all of them are.
+            Query count(m_connection, QStringLiteral("select count(*) from (select 1 from CorMaster where ") +
+                                          piece.where + QStringLiteral(" limit :Skip) as stretch"));
+            for (const auto& [name, value] : piece.binds)
+                bindKey(count, name, value);
+            count.bindInteger(QStringLiteral("Skip"), skip);
+            count.open();
+            skip -= int(count.value(0, 0).toLongLong());
+            continue;
+        }
+        skip = 0;
+        std::move(more.begin(), more.end(), std::back_inserter(rows));
+    }
+    return rows;
+}
+
+// Keeps the first and the last member as places. False when the roll holds no member.
+bool MemberListModel::placeEnds() const
+{
+    if (m_count == 0)
+        return false;
+    if (m_places.empty() || m_places.front().row != 0) {
+        const std::vector<Row> first = readFromEnd(0, 1, Direction::Forward);
+        if (first.empty())
+            return false;
+        m_places.insert(m_places.begin(), Place{0, first.front()});
+    }
+    if (m_places.back().row != m_count - 1) {
+        const std::vector<Row> last = readFromEnd(0, 1, Direction::Backward);
+        if (last.empty())
+            return false;
+        m_places.push_back(Place{m_count - 1, last.front()});
+    }
+    return true;
+}
+
+// Adds places a stride apart from the top, one at each turn of the event loop, so that the first far
+// line of a new listing finds one near. Stops when the roll is listed again or changed, and at an
+// error of the database, which the next line read reports.
+void MemberListModel::fillPlaces(quint64 generation)
+{
+    try {
+        if (generation != m_fillGeneration || !m_followsChanges || !m_order ||
+            m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes ||
+            !placeEnds())
+            return;
+        for (size_t i = 0; i + 1 < m_places.size(); ++i) {
+            if (m_places[i + 1].row - m_places[i].row <= 2 * placeStride)
+                continue;
+            const std::vector<Row> next =
+                readSkipping(m_places[i].member, placeStride - 1, 1, Direction::Forward);
+            if (next.empty())
+                return;
+            m_places.insert(m_places.begin() + qsizetype(i + 1),
+                            Place{m_places[i].row + placeStride, next.front()});
+            QTimer::singleShot(0, this, [this, generation] { fillPlaces(generation); });
+            return;
+        }
+    } catch (const DatabaseError&) {
+    }
+}
+
+// The lines from row `start` on, read from the nearest place before or after them. A window far
+// from every place leaves one at its first line.
+std::vector<MemberListModel::Row> MemberListModel::readAtRow(int start, int limit) const
+{
+    if (placeEnds()) {
+        const auto after = std::upper_bound(m_places.begin(), m_places.end(), start,
+                                            [](int row, const Place& place) { return row < place.row; });
+        const Place& before = *std::prev(after);
+        const int ahead = start - before.row;
+        const bool holdsPlace = after != m_places.end() && after->row < start + limit;
+        const int behind = after == m_places.end() || holdsPlace ? -1 : after->row - (start + limit);
+        std::vector<Row> rows;
+        if (holdsPlace) {
+            // The lines before the place in the window and those after it, from the place.
+            rows = readSkipping(after->member, 0, after->row - start, Direction::Backward);
+            std::reverse(rows.begin(), rows.end());
+            rows.push_back(after->member);
+            std::vector<Row> more =
+                readSkipping(after->member, 0, start + limit - 1 - after->row, Direction::Forward);
+            std::move(more.begin(), more.end(), std::back_inserter(rows));
+            return rows;
+        }
+        // From an end, the lines are counted in without a condition: a plain walk of the index,
+        // quicker than one bounded by a key.
+        const bool forward = behind < 0 || ahead <= behind;
+        if (forward && before.row == 0) {
+            rows = readFromEnd(start, limit, Direction::Forward);
+        } else if (forward) {
+            if (ahead == 0)
+                rows.push_back(before.member);
+            std::vector<Row> more = readSkipping(before.member, std::max(0, ahead - 1),
+                                                 limit - int(rows.size()), Direction::Forward);
+            std::move(more.begin(), more.end(), std::back_inserter(rows));
+        } else {
+            rows = after->row == m_count - 1
+                       ? readFromEnd(behind + 1, limit, Direction::Backward)
+                       : readSkipping(after->member, behind, limit, Direction::Backward);
+            std::reverse(rows.begin(), rows.end());
+        }
+        if (!rows.empty()) {
+            if ((forward ? ahead : behind) > 2 * placeStride && int(rows.size()) == limit)
+                m_places.insert(after, Place{start, rows.front()});
+            return rows;
+        }
+    }
+    // Counted in from the nearer end.
+    m_places.clear();
+    const int end = std::min(m_count, start + limit);
+    if (start <= m_count - end)
+        return readFromEnd(start, end - start, Direction::Forward);
+    std::vector<Row> rows = readFromEnd(m_count - end, end - start, Direction::Backward);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+// The row of a member of the roll, counted from the place before it in the order; a member far from
+// every place leaves one. Compares by the program's comparison, so only on a roll file. nullopt when
+// the places do not agree with the roll.
+std::optional<int> MemberListModel::placedRowOf(const Row& row) const
+{
+    if (!placeEnds())
+        return std::nullopt;
+    const auto after = std::upper_bound(
+        m_places.begin(), m_places.end(), row,
+        [this](const Row& member, const Place& place) { return compareRows(member, place.member) < 0; });
+    if (after == m_places.begin())
+        return std::nullopt;
+    const Place& before = *std::prev(after);
+    if (before.member.id == row.id)
+        return before.row;
+    const int found = before.row + 1 + int(countBetween(before.member, row));
+    if (after != m_places.end() && found >= after->row) {
+        m_places.clear();
+        return std::nullopt;
+    }
+    if (found - before.row > 2 * placeStride)
+        m_places.insert(after, Place{found, row});
+    return found;
 }
 
 std::vector<MemberListModel::Row> MemberListModel::memberRow(qint32 id) const
@@ -401,7 +577,7 @@ const MemberListModel::Row* MemberListModel::rowAt(int row) const
 }
 
 // Reads the window of lines that holds the row, short of the lines already read: continued from the
-// run just before it or just after it by key, otherwise counted in from the nearer end of the roll.
+// run just before it or just after it by key, otherwise from the nearest place of the order.
 void MemberListModel::fetchAround(int row) const
 {
     int start = row - row % WindowRows;
@@ -428,12 +604,7 @@ void MemberListModel::fetchAround(int row) const
     } else {
         Run run;
         run.start = start;
-        if (start <= m_count - end) {
-            run.rows = readFromEnd(start, end - start, Direction::Forward);
-        } else {
-            run.rows = readFromEnd(m_count - end, end - start, Direction::Backward);
-            std::reverse(run.rows.begin(), run.rows.end());
-        }
+        run.rows = readAtRow(start, end - start);
         if (!run.rows.empty())
             m_runs.insert(next, std::move(run));
     }
@@ -545,7 +716,7 @@ int MemberListModel::compareRows(const Row& a, const Row& b) const
 // row lies in the order, no run holding a line next to it; counted without the line at `leavingRow`
 // (read or not) when it is not -1. Each run lies wholly on one side of the row, so the runs are
 // searched by halves. Where in those lines the row is does not matter: they are read when shown, by
-// key from a neighbouring run or counted in from an end.
+// key from a neighbouring run or from a place.
 int MemberListModel::gapRowOf(const Row& row, int leavingRow) const
 {
     const auto onlyLeaving = [&](size_t i) {
@@ -611,6 +782,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         return;
     if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes + changes) {
         m_followsChanges = false;
+        m_places.clear();
         return;
     }
     const int readRow = cachedRowOf(id);
@@ -646,6 +818,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         }
     };
     if (found.empty()) {
+        followInPlaces(old, oldRow, readRow < 0, nullptr, -1, false);
         announce({oldRow, -1, m_count - 1});
         beginRemoveRows(QModelIndex(), oldRow, oldRow);
         dropCachedRow(oldRow);
@@ -662,6 +835,10 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
     m_highestId = std::max(m_highestId, id);
     m_changes = m_connection.totalChanges();
     if (old && sameKeys(*old, now)) {
+        for (Place& place : m_places) {
+            if (place.member.id == id)
+                place.member = now;
+        }
         replaceRead(now);
         emit dataChanged(index(oldRow), index(oldRow));
         return;
@@ -690,6 +867,7 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         list(m_order->clause);
         return;
     }
+    followInPlaces(old, oldRow, readRow < 0, &now, newRow, unread);
     // A line placed among unread lines is not kept: the runs after it move down one row.
     const auto place = [this, unread, &now](int row) {
         if (unread)
@@ -720,6 +898,23 @@ void MemberListModel::followMemberChange(qint32 id, qint64 changes)
         ++m_count;
         m_announcing.reset();
         endInsertRows();
+    }
+}
+
+// Moves the places after a member's old line up a row and those after its new line down a row,
+// counting by rows where the line stands among lines read, by key where it stands among unread lines
+// (a row found there is only somewhere among them). `newRow` counts the rows without the old line.
+// The member's own place is dropped: a longer stretch is counted where it was.
+void MemberListModel::followInPlaces(const std::optional<Row>& old, int oldRow, bool oldByKey, const Row* now,
+                                     int newRow, bool newByKey)
+{
+    const qint32 id = old ? old->id : now->id;
+    std::erase_if(m_places, [id](const Place& place) { return place.member.id == id; });
+    for (Place& place : m_places) {
+        if (old)
+            place.row -= (oldByKey ? compareRows(*old, place.member) < 0 : oldRow < place.row) ? 1 : 0;
+        if (now)
+            place.row += (newByKey ? compareRows(*now, place.member) < 0 : newRow <= place.row) ? 1 : 0;
     }
 }
 
@@ -801,8 +996,8 @@ QModelIndexList MemberListModel::match(const QModelIndex& start, int role, const
 // order; many (a digit or two, the flagged members' prefix) lie close together in any order, and the
 // order's index is walked to the first. On a server, which compares by its own collation and plans by
 // its own statistics, the statement says what is wanted and the server chooses. The row is counted
-// from the starting line (from the top when the search wrapped), so a far line costs a count of the
-// lines in between, read from the index alone.
+// from the place before it in the order, read from the index alone (on a server from the starting
+// line, or from the top when the search wrapped).
 std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs,
                                              bool wrap) const
 {
@@ -898,8 +1093,16 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
     // A line read before stands where it was read.
     if (const int read = cachedRowOf(found->id); read >= 0)
         return read;
-    // The lines before it, from the top or from the starting line: counts that step through the
-    // order's index.
+    // On a roll file its row is counted from the place before it. A server compares text by its own
+    // collation, which the program cannot: there the lines before it are counted from the top or from
+    // the starting line, steps through the order's index.
+    if (!m_connection.isServer()) {
+        const std::optional<int> row = placedRowOf(*found);
+        if (!row || *row >= m_count)
+            return std::nullopt;
+        cacheFoundRow(*row, *found);
+        return *row;
+    }
     std::vector<std::vector<KeyRange>> counts;
     const std::vector<KeyRange> before = keyRanges(*found, Direction::Backward, QStringLiteral("B"), false);
     for (const KeyRange& range : before) {
@@ -937,6 +1140,36 @@ void MemberListModel::cacheFoundRow(int row, const Row& value) const
         m_runs.erase(next);
     }
     trimCache(row);
+}
+
+// The number of rows strictly between two rows of the order, `from` before `to`, read from the
+// order's index alone: those after `from` that share its keys up to the first where the two differ,
+// those between the two in that key, and those before `to` that share its keys that far. Compares by
+// the program's comparison, so only on a roll file.
+qint64 MemberListModel::countBetween(const Row& from, const Row& to) const
+{
+    const int keyCount = int(m_order->keys.size());
+    int differ = 0;
+    while (differ < keyCount && compareKey(from.keys[differ], to.keys[differ], m_order->noCase[differ]) == 0)
+        ++differ;
+    const std::vector<KeyRange> after = keyRanges(from, Direction::Forward, QStringLiteral("A"), false);
+    const std::vector<KeyRange> before = keyRanges(to, Direction::Backward, QStringLiteral("B"), false);
+    std::vector<std::vector<KeyRange>> pieces;
+    for (const KeyRange& first : after) {
+        if (first.sameKeys > differ && differ < keyCount) {
+            pieces.push_back({first});
+        } else if (first.sameKeys == differ) {
+            for (const KeyRange& second : before) {
+                if (second.sameKeys == differ && !second.nullKey)
+                    pieces.push_back({first, second});
+            }
+        }
+    }
+    for (const KeyRange& second : before) {
+        if (second.sameKeys > differ && differ < keyCount)
+            pieces.push_back({second});
+    }
+    return countLines(pieces);
 }
 
 // The number of members in all the pieces (each the members in all its ranges), read from the order's

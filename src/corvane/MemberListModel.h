@@ -13,7 +13,7 @@ class Query;
 
 // The member list of the roll window: one line per member in one of the five orders of the list.
 // Only the lines the view asks for are read, in windows that continue from a neighbouring window by
-// the order's key and the ID (or, far from any, count their way in from the nearer end of the roll);
+// the order's key and the ID (or, far from any, from the nearest place of the order it keeps);
 // the number of lines and the card count come from count statements. Equal keys come by ID, the order
 // in which the order's index holds them.
 // A change of one member that the window makes itself is carried into the list where listing again
@@ -50,6 +50,10 @@ public:
     void followMemberChange(qint32 id, qint64 changes);
 
     int flaggedCount() const { return m_flagged; }
+
+    // Half the rows from a place of the order (see m_places) within which a line is read or counted
+    // from it; tests make it small, so that a short roll has many places.
+    static void setPlaceStride(int rows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -92,6 +96,10 @@ private:
     {
         QString where;
         std::vector<std::pair<QString, QVariant>> binds;
+        // The keys the range holds equal to the row's; all of them: the range is of IDs.
+        int sameKeys = 0;
+        // The range of a NULL key before the row's.
+        bool nullKey = false;
     };
 
     const Row* rowAt(int row) const;
@@ -109,6 +117,13 @@ private:
                                     bool withoutIndex) const;
     std::vector<Row> readAfter(const Row& from, int limit, Direction direction) const;
     std::vector<Row> readFromEnd(int offset, int limit, Direction direction) const;
+    std::vector<Row> readSkipping(const Row& from, int skip, int limit, Direction direction) const;
+    std::vector<Row> readAtRow(int start, int limit) const;
+    std::optional<int> placedRowOf(const Row& row) const;
+    bool placeEnds() const;
+    void fillPlaces(quint64 generation);
+    void followInPlaces(const std::optional<Row>& old, int oldRow, bool oldByKey, const Row* now, int newRow,
+                        bool newByKey);
     std::vector<Row> readRows(Query& query) const;
     int compareRows(const Row& a, const Row& b) const;
     int gapRowOf(const Row& row, int leavingRow) const;
@@ -119,6 +134,7 @@ private:
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
     void cacheFoundRow(int row, const Row& value) const;
     qint64 countLines(const std::vector<std::vector<KeyRange>>& pieces) const;
+    qint64 countBetween(const Row& from, const Row& to) const;
     int cachedRowOf(qint32 id) const;
     void dropCachedRow(int row);
     void cacheInsertedRow(int row, const Row& value);
@@ -141,6 +157,20 @@ private:
         int end() const { return start + int(rows.size()); }
     };
     mutable std::vector<Run> m_runs;
+    // Members known to stand at a row, in row order: the first and the last, and each line read or
+    // member found far from the others (a window's first line, a member found by typing), and while
+    // the window waits, one every stride from the top (fillPlaces). A line far
+    // from those read is read, and a found member's row counted, from the nearest one: once a place
+    // is near, a short stretch of the order's index. Kept while the roll is listed again unchanged in
+    // the same order, moved along with this window's changes, dropped with any other change.
+    struct Place
+    {
+        int row = 0;
+        Row member;
+    };
+    mutable std::vector<Place> m_places;
+    // The listing whose places are being filled in while the window waits.
+    quint64 m_fillGeneration = 0;
     std::optional<Announcing> m_announcing;
     mutable Row m_looseRow;
     // The state of the database when the list was made.

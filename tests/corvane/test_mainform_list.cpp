@@ -2,10 +2,13 @@
 // list by name instead of listing the whole roll again; what it shows must be exactly what listing
 // again gives, for names that differ only in case, equal names, empty and missing names.
 // The list reads its lines window by window as the view asks for them; read in any order, they must
-// be exactly the lines of the list statement run whole, in every order.
+// be exactly the lines of the list statement run whole, in every order. A line far from those read,
+// and the row of a member found by typing, come from the places the list keeps in the order (made
+// every few rows here, so that a short roll has many), which must follow every change.
 
 #include "test_mainform_fixture.h"
 
+#include "corvane/MemberListModel.h"
 #include "database/Query.h"
 
 #include <QAbstractItemModelTester>
@@ -100,6 +103,32 @@ QStringList scatteredLines(const QAbstractItemModel& model)
     return lines;
 }
 
+// Lines far from each other read first, and members found by typing the start of their lines (the
+// number and a blank) from the top, after the list is made again without reading the roll anew and
+// the window waited a while (the list fills in places as it waits): from the places the list keeps,
+// each where the whole listing has it.
+void farLinesAndFoundRowsAgree(Roll& roll)
+{
+    roll.window->PrepareListBox(NameOrder);
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::processEvents();
+    const QStringList lines = fullListing(roll, NameOrder).first;
+    const QAbstractItemModel& model = *roll.list()->model();
+    const int count = int(lines.size());
+    QCOMPARE(model.rowCount(), count);
+    for (int row : {count / 2, count - 1, count / 5, count * 4 / 5})
+        QCOMPARE(model.index(row, 0).data().toString(), lines.at(row));
+    static const QRegularExpression start(QStringLiteral("^(True - )?-?\\d+ "));
+    for (int row = 0; row < count; row += 47) {
+        const QString text = start.match(lines.at(row)).captured();
+        const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text);
+        QVERIFY2(found.value(0).row() == row, qPrintable(QStringLiteral("\"%1\" at row %2, found at %3")
+                                                             .arg(text)
+                                                             .arg(row)
+                                                             .arg(found.value(0).row())));
+    }
+}
+
 } // namespace
 
 class TestMainFormList : public QObject
@@ -136,6 +165,8 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { MemberListModel::setPlaceStride(40); }
+
     void savesAndDeletionsListAsListingAgainWould()
     {
         Roll roll;
@@ -285,6 +316,7 @@ private Q_SLOTS:
             const int count = roll.list()->model()->rowCount();
             QCOMPARE(scatteredLines(*roll.list()->model()), fullListing(roll, NameOrder).first);
             QVERIFY(count == roll.list()->model()->rowCount());
+            farLinesAndFoundRowsAgree(roll);
             compareWithListingAgain(roll);
             roll.window->PrepareListBox(NameOrder);
             shown.clear();
@@ -366,6 +398,10 @@ private Q_SLOTS:
         roll.rows(QStringLiteral("update CorMaster set Cards = not (Cards <> 0) where ID = 52"));
         roll.box("sedtLastName")->setText(QStringLiteral("Aab"));
         roll.click("BtnSave");
+        compareAndStartAfresh();
+        // Another program adds a member near the top, and this window only lists the roll again.
+        roll.addMember(member("Aaa", "Third program"));
+        farLinesAndFoundRowsAgree(roll);
         compareAndStartAfresh();
 
         // Members whose lines were not read since the roll was listed anew while the editor showed
