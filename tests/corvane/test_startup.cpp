@@ -43,7 +43,7 @@ private:
         if (TestEnvironment::onServer()) {
             if (!env.server().psql(parseServerLocation(db).database,
                                    QStringLiteral("drop index CorMasterListByName; drop index "
-                                                  "CorMasterPrintByStatus; drop index DeletionsListByName")))
+                                                  "CorMasterPrintByStatusKey; drop index DeletionsListByName")))
                 qFatal("the older roll could not be made");
         } else {
             sqlite3* older = nullptr;
@@ -68,7 +68,7 @@ private:
         if (!connection.isServer())
             return MemberListModel::missingIndexes(connection).isEmpty();
         Query present(connection, QStringLiteral("select to_regclass('cormasterlistbyname') is not null and "
-                                                 "to_regclass('cormasterprintbystatus') is not null and "
+                                                 "to_regclass('cormasterprintbystatuskey') is not null and "
                                                  "to_regclass('deletionslistbyname') is not null"));
         present.open();
         return present.value(0, 0).toBool();

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 #include "print/PrintOutputs.h"
 
 #include <QDateTime>
@@ -46,11 +47,25 @@ struct PrintFixture
         connection->open();
     }
 
+    // A roll in a SQLite file beside the fixture's own (which is on the server where the suite runs
+    // on one).
+    std::unique_ptr<Connection> fileRoll()
+    {
+        const QString file = env->path(QStringLiteral("beside.db"));
+        createDatabaseFile(file);
+        auto roll = std::make_unique<Connection>();
+        roll->setDatabasePath(file);
+        roll->open();
+        return roll;
+    }
+
     // Returns the new member's ID.
-    int add(const Member& m)
+    int add(const Member& m) { return add(m, *connection); }
+
+    int add(const Member& m, Connection& roll)
     {
         Query q(
-            *connection,
+            roll,
             QStringLiteral("insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
                            "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
                            ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
@@ -86,6 +101,14 @@ struct PrintFixture
     {
         return preparePrintOutput(*connection, request, LabelStockCatalog::installed(), Started,
                                   UnitedStates);
+    }
+
+    static PreparedReport prepare(Connection& roll, PrintOption option)
+    {
+        PrintRequest request;
+        request.option = option;
+        request.startDate = Started.date();
+        return preparePrintOutput(roll, request, LabelStockCatalog::installed(), Started, UnitedStates);
     }
 
     PreparedReport prepare(PrintOption option, const QString& company = QString(), int memberId = 0)
