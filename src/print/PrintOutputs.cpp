@@ -103,8 +103,9 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
     // The group's expression, not its name: the server takes no column alias inside an expression.
     statements.rows =
         columnsFor(request.option) +
-        (groupColumn.isEmpty() ? QStringLiteral("'' as GroupName")
-                               : group + QStringLiteral(" as GroupName, ") + key + QStringLiteral(" as GroupKey")) +
+        (groupColumn.isEmpty()
+             ? QStringLiteral("'' as GroupName")
+             : group + QStringLiteral(" as GroupName, ") + key + QStringLiteral(" as GroupKey")) +
         where +
         (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
                                : QStringLiteral(" order by %1, LastName, Firstname, ID").arg(key));
@@ -118,8 +119,8 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
     const QString after = QStringLiteral(" from CorMaster where ") + conditions.join(QStringLiteral(" and "));
     statements.groupAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
                             QStringLiteral(" group by %1 order by %1 limit 1").arg(key);
-    statements.groupsAfter =
-        QStringLiteral("select %1, count(*)").arg(key) + after + QStringLiteral(" group by %1 order by %1").arg(key);
+    statements.groupsAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
+                             QStringLiteral(" group by %1 order by %1").arg(key);
     return statements;
 }
 

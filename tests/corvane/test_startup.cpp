@@ -41,9 +41,10 @@ private:
     {
         const QString db = env.createDatabase();
         if (TestEnvironment::onServer()) {
-            if (!env.server().psql(parseServerLocation(db).database,
-                                   QStringLiteral("drop index CorMasterListByName; drop index "
-                                                  "CorMasterPrintByStatusKey; drop index DeletionsListByName")))
+            if (!env.server().psql(
+                    parseServerLocation(db).database,
+                    QStringLiteral("drop index CorMasterListByName; drop index "
+                                   "CorMasterPrintByStatusKey; drop index DeletionsListByName")))
                 qFatal("the older roll could not be made");
         } else {
             sqlite3* older = nullptr;

@@ -64,12 +64,11 @@ struct PrintFixture
 
     int add(const Member& m, Connection& roll)
     {
-        Query q(
-            roll,
-            QStringLiteral("insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
-                           "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
-                           ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
-                           "'M-7')"));
+        Query q(roll, QStringLiteral(
+                          "insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
+                          "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
+                          ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
+                          "'M-7')"));
         q.bindText(QStringLiteral("L"), m.last);
         q.bindText(QStringLiteral("F"), m.first);
         q.bindText(QStringLiteral("A"), m.address);

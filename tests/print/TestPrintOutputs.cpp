@@ -432,10 +432,15 @@ private Q_SLOTS:
         const std::unique_ptr<Connection> file = f->fileRoll();
         // Company and status: differing in case alone, in accents, blank, and in an order of bytes
         // that is not the alphabet's.
-        const char* const groups[][2] = {{"Alpha", "Active"}, {"engine", "active"},  {"Engine ", "ACTIVE"},
-                                         {"elan", "Emerite"}, {"\xc3\x89lan", "\xc3\x89m\xc3\xa9rite"},
-                                         {"\xc3\xa9lan", "\xc3\xa9m\xc3\xa9rite"}, {"", "  "},
-                                         {"_Hose", "Life"},   {"Zulu", "Retired"}};
+        const char* const groups[][2] = {{"Alpha", "Active"},
+                                         {"engine", "active"},
+                                         {"Engine ", "ACTIVE"},
+                                         {"elan", "Emerite"},
+                                         {"\xc3\x89lan", "\xc3\x89m\xc3\xa9rite"},
+                                         {"\xc3\xa9lan", "\xc3\xa9m\xc3\xa9rite"},
+                                         {"", "  "},
+                                         {"_Hose", "Life"},
+                                         {"Zulu", "Retired"}};
         for (Connection* roll : {f->connection.get(), file.get()}) {
             roll->startTransaction();
             for (int i = 0; i < 300; ++i) {
