@@ -44,7 +44,8 @@ private:
             if (!env.server().psql(
                     parseServerLocation(db).database,
                     QStringLiteral("drop index CorMasterListByName; drop index "
-                                   "CorMasterPrintByStatusKey; drop index DeletionsListByName")))
+                                   "CorMasterPrintByStatusKey; drop index DeletionsListByName; "
+                                   "create index CorMasterPrintByStatus on CorMaster (upper(Status))")))
                 qFatal("the older roll could not be made");
         } else {
             sqlite3* older = nullptr;
@@ -64,13 +65,15 @@ private:
         return db;
     }
 
+    // Every index of the schema, and none it no longer has.
     static bool hasEveryIndex(Connection& connection)
     {
         if (!connection.isServer())
             return MemberListModel::missingIndexes(connection).isEmpty();
         Query present(connection, QStringLiteral("select to_regclass('cormasterlistbyname') is not null and "
                                                  "to_regclass('cormasterprintbystatuskey') is not null and "
-                                                 "to_regclass('deletionslistbyname') is not null"));
+                                                 "to_regclass('deletionslistbyname') is not null and "
+                                                 "to_regclass('cormasterprintbystatus') is null"));
         present.open();
         return present.value(0, 0).toBool();
     }
