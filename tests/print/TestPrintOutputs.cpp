@@ -348,6 +348,7 @@ private Q_SLOTS:
         const QStringList engine{"Brown, Al", "Carter, Bea", "Dunn, Cy"};
         QTest::newRow("master list") << int(PrintOption::MasterList) << "Engine" << engine;
         QTest::newRow("typed otherwise") << int(PrintOption::MasterList) << "  eNGINE " << engine;
+        QTest::newRow("grouped") << int(PrintOption::ListsByStatus) << "Engine" << engine;
         QTest::newRow("sheet 4") << int(PrintOption::BlankDuesList) << "Sheet 4" << QStringList{"Evans, Di"};
         QTest::newRow("none chosen") << int(PrintOption::DinnerReturns) << ""
                                      << QStringList{"Brown, Al", "Carter, Bea", "Dunn, Cy", "Evans, Di",
