@@ -115,19 +115,12 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
         statements.count = QStringLiteral("select count(*)") + where;
         return statements;
     }
-    // The group after a key is counted as the rows of its key: a range of the index, not an aggregate of
-    // every key's rows in turn.
-    const QString conditionsAnd =
-        conditions.isEmpty() ? QString() : conditions.join(QStringLiteral(" and ")) + QStringLiteral(" and ");
-    statements.groupAfter =
-        QStringLiteral(
-            "select %1, count(*) from CorMaster where %2%1 = (select %1 from CorMaster where %2%1 > "
-            ":AfterGroup order by %1 limit 1) group by %1")
-            .arg(key, conditionsAnd);
-    statements.groupsAfter =
-        QStringLiteral("select %1, count(*) from CorMaster where %2%1 > :AfterGroup group by %1 "
-                       "order by %1")
-            .arg(key, conditionsAnd);
+    conditions.append(QStringLiteral("%1 > :AfterGroup").arg(key));
+    const QString after = QStringLiteral(" from CorMaster where ") + conditions.join(QStringLiteral(" and "));
+    statements.groupAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
+                            QStringLiteral(" group by %1 order by %1 limit 1").arg(key);
+    statements.groupsAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
+                             QStringLiteral(" group by %1 order by %1").arg(key);
     return statements;
 }
 
