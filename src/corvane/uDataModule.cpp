@@ -77,4 +77,7 @@ void TDM::OnCreate()
     // the completion of an older server roll, at the opening).
     busy.reset();
     prepareRollIndexes(FDConnection, m_dialogs);
+
+    // A large roll takes a while to count; the count runs while the main window is built.
+    rollCountAhead = std::make_unique<RollCountAhead>(FDConnection);
 }
