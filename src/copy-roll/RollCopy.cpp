@@ -47,11 +47,6 @@ public:
         m_connection.open();
         // One consistent state of the roll, however long the copy takes.
         m_connection.startTransaction(Connection::TransactionUse::Reading);
-        if (m_connection.isServer()) {
-            QSqlQuery isolation(m_connection.database());
-            if (!isolation.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")))
-                throw DatabaseError(sqlError(isolation.lastError()));
-        }
     }
     ~Source() { m_connection.rollback(); }
 

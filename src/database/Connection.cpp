@@ -293,6 +293,17 @@ void Connection::startTransaction(TransactionUse use)
     }
     m_inTransaction = true;
     m_transactionUse = use;
+    // A read transaction on the file sees one state of the roll from its first statement to its end;
+    // the server's own default gives each statement the state at its start.
+    if (m_server && use == TransactionUse::Reading) {
+        QSqlQuery isolation(db);
+        if (!isolation.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"))) {
+            const QString reason = sqlErrorText(isolation.lastError());
+            rollback();
+            checkServerConnection(reason, false, use);
+            throw DatabaseError(QStringLiteral("Cannot start a transaction: %1").arg(reason));
+        }
+    }
 }
 
 void Connection::commit()

@@ -65,7 +65,8 @@ public:
     void checkServerConnection(const QString& failure, bool statementWrites = true);
 
     // What a transaction is for, so that a connection lost in it is told truly: a change not saved, or
-    // the roll not read.
+    // the roll not read. A reading one sees one state of the roll throughout, on a server too (where it
+    // may not write).
     enum class TransactionUse
     {
         Writing,

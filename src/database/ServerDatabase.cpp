@@ -290,6 +290,11 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
             if (!query.exec(ifMissing))
                 throw DatabaseError(errorOf(query.lastError()));
         }
+        // The grouped lists' indexes of an older roll, whose groups were the collation's and not the
+        // file's: nothing reads them now, and every change would keep them up.
+        if (!query.exec(QStringLiteral(
+                "DROP INDEX IF EXISTS CorMasterPrintByCompany; DROP INDEX IF EXISTS CorMasterPrintByStatus")))
+            throw DatabaseError(errorOf(query.lastError()));
         if (!state.counts)
             addServerRollCounts(database);
         if (!database.commit())

@@ -206,11 +206,38 @@ QString nullsAsSqliteOrders(const QString& statement)
     return text;
 }
 
+// SQLite's upper() folds the letters a to z alone, and its result compares byte by byte; the server's,
+// under the roll's collation, folds every letter and compares as a person reads. Under the "C" collation
+// the server's upper() is SQLite's: each upper(x) is read as upper((x) COLLATE "C"), so a grouping or
+// comparison by it (and the index of such an expression) gives what the file gives.
+QString bytewiseUpper(const QString& statement)
+{
+    static const QRegularExpression upper(QStringLiteral("\\bupper\\s*\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString text = statement;
+    for (QRegularExpressionMatch match = upper.match(text); match.hasMatch();
+         match = upper.match(text, match.capturedEnd())) {
+        int depth = 0;
+        qsizetype close = match.capturedEnd();
+        for (; close < text.size(); ++close) {
+            if (text.at(close) == u'(')
+                ++depth;
+            else if (text.at(close) == u')' && --depth < 0)
+                break;
+        }
+        if (close == text.size())
+            break;
+        text.insert(close, QLatin1String(") COLLATE \"C\""));
+        text.insert(match.capturedEnd(), u'(');
+    }
+    return text;
+}
+
 } // namespace
 
 QString serverDialect(const QString& statement)
 {
-    QString text = nullsAsSqliteOrders(statement);
+    QString text = bytewiseUpper(nullsAsSqliteOrders(statement));
     text.replace(QLatin1String("[left]("), QLatin1String("left("), Qt::CaseInsensitive);
     // A unary plus on a column ("+LastName") keeps SQLite from answering with an index; the server has
     // no plus for text, and its planner needs no such hint.

@@ -119,9 +119,11 @@ CREATE INDEX CorMasterListByZip ON CorMaster (Zip NULLS FIRST, ID NULLS FIRST) I
 CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate NULLS FIRST, ID NULLS FIRST) INCLUDE (LastName, Firstname, JoinCor, Cards);
 CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards;
 -- The printed lists grouped by company or status, and the members whose birthday or anniversary
--- falls on a day (month * 100 + day of the date in UTC), each in name order.
-CREATE INDEX CorMasterPrintByCompany ON CorMaster (upper(coalesce(nullif(trim(Company), ''), '(none)')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST);
-CREATE INDEX CorMasterPrintByStatus ON CorMaster (upper(coalesce(nullif(trim(Status), ''), '(none)')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST);
+-- falls on a day (month * 100 + day of the date in UTC), each in name order. A group's key is the
+-- file's: its letters a to z folded, in byte order (the statements' upper(), as the server reads it);
+-- the company or status kept beside it lets a group be counted from the index alone.
+CREATE INDEX CorMasterPrintByCompanyKey ON CorMaster (upper((coalesce(nullif(trim(Company), ''), '(none)')) COLLATE "C") NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (Company);
+CREATE INDEX CorMasterPrintByStatusKey ON CorMaster (upper((coalesce(nullif(trim(Status), ''), '(none)')) COLLATE "C") NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (Status);
 CREATE INDEX CorMasterPrintBirthdays ON CorMaster ((extract(month FROM DOB AT TIME ZONE 'UTC') * 100 + extract(day FROM DOB AT TIME ZONE 'UTC')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (DOB);
 CREATE INDEX CorMasterPrintAnniversaries ON CorMaster ((extract(month FROM Joined AT TIME ZONE 'UTC') * 100 + extract(day FROM Joined AT TIME ZONE 'UTC')) NULLS FIRST, LastName NULLS FIRST, Firstname NULLS FIRST, ID NULLS FIRST) INCLUDE (Joined);
 CREATE INDEX DocumentsByMember ON Documents (ID);

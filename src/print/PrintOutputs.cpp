@@ -77,8 +77,8 @@ struct MemberStatements
 {
     QString rows;
     QString count;
-    QString firstGroup;
-    QString laterGroups;
+    QString groupAfter;
+    QString groupsAfter;
 };
 
 MemberStatements memberStatements(const PrintRequest& request, const QString& groupColumn)
@@ -86,6 +86,7 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
     const Members members = membersOf(request.option);
     // The same expression as the index of the grouped order (collation and all), or it is not used.
     const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
+    const QString key = QStringLiteral("upper(%1)").arg(group);
     QStringList conditions;
     if (members != Members::One && !request.company.trimmed().isEmpty())
         conditions.append(QStringLiteral("upper(trim(Company)) = upper(trim(:Param1))"));
@@ -102,23 +103,24 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
     // The group's expression, not its name: the server takes no column alias inside an expression.
     statements.rows =
         columnsFor(request.option) +
-        (groupColumn.isEmpty() ? QStringLiteral("'' as GroupName")
-                               : group + QStringLiteral(" as GroupName")) +
+        (groupColumn.isEmpty()
+             ? QStringLiteral("'' as GroupName")
+             : group + QStringLiteral(" as GroupName, ") + key + QStringLiteral(" as GroupKey")) +
         where +
         (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
-                               : QStringLiteral(" order by upper(%1), LastName, Firstname, ID").arg(group));
-    // Grouped rows are counted by their groups alone: the first group before the first page, the others
-    // (a range of the index beyond it) after.
+                               : QStringLiteral(" order by %1, LastName, Firstname, ID").arg(key));
+    // Grouped rows are counted by their groups alone, each a range of the index: the first group after a
+    // key (the first of all after ''), or every group after it.
     if (groupColumn.isEmpty()) {
         statements.count = QStringLiteral("select count(*)") + where;
         return statements;
     }
-    const QString byGroup = QStringLiteral(" group by upper(%1) order by upper(%1)").arg(group);
-    statements.firstGroup = QStringLiteral("select upper(%1), count(*)").arg(group) + where + byGroup +
-                            QStringLiteral(" limit 1");
-    conditions.append(QStringLiteral("upper(%1) > :FirstGroup").arg(group));
-    statements.laterGroups = QStringLiteral("select count(*) from CorMaster where ") +
-                             conditions.join(QStringLiteral(" and ")) + byGroup;
+    conditions.append(QStringLiteral("%1 > :AfterGroup").arg(key));
+    const QString after = QStringLiteral(" from CorMaster where ") + conditions.join(QStringLiteral(" and "));
+    statements.groupAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
+                            QStringLiteral(" group by %1 order by %1 limit 1").arg(key);
+    statements.groupsAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
+                             QStringLiteral(" group by %1 order by %1").arg(key);
     return statements;
 }
 
@@ -165,8 +167,15 @@ BackgroundStatement memberReading(Connection& connection, const PrintRequest& re
     const MemberStatements statements = memberStatements(request, groupColumn);
     Query query(connection, statements.rows);
     bindMembers(query, request);
-    return {connection.databasePath(), statements.rows,        query.bindings(),   statements.count,
-            statements.firstGroup,     statements.laterGroups, memberRowConverter, {}};
+    return {connection.databasePath(),
+            statements.rows,
+            query.bindings(),
+            statements.count,
+            statements.groupAfter,
+            statements.groupsAfter,
+            memberRowConverter,
+            {},
+            groupColumn.isEmpty() ? QString() : QStringLiteral("GroupKey")};
 }
 
 QString companySubtitle(const PrintRequest& request)
@@ -293,6 +302,7 @@ PreparedReport otherTable(Connection& connection, const PrintRequest& request, c
                              {},
                              {},
                              memberRowConverter,
+                             {},
                              {}});
     return prepareReport(layout, source, startedAt, locale);
 }

@@ -16,6 +16,12 @@ namespace {
 // Rows read before the later groups are counted: the first page of a grouped list needs no more.
 constexpr int kRowsBeforeLaterGroups = 256;
 
+std::function<void()>& beforeRowsHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 QList<int> columnsOf(const Query& query, const QStringList& fields)
 {
     QList<int> columns;
@@ -104,46 +110,86 @@ private:
                     count.open();
                     setExpectedRows(count.value(0, 0).toInt());
                 };
-                // The first group's size before the first row, the later groups' once a page of rows is in.
-                bool laterGroups = m_statement.firstGroupSql.isEmpty();
-                QVariant firstGroup;
-                if (!laterGroups) {
-                    Query first(connection, m_statement.firstGroupSql);
-                    first.setBindings(m_statement.bindings);
-                    first.open();
-                    laterGroups = first.recordCount() == 0;
-                    if (!laterGroups)
-                        firstGroup = first.value(0, 0);
-                    addGroupSizes(laterGroups ? std::vector<int>{}
-                                              : std::vector<int>{first.value(0, 1).toInt()},
-                                  laterGroups);
-                    if (laterGroups)
-                        setExpectedRows(0);
-                }
+                // The first group's size before the first row; on the file the later groups' once a page of
+                // rows is in, on a server those of the first page before the rows and the others from them.
+                const bool grouped = !m_statement.groupAfterSql.isEmpty();
+                const bool groupsFromRows =
+                    grouped && connection.isServer() && !m_statement.groupKeyColumn.isEmpty();
+                bool laterGroups = !grouped;
+                int rowsInGroups = 0;
+                int groupsGiven = 0;
+                bool allGroupsGiven = false;
+                QVariant lastGroup = QString();
+                // The next group's size, false when there is none; the last once none is left.
+                const auto countNextGroup = [&] {
+                    Query next(connection, m_statement.groupAfterSql);
+                    next.setBindings(m_statement.bindings);
+                    next.bindText(QStringLiteral("AfterGroup"), lastGroup.toString());
+                    next.open();
+                    if (next.recordCount() == 0) {
+                        addGroupSizes({}, true);
+                        setExpectedRows(rowsInGroups);
+                        laterGroups = true;
+                        allGroupsGiven = true;
+                        return false;
+                    }
+                    lastGroup = next.value(0, 0);
+                    const int size = next.value(0, 1).toInt();
+                    addGroupSizes({size}, false);
+                    rowsInGroups += size;
+                    ++groupsGiven;
+                    return true;
+                };
+                bool moreGroups = grouped && countNextGroup();
+                while (moreGroups && groupsFromRows && rowsInGroups < kRowsBeforeLaterGroups)
+                    moreGroups = countNextGroup();
+                if (groupsFromRows)
+                    laterGroups = true;
                 const auto countLaterGroups = [&] {
                     if (laterGroups)
                         return;
                     laterGroups = true;
-                    Query later(connection, m_statement.laterGroupsSql);
+                    Query later(connection, m_statement.groupsAfterSql);
                     later.setBindings(m_statement.bindings);
-                    later.bindText(QStringLiteral("FirstGroup"), firstGroup.toString());
+                    later.bindText(QStringLiteral("AfterGroup"), lastGroup.toString());
                     later.open();
                     std::vector<int> sizes;
                     sizes.reserve(size_t(later.recordCount()));
                     for (int row = 0; row < later.recordCount(); ++row)
-                        sizes.push_back(later.value(row, 0).toInt());
+                        sizes.push_back(later.value(row, 1).toInt());
                     addGroupSizes(sizes, true);
-                    std::vector<int> all;
-                    groupSizesSoFar(all);
-                    setExpectedRows(std::accumulate(all.begin(), all.end(), 0));
+                    setExpectedRows(std::accumulate(sizes.begin(), sizes.end(), rowsInGroups));
                 };
                 // A server's streamed read holds the connection until its last row: counted first there.
-                const bool countFirst = connection.isServer();
-                if (countFirst) {
+                if (connection.isServer())
                     countRows();
-                    countLaterGroups();
-                }
+                if (const std::function<void()>& hook = beforeRowsHook())
+                    hook();
                 int rowsIn = 0;
+                // The groups counted from the rows: one ends where the next one's first row comes.
+                int rowsRead = 0;
+                int groupsBegun = 0;
+                int groupSize = 0;
+                QVariant groupKey;
+                const auto groupEnded = [&](bool last) {
+                    if (groupsBegun > groupsGiven)
+                        addGroupSizes({groupSize}, last);
+                    else if (last)
+                        addGroupSizes({}, true);
+                };
+                const auto groupRowIn = [&](const QVariant& key) {
+                    if (!groupsFromRows)
+                        return;
+                    ++rowsRead;
+                    if (groupsBegun == 0 || key != groupKey) {
+                        if (groupsBegun > 0 && !allGroupsGiven)
+                            groupEnded(false);
+                        ++groupsBegun;
+                        groupKey = key;
+                        groupSize = 0;
+                    }
+                    ++groupSize;
+                };
                 // After each row, and with `ended` at the end of each statement.
                 const auto rowIn = [&](bool ended) {
                     tell(QString());
@@ -155,12 +201,16 @@ private:
                 if (!m_statement.sql.isEmpty())
                     parts.prepend({m_statement.sql, m_statement.bindings, m_statement.converter});
                 for (const StatementPart& part : parts) {
-                    if (!readPart(connection, part, rowIn))
+                    if (!readPart(connection, part, rowIn, groupRowIn))
                         break;
                     rowIn(true);
                 }
                 if (!m_stop.load())
                     rowIn(true);
+                if (groupsFromRows && !m_stop.load() && !allGroupsGiven) {
+                    groupEnded(true);
+                    setExpectedRows(rowsRead);
+                }
             } catch (...) {
                 connection.rollback();
                 throw;
@@ -179,17 +229,25 @@ private:
 #endif
     }
 
-    // Appends the rows of one statement; false once the reading is to stop.
-    template <typename RowIn> bool readPart(Connection& connection, const StatementPart& part, RowIn& rowIn)
+    // Appends the rows of one statement, telling each row's group key; false once the reading is to stop.
+    template <typename RowIn, typename GroupRowIn>
+    bool readPart(Connection& connection, const StatementPart& part, RowIn& rowIn, GroupRowIn& groupRowIn)
     {
         Query statement(connection, part.sql);
         statement.setBindings(part.bindings);
         RowConverter convert;
+        qsizetype keyColumn = -1;
         QVariantList values(m_fields.size());
         const auto take = [&](const QVariantList& row) {
-            if (!convert)
+            if (!convert) {
                 convert = converterFor(part.converter, statement.fieldNames());
+                const QStringList& names = statement.fieldNames();
+                for (qsizetype i = 0; i < names.size() && !m_statement.groupKeyColumn.isEmpty(); ++i)
+                    if (names.at(i).compare(m_statement.groupKeyColumn, Qt::CaseInsensitive) == 0)
+                        keyColumn = i;
+            }
             if (convert(row, values)) {
+                groupRowIn(keyColumn >= 0 ? row.at(keyColumn) : QVariant());
                 append(values);
                 rowIn(false);
             }
@@ -228,6 +286,11 @@ private:
 
 } // namespace
 
+void setBeforeRowsHook(std::function<void()> hook)
+{
+    beforeRowsHook() = std::move(hook);
+}
+
 std::shared_ptr<const ReportRows> sharedQueryRows(const Query& query, const QStringList& fields)
 {
     return std::make_shared<SharedQueryRows>(query, fields);
@@ -244,5 +307,5 @@ std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& st
 std::shared_ptr<const ReportRows> readQueryInBackground(const Query& query, const QStringList& fields)
 {
     return readInBackground(
-        {query.connection().databasePath(), query.sql(), query.bindings(), {}, {}, {}, {}, {}}, fields);
+        {query.connection().databasePath(), query.sql(), query.bindings(), {}, {}, {}, {}, {}, {}}, fields);
 }

@@ -37,25 +37,33 @@ struct BackgroundStatement
     QString sql;
     QList<std::pair<QString, QVariant>> bindings;
     // Run in the same read transaction, with the same bindings (each may be empty): the number of
-    // rows, once the first row is in; for rows in groups, first the key and the number of rows of the
-    // first group, and once the first rows are in, one row per later group with its number of rows,
-    // in their order (the first group's key bound as FirstGroup).
+    // rows, once the first row is in; for rows in groups, the key and number of rows of the first group
+    // after the key bound as AfterGroup (the first of all after ''), and of every group after it, in
+    // their order.
     QString countSql;
-    QString firstGroupSql;
-    QString laterGroupsSql;
+    QString groupAfterSql;
+    QString groupsAfterSql;
     // Empty: each field is the statement's column of that name.
     ConverterMaker converter;
     // Read after the statement (which may be empty), in turn, in the same read transaction.
     QList<StatementPart> parts;
+    // The statement's column holding each row's group key, as groupAfterSql gives it. On a server the
+    // groups beyond the first page's are counted from the rows as they arrive (a streamed read holds
+    // its connection, and a count of every group reads the whole roll before the first row).
+    QString groupKeyColumn;
 };
 
-// Reads the statement over a connection of its own to the same file, in one read transaction, into
-// compact rows that a report reads as they arrive. Returns once the group sizes asked for are known
-// and the statement has started (its first row is in, or it has none); the number of rows follows
-// the first row. An error of the statements before then is thrown here. The reading stops when the
-// rows are let go.
+// Reads the statement over a connection of its own to the same roll, in one read transaction, into
+// compact rows that a report reads as they arrive. Returns once the first group's size is known (for
+// rows in groups) and the statement has started (its first row is in, or it has none); the number of
+// rows follows the first row. An error of the statements before then is thrown here. The reading
+// stops when the rows are let go.
 std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& statement,
                                                    const QStringList& fields);
+
+// For tests: called on the reading thread once the counts read before the rows are in, before the
+// rows are read; empty for none.
+void setBeforeRowsHook(std::function<void()> hook);
 
 // A closed query's statement (with its bound values) read so; the rows arrive without a count, so a
 // report shows its first pages before the last row is read.

@@ -41,9 +41,11 @@ private:
     {
         const QString db = env.createDatabase();
         if (TestEnvironment::onServer()) {
-            if (!env.server().psql(parseServerLocation(db).database,
-                                   QStringLiteral("drop index CorMasterListByName; drop index "
-                                                  "CorMasterPrintByStatus; drop index DeletionsListByName")))
+            if (!env.server().psql(
+                    parseServerLocation(db).database,
+                    QStringLiteral("drop index CorMasterListByName; drop index "
+                                   "CorMasterPrintByStatusKey; drop index DeletionsListByName; "
+                                   "create index CorMasterPrintByStatus on CorMaster (upper(Status))")))
                 qFatal("the older roll could not be made");
         } else {
             sqlite3* older = nullptr;
@@ -63,13 +65,15 @@ private:
         return db;
     }
 
+    // Every index of the schema, and none it no longer has.
     static bool hasEveryIndex(Connection& connection)
     {
         if (!connection.isServer())
             return MemberListModel::missingIndexes(connection).isEmpty();
         Query present(connection, QStringLiteral("select to_regclass('cormasterlistbyname') is not null and "
-                                                 "to_regclass('cormasterprintbystatus') is not null and "
-                                                 "to_regclass('deletionslistbyname') is not null"));
+                                                 "to_regclass('cormasterprintbystatuskey') is not null and "
+                                                 "to_regclass('deletionslistbyname') is not null and "
+                                                 "to_regclass('cormasterprintbystatus') is null"));
         present.open();
         return present.value(0, 0).toBool();
     }

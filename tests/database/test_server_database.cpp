@@ -183,6 +183,23 @@ private Q_SLOTS:
                                  runServerStatement(db, insert, Bindings{{"Param1", "x"}}, false));
     }
 
+    // upper() folds the letters a to z alone and its result compares byte by byte, as on SQLite.
+    void upperFoldsAndComparesAsSqliteDoes()
+    {
+        QSqlDatabase db = newRoll();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(
+            QStringLiteral("insert into cormaster (lastname) values ('abbot'), ('Abbot'), ('\u00e9mile'), "
+                           "('\u00c9mile'), ('_x'), ('Zimmer')")));
+        const auto grouped = runServerStatement(
+            db,
+            QStringLiteral("select upper(LastName), count(*) from CorMaster where upper(LastName) > :After "
+                           "group by upper(LastName) order by upper(LastName)"),
+            {{QStringLiteral("After"), QStringLiteral("ABBOT")}}, true);
+        QCOMPARE(grouped.values, QVariantList({"ZIMMER", 1, "_X", 1, QStringLiteral("\u00c9MILE"), 1,
+                                               QStringLiteral("\u00e9MILE"), 1}));
+    }
+
     // A calendar date has no time zone: a day whose local midnight does not exist (clocks went forward
     // at midnight) reads back as that day.
     void readsDatesWithoutATimeZone()

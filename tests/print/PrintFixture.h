@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 #include "print/PrintOutputs.h"
 
 #include <QDateTime>
@@ -46,15 +47,28 @@ struct PrintFixture
         connection->open();
     }
 
-    // Returns the new member's ID.
-    int add(const Member& m)
+    // A roll in a SQLite file beside the fixture's own (which is on the server where the suite runs
+    // on one).
+    std::unique_ptr<Connection> fileRoll()
     {
-        Query q(
-            *connection,
-            QStringLiteral("insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
-                           "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
-                           ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
-                           "'M-7')"));
+        const QString file = env->path(QStringLiteral("beside.db"));
+        createDatabaseFile(file);
+        auto roll = std::make_unique<Connection>();
+        roll->setDatabasePath(file);
+        roll->open();
+        return roll;
+    }
+
+    // Returns the new member's ID.
+    int add(const Member& m) { return add(m, *connection); }
+
+    int add(const Member& m, Connection& roll)
+    {
+        Query q(roll, QStringLiteral(
+                          "insert into CorMaster (LastName, Firstname, Address, Town, State, Zip, Company, "
+                          "Status, Cards, DOB, Joined, BenLast, BenFirst, Phone, MemberNumber) values (:L, "
+                          ":F, :A, :T, :S, :Z, :C, :St, :Cards, :D, :J, 'Bloggs', 'Rosa', '(518) 555-0106', "
+                          "'M-7')"));
         q.bindText(QStringLiteral("L"), m.last);
         q.bindText(QStringLiteral("F"), m.first);
         q.bindText(QStringLiteral("A"), m.address);
@@ -86,6 +100,14 @@ struct PrintFixture
     {
         return preparePrintOutput(*connection, request, LabelStockCatalog::installed(), Started,
                                   UnitedStates);
+    }
+
+    static PreparedReport prepare(Connection& roll, PrintOption option)
+    {
+        PrintRequest request;
+        request.option = option;
+        request.startDate = Started.date();
+        return preparePrintOutput(roll, request, LabelStockCatalog::installed(), Started, UnitedStates);
     }
 
     PreparedReport prepare(PrintOption option, const QString& company = QString(), int memberId = 0)

@@ -4,12 +4,14 @@
 #include "PrintFixture.h"
 #include "core/Errors.h"
 #include "print/PrintLayouts.h"
+#include "print/QueryReportRows.h"
 #include "print/SpecialDates.h"
 #include "reports/ReportPainter.h"
 
 #include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,15 @@ const PreparedItem* firstOf(const PreparedReport& report, int page, const QStrin
 {
     const QList<const PreparedItem*> items = report.itemsOf(page, object);
     return items.isEmpty() ? nullptr : items.first();
+}
+
+// Every page's texts, each page's after its number.
+QStringList pagesOf(const PreparedReport& report)
+{
+    QStringList texts;
+    for (int page = 0; page < report.pageCount(); ++page)
+        texts << QStringLiteral("page %1:").arg(page + 1) << report.texts(page);
+    return texts;
 }
 
 QStringList textsOf(const PreparedReport& report, const QString& object)
@@ -337,6 +348,7 @@ private Q_SLOTS:
         const QStringList engine{"Brown, Al", "Carter, Bea", "Dunn, Cy"};
         QTest::newRow("master list") << int(PrintOption::MasterList) << "Engine" << engine;
         QTest::newRow("typed otherwise") << int(PrintOption::MasterList) << "  eNGINE " << engine;
+        QTest::newRow("grouped") << int(PrintOption::ListsByStatus) << "Engine" << engine;
         QTest::newRow("sheet 4") << int(PrintOption::BlankDuesList) << "Sheet 4" << QStringList{"Evans, Di"};
         QTest::newRow("none chosen") << int(PrintOption::DinnerReturns) << ""
                                      << QStringList{"Brown, Al", "Carter, Bea", "Dunn, Cy", "Evans, Di",
@@ -400,6 +412,89 @@ private Q_SLOTS:
         QCOMPARE(page("Hose"), headingPage);
         QCOMPARE(textsOf(report, "GroupCount"),
                  (QStringList{"Members: 22", QStringLiteral("Members: %1").arg(secondGroup)}));
+    }
+
+    void groupedOutputs_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::newRow("by company") << int(PrintOption::MembershipByCompany);
+        QTest::newRow("by status") << int(PrintOption::ListsByStatus);
+    }
+
+    // A server roll groups as the file does (the letters a to z alone folded, keys in byte order, a
+    // blank key as "(none)"), so its pages are the file's, beyond the groups counted before the rows too.
+    void aServerRollPrintsTheFilesGroups_data() { groupedOutputs_data(); }
+
+    void aServerRollPrintsTheFilesGroups()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("compares a server roll with the same roll in a file");
+        QFETCH(int, option);
+        const std::unique_ptr<Connection> file = f->fileRoll();
+        // Company and status: differing in case alone, in accents, blank, and in an order of bytes
+        // that is not the alphabet's.
+        const char* const groups[][2] = {{"Alpha", "Active"},
+                                         {"engine", "active"},
+                                         {"Engine ", "ACTIVE"},
+                                         {"elan", "Emerite"},
+                                         {"\xc3\x89lan", "\xc3\x89m\xc3\xa9rite"},
+                                         {"\xc3\xa9lan", "\xc3\xa9m\xc3\xa9rite"},
+                                         {"", "  "},
+                                         {"_Hose", "Life"},
+                                         {"Zulu", "Retired"}};
+        for (Connection* roll : {f->connection.get(), file.get()}) {
+            roll->startTransaction();
+            for (int i = 0; i < 300; ++i) {
+                PrintFixture::Member m(QStringLiteral("Member%1").arg(i, 3, 10, QLatin1Char('0')), "Ann");
+                m.company = QStringLiteral("Alpha");
+                f->add(m, *roll);
+            }
+            for (const auto& group : groups) {
+                for (const char* last : {"Baker", "baker"}) {
+                    PrintFixture::Member m(QString::fromLatin1(last), "Bo");
+                    m.company = QString::fromUtf8(group[0]);
+                    m.status = QString::fromUtf8(group[1]);
+                    f->add(m, *roll);
+                }
+            }
+            roll->commit();
+        }
+        const PreparedReport onFile = PrintFixture::prepare(*file, PrintOption(option));
+        QVERIFY(textsOf(onFile, "GroupName").size() >= 7);
+        QCOMPARE(pagesOf(PrintFixture::prepare(*f->connection, PrintOption(option))), pagesOf(onFile));
+    }
+
+    // Another desk's change between the reading's first count and its rows shows in neither.
+    void aChangeDuringTheReadingIsInNeitherCountsNorRows_data() { groupedOutputs_data(); }
+
+    void aChangeDuringTheReadingIsInNeitherCountsNorRows()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("on the file the reading's lock keeps another desk's change out until it ends");
+        QFETCH(int, option);
+        f->connection->startTransaction();
+        for (int i = 0; i < 300; ++i) {
+            PrintFixture::Member m(QStringLiteral("Member%1").arg(i, 3, 10, QLatin1Char('0')), "Ann");
+            m.company = i < 290 ? QStringLiteral("Alpha") : QStringLiteral("Hose");
+            m.status = i < 290 ? QStringLiteral("Active") : QStringLiteral("Life");
+            f->add(m);
+        }
+        f->connection->commit();
+        const QStringList before = pagesOf(f->prepare(PrintOption(option)));
+        const QString roll = f->connection->databasePath();
+        setBeforeRowsHook([roll] {
+            Connection desk;
+            desk.setDatabasePath(roll);
+            desk.open();
+            Query(desk, QStringLiteral("insert into CorMaster (LastName, Firstname, Company, Status) values "
+                                       "('Aaron', 'Al', 'Alpha', 'Active'), ('Aaron', 'Bo', 'Hose', 'Life')"))
+                .execute();
+        });
+        const auto noHook = qScopeGuard([] { setBeforeRowsHook({}); });
+        const QStringList during = pagesOf(f->prepare(PrintOption(option)));
+        setBeforeRowsHook({});
+        QCOMPARE(during, before);
+        QVERIFY(pagesOf(f->prepare(PrintOption(option))).contains(QStringLiteral("Aaron, Al")));
     }
 
     void emptyOutputsStillPreview_data()
