@@ -49,7 +49,8 @@ struct BackgroundStatement
     QList<StatementPart> parts;
 };
 
-// Reads the statement over a connection of its own to the same file, in one read transaction, into
+// Reads the statement over a connection of its own to the same roll (on a server roll the session kept
+// between reads, see ReadingSessions.h), in one read transaction, into
 // compact rows that a report reads as they arrive. Returns once the group sizes asked for are known
 // and the statement has started (its first row is in, or it has none); the number of rows follows
 // the first row. An error of the statements before then is thrown here. The reading stops when the
