@@ -139,8 +139,10 @@ public:
             letGoOtherThan(path, gone);
             Session* session = idleSession(path);
             if (!session)
-                session = m_sessions.emplace_back(std::make_unique<Session>(*this, path, false, Session::State::Busy))
-                              .get();
+                session =
+                    m_sessions
+                        .emplace_back(std::make_unique<Session>(*this, path, false, Session::State::Busy))
+                        .get();
             session->give(std::move(read), done);
         }
         return std::make_unique<SessionJob>(std::move(done));
