@@ -22,6 +22,7 @@
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
 #include "database/ServerLocation.h"
+#include "gui/ListBox.h"
 #include "gui/Look.h"
 #include "print/PrintOutputs.h"
 #include "reports/LabelStock.h"
@@ -543,6 +544,35 @@ void registerAll(int iterations)
         configure(registerOperation(name, [order](benchmark::State& state) {
             measure(
                 state, nullptr,
+                [&] {
+                    roll->window->PrepareListBox(QString::fromLatin1(order.clause));
+                    repaintList();
+                },
+                [&] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    baseline().list(order.clause);
+                    const double ms = timer.nsecsElapsed() / 1e6;
+                    baseline().release();
+                    return ms;
+                });
+        }));
+    }
+
+    // The same re-sorts with a new delegate on the list each time: no line of the screen was painted
+    // before, so none has a layout kept from an earlier paint.
+    for (const Order& order : Orders) {
+        const std::string name =
+            std::string("PrepareListBox (") + order.caption + "), first screen, no line painted before";
+        configure(registerOperation(name, [order](benchmark::State& state) {
+            measure(
+                state,
+                [] {
+                    auto* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
+                    QAbstractItemDelegate* old = list->itemDelegate();
+                    setLineHeight(*list, 13);
+                    delete old;
+                },
                 [&] {
                     roll->window->PrepareListBox(QString::fromLatin1(order.clause));
                     repaintList();

@@ -187,11 +187,16 @@ qint64 MemberListModel::readCounts(const std::optional<RollCounts>& known)
                 counts.highestId = std::max<qint64>(counts.highestId, row.id);
             }
         } else {
-            counts = countRoll(m_connection, qobject_cast<QWidget*>(QObject::parent()));
+            QWidget* window = qobject_cast<QWidget*>(QObject::parent());
+            const std::optional<RollCounts> ahead =
+                m_countAhead ? m_countAhead->take(window) : std::optional<RollCounts>();
+            m_countAhead.reset();
+            counts = ahead ? *ahead : countRoll(m_connection, window);
             // Another program changed the roll between the window and the counts: both again.
             if (m_connection.dataVersion() != version && attempt < 3)
                 continue;
         }
+        m_countAhead.reset();
         m_flagged = int(counts.flagged);
         m_highestId = qint32(counts.highestId);
         if (counts.members > 0) {
@@ -202,6 +207,11 @@ qint64 MemberListModel::readCounts(const std::optional<RollCounts>& known)
         }
         return version;
     }
+}
+
+void MemberListModel::useCountAhead(std::unique_ptr<RollCountAhead> count)
+{
+    m_countAhead = std::move(count);
 }
 
 void MemberListModel::listByName()

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
                     FlaggedPrefix prefix = FlaggedPrefix::Shown);
     ~MemberListModel() override;
 
+    // The first list takes its counts from this count begun earlier, when they still hold.
+    void useCountAhead(std::unique_ptr<RollCountAhead> count);
     // Lists the roll in the order of the clause, one of the five orders; no line is left selected.
     void list(const QString& orderClause);
     // Lists the roll by name, keeping the lines when they are what listing again would give.
@@ -148,4 +151,6 @@ private:
     std::optional<RollCounts> m_countsAfterChange;
     // The member about to be changed, as it stood.
     std::optional<Row> m_beforeChange;
+    // The counts begun before the first list, until that list has taken or dropped them.
+    std::unique_ptr<RollCountAhead> m_countAhead;
 };

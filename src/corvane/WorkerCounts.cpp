@@ -25,6 +25,15 @@ QList<qint64> countOn(Connection& connection, const QStringList& statements)
     return values;
 }
 
+QList<qint64> countOnOwnConnection(const QString& path, const QStringList& statements)
+{
+    Connection own;
+    own.setDatabasePath(path);
+    own.open();
+    Query(own, SmallCache).execute();
+    return countOn(own, statements);
+}
+
 // Runs count statements over the roll and gives their first values, in order. On a roll file they
 // run on a thread with a connection of their own and a small page cache, since a count steps through
 // a whole range of an index: the window keeps painting, a busy indicator shows if it takes a while,
@@ -35,13 +44,8 @@ QList<qint64> countOnWorker(Connection& connection, QWidget* parent, const QStri
         return countOn(connection, statements);
     const QString path = connection.databasePath();
     QList<qint64> values;
-    runWithProgress(parent, QStringLiteral("Counting the members ..."), false, [&](WorkProgress&) {
-        Connection own;
-        own.setDatabasePath(path);
-        own.open();
-        Query(own, SmallCache).execute();
-        values = countOn(own, statements);
-    });
+    runWithProgress(parent, QStringLiteral("Counting the members ..."), false,
+                    [&](WorkProgress&) { values = countOnOwnConnection(path, statements); });
     return values;
 }
 
@@ -56,4 +60,47 @@ RollCounts countRoll(Connection& connection, QWidget* parent)
 qint64 countFlagged(Connection& connection, QWidget* parent)
 {
     return countOnWorker(connection, parent, {CountFlagged}).at(0);
+}
+
+RollCountAhead::RollCountAhead(Connection& connection) : m_connection(connection)
+{
+    if (connection.isServer())
+        return;
+    // The state the counts will be taken against, read before the count's own connection reads the roll.
+    m_dataVersion = connection.dataVersion();
+    m_changes = connection.totalChanges();
+    m_counts = std::async(std::launch::async, [path = connection.databasePath()] {
+        const QList<qint64> values = countOnOwnConnection(path, {CountMembers, CountFlagged, HighestId});
+        return RollCounts{values.at(0), values.at(1), values.at(2)};
+    });
+}
+
+RollCountAhead::~RollCountAhead()
+{
+    if (m_counts.valid())
+        m_counts.wait();
+}
+
+bool RollCountAhead::counted() const
+{
+    return !m_counts.valid() || m_counts.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+std::optional<RollCounts> RollCountAhead::take(QWidget* parent)
+{
+    if (!m_counts.valid())
+        return std::nullopt;
+    if (!counted())
+        runWithProgress(parent, QStringLiteral("Counting the members ..."), false,
+                        [this](WorkProgress&) { m_counts.wait(); });
+    std::optional<RollCounts> counts;
+    try {
+        counts = m_counts.get();
+    } catch (...) {
+        // Counted again on the window's request, which reports what fails.
+        return std::nullopt;
+    }
+    if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes)
+        return std::nullopt;
+    return counts;
 }

@@ -6,13 +6,14 @@
 #include "database/Query.h"
 #include "reports/preview/BackgroundWork.h"
 
-bool executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix, QWidget* parent,
-                     const QString& busyText)
+WorkerOutcome executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix,
+                              QWidget* parent, const QString& busyText)
 {
     const QString path = query.connection().databasePath();
     const QString sql = query.sql();
     const auto bindings = query.bindings();
     QString failure;
+    WorkerOutcome outcome = WorkerOutcome::Done;
     runWithProgress(parent, busyText, false, [&](WorkProgress&) {
         try {
             Connection connection;
@@ -21,14 +22,20 @@ bool executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorP
             Query statement(connection, sql);
             statement.setBindings(bindings);
             statement.execute();
+        } catch (const ConnectionLostError& error) {
+            failure = errorText(error);
+            outcome = WorkerOutcome::ServerAway;
+        } catch (const ServerUnreachableError& error) {
+            failure = errorText(error);
+            outcome = WorkerOutcome::ServerAway;
         } catch (const std::exception& error) {
             failure = errorText(error);
+            outcome = WorkerOutcome::Failed;
         }
     });
-    if (failure.isNull())
-        return true;
-    dialogs.plain(errorPrefix + failure);
-    return false;
+    if (outcome != WorkerOutcome::Done)
+        dialogs.plain(errorPrefix + failure);
+    return outcome;
 }
 
 QString firstTextOnWorker(const Query& query, const QString& field, QWidget* parent, const QString& busyText)

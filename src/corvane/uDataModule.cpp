@@ -80,4 +80,7 @@ void TDM::OnCreate()
     prepareRollIndexes(FDConnection, m_dialogs);
     // The first report of a server roll need not wait for a session of its own.
     openReadingSessionAhead(FDConnection.databasePath());
+
+    // A large roll takes a while to count; the count runs while the main window is built.
+    rollCountAhead = std::make_unique<RollCountAhead>(FDConnection);
 }

@@ -2,6 +2,7 @@
 
 #include "core/uLib.h"
 #include "corvane/EmbeddedReport.h"
+#include "corvane/WorkerCounts.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/QueryModel.h"
@@ -9,6 +10,8 @@
 
 #include <QIcon>
 #include <QList>
+
+#include <memory>
 
 class Dialogs;
 
@@ -24,8 +27,9 @@ public:
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    // Reads the four paths, points the connection at the database and opens the tables. An error
-    // ends it at the failing step and goes to the caller.
+    // Reads the four paths, points the connection at the database and opens the tables, and starts
+    // counting the roll for the member list while the main window is built. An error ends it at the
+    // failing step and goes to the caller.
     void OnCreate();
 
     Connection FDConnection;
@@ -54,6 +58,9 @@ public:
     QString skin;
     QList<QIcon> ImageList;
     QList<QIcon> SmallImageLIst;
+
+    // The counts of the roll begun by OnCreate, for the main window's first list to take.
+    std::unique_ptr<RollCountAhead> rollCountAhead;
 
 private:
     Dialogs& m_dialogs;

@@ -147,6 +147,7 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     setFixedSize(size());
 
     m_members = new MemberListModel(DM.FDConnection, DM.FDGetMembers, this);
+    m_members->useCountAhead(std::move(DM.rollCountAhead));
     ui->LBMembers->setModel(m_members);
 
     applyFonts();
@@ -776,11 +777,14 @@ void TfrmMainForm::BtnAllNamesClick()
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), true);
-    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
+    // A refused statement leaves the next to do its part; a server away would only refuse it again.
+    if (executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy) == WorkerOutcome::ServerAway)
+        return;
     update.setSql(ClearStarredCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
     update.bindText(QStringLiteral("Param2"), QStringLiteral("****"));
-    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy);
+    if (executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, busy) == WorkerOutcome::ServerAway)
+        return;
     PrepareListBox(NameOrder);
 }
 
@@ -789,7 +793,9 @@ void TfrmMainForm::BtnCancelNamesClick()
     Query& update = DM.FDActionQuery;
     update.setSql(SetAllCards);
     update.bindBoolean(QStringLiteral("Param1"), false);
-    executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this, QStringLiteral("Cancelling all names..."));
+    if (executeOnWorker(update, m_dialogs, NameCheckErrorPrefix, this,
+                        QStringLiteral("Cancelling all names...")) == WorkerOutcome::ServerAway)
+        return;
     PrepareListBox(NameOrder);
 }
 

@@ -79,6 +79,7 @@ void Connection::open()
         }
         m_serverStatements.setRollCounts(state.counts);
         m_lost = false;
+        m_serverOpened = true;
         return;
     }
     if (m_server) {
@@ -97,8 +98,17 @@ void Connection::open()
 
 void Connection::reopenIfLost()
 {
-    if (m_lost && !isOpen())
-        open();
+    if (isOpen() || !(m_lost || m_serverOpened))
+        return;
+    // A transaction went with the session: the rest of its change must not go on in a new one.
+    const bool transactionLost = m_inTransaction;
+    const bool changeLost = m_transactionUse == TransactionUse::Writing || m_changesUnderWay > 0;
+    // The session's prepared statements went with it, and belong to the driver that open() replaces.
+    close();
+    m_lost = true;
+    if (transactionLost)
+        throw lostError(changeLost);
+    open();
 }
 
 void Connection::checkServerConnection(const QString& failure, bool statementWrites)
@@ -128,13 +138,18 @@ void Connection::checkServerConnection(const QString& failure, bool statementWri
     m_lost = true;
     // A step that only read leaves nothing unsaved; a step of a change loses the whole change.
     const bool changeLost = statementWrites || use == TransactionUse::Writing || m_changesUnderWay > 0;
+    throw lostError(changeLost);
+}
+
+ConnectionLostError Connection::lostError(bool changeLost) const
+{
     const QString whatHappened =
         changeLost ? QStringLiteral("The last change was not saved; what you typed is still here.")
                    : QStringLiteral("The roll could not be read; nothing was changed.");
-    throw ConnectionLostError(QStringLiteral("The connection to the %1 was lost: the server was stopped or "
-                                             "restarted, or the network is down. %2 Try again: the next "
-                                             "step connects again.")
-                                  .arg(describeServerLocation(parseServerLocation(m_path)), whatHappened));
+    return ConnectionLostError(QStringLiteral("The connection to the %1 was lost: the server was stopped or "
+                                              "restarted, or the network is down. %2 Try again: the next "
+                                              "step connects again.")
+                                   .arg(describeServerLocation(parseServerLocation(m_path)), whatHappened));
 }
 
 void Connection::openFile()
@@ -202,6 +217,7 @@ DatabaseNotOpenError Connection::notOpenError() const
 void Connection::close()
 {
     m_openFailure.clear();
+    m_serverOpened = false;
     // The prepared statements end with the session.
     m_serverStatements.clear();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);

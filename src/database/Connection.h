@@ -53,7 +53,9 @@ public:
     void open();
     void close();
     bool isOpen() const;
-    // Opens the connection again when it was lost to the server; nothing otherwise.
+    // Opens the connection again when it was lost to the server (found so by a statement, or closed
+    // by the driver itself when the server went away); nothing otherwise. Inside a transaction, raises
+    // ConnectionLostError instead: the rest of the change must not be made outside it.
     void reopenIfLost();
     // After a failed statement on a server roll (failure: the server's or driver's words): when the
     // connection itself is gone, closes it and raises ConnectionLostError; otherwise returns, and the
@@ -118,6 +120,8 @@ public:
 
 private:
     void openFile();
+    // The error of a connection lost to the server, telling a change not saved or only a reading lost.
+    ConnectionLostError lostError(bool changeLost) const;
     void checkServerConnection(const QString& failure, bool statementWrites, TransactionUse use);
     qint64 serverDataVersion() const;
     static int waitForLock(void* connection, int attempts);
@@ -129,6 +133,8 @@ private:
     int m_changesUnderWay = 0;
     bool m_server = false;
     bool m_lost = false;
+    // A server roll opened here and not closed since: when the driver finds it gone, it was lost.
+    bool m_serverOpened = false;
     PasswordPrompt m_passwordPrompt;
     RollCompletion m_rollCompletion;
     mutable qint64 m_serverLooks = 0;

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 // Outside the unnamed namespace: the resource's initialiser is declared where this is.
 static QString resourceText(const QString& name)
 {
@@ -33,6 +35,24 @@ QString errorOf(const QSqlError& error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.driverText().trimmed() : text;
+}
+
+// libpq's words when no server answered at the address: stopped, starting or stopping, a name the
+// network does not know, or the network itself down.
+bool serverUnreachable(const QString& reason)
+{
+    static const char* const words[] = {"Is the server running",
+                                        "could not connect to server",
+                                        "Connection refused",
+                                        "could not translate host",
+                                        "timeout expired",
+                                        "Network is unreachable",
+                                        "No route to host",
+                                        "the database system is shutting down",
+                                        "the database system is starting up"};
+    return std::any_of(std::begin(words), std::end(words), [&reason](const char* text) {
+        return reason.contains(QLatin1String(text), Qt::CaseInsensitive);
+    });
 }
 
 bool wantsPassword(const QSqlError& error)
@@ -155,19 +175,26 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
                             .join(u'\n');
     static QMutex given;
     static QHash<QString, QString> passwords;
+    // The connection object keeps no password once it is open: a connection made again asks the store.
+    QString tried;
+    const auto openWith = [&db, &tried](const QString& password) {
+        tried = password;
+        db.setPassword(password);
+        const bool opened = db.open();
+        db.setPassword(QString());
+        return opened;
+    };
     if (wantsPassword(db.lastError())) {
         const QMutexLocker lock(&given);
         if (const auto known = passwords.constFind(key); known != passwords.cend()) {
-            db.setPassword(*known);
-            if (db.open())
+            if (openWith(*known))
                 return inUtc();
             passwords.remove(key);
         }
     }
     if (prompt && wantsPassword(db.lastError())) {
         while (const std::optional<QString> password = prompt(location)) {
-            db.setPassword(*password);
-            if (db.open()) {
+            if (openWith(*password)) {
                 const QMutexLocker lock(&given);
                 passwords.insert(key, *password);
                 return inUtc();
@@ -176,7 +203,16 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
                 break;
         }
     }
-    const QString reason = errorOf(db.lastError());
+    QString reason = errorOf(db.lastError());
+    // Should the driver ever repeat the password it was given, the message does not.
+    if (!tried.isEmpty())
+        reason.replace(tried, QStringLiteral("(password)"));
+    if (serverUnreachable(reason))
+        throw ServerUnreachableError(
+            QStringLiteral("The server of the %1 could not be reached: it is stopped or "
+                           "restarting, or the network is down. Nothing was changed. Try "
+                           "again once the server is back.")
+                .arg(describeServerLocation(location)));
     throw DatabaseError(
         QStringLiteral("Cannot open the %1: %2").arg(describeServerLocation(location), reason));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Errors.h"
 #include "database/ServerLocation.h"
 
 #include <QSqlDatabase>
@@ -7,6 +8,12 @@
 
 #include <functional>
 #include <optional>
+
+// No server answered at the roll's address (stopped, restarting, the network down): nothing was done.
+class ServerUnreachableError : public DatabaseError
+{
+    using DatabaseError::DatabaseError;
+};
 
 // Asked for the password when the server wants one and the user's password file has none for it;
 // nullopt means the user cancelled.

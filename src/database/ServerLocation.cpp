@@ -35,7 +35,43 @@ QString passwordAdvice()
                           "Corvane asks for it.");
 }
 
+// The text between "://" and the last "@": the user name and, when a colon follows it, a password,
+// whatever characters a mistyped password holds.
+QString userPartOf(const QString& text)
+{
+    const qsizetype start = text.indexOf(QLatin1String("://"));
+    const qsizetype at = text.lastIndexOf(u'@');
+    return start < 0 || at < start + 3 ? QString() : text.mid(start + 3, at - start - 3);
+}
+
 } // namespace
+
+QString shownServerAddress(const QString& uri)
+{
+    if (!isServerLocation(uri))
+        return uri;
+    QString text = uri.trimmed();
+    const qsizetype authority = text.indexOf(QLatin1String("://")) + 3;
+    if (authority < 3)
+        return text;
+    const QString userPart = userPartOf(text);
+    if (userPart.contains(u':'))
+        text = text.left(authority) + userPart.section(u':', 0, 0) + text.mid(authority + userPart.size());
+    // A password among the settings after "?" is left out with all that follows it (its value may
+    // hold an "&").
+    const qsizetype query = text.indexOf(u'?', authority);
+    if (query < 0)
+        return text;
+    QStringList settings = text.mid(query + 1).split(u'&');
+    for (qsizetype i = 0; i < settings.size(); ++i) {
+        const QString key = QUrl::fromPercentEncoding(settings.at(i).section(u'=', 0, 0).toUtf8());
+        if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+            settings.resize(i);
+            break;
+        }
+    }
+    return settings.isEmpty() ? text.left(query) : text.left(query + 1) + settings.join(u'&');
+}
 
 bool isServerLocation(const QString& dataPath)
 {
@@ -48,7 +84,7 @@ ServerLocation parseServerLocation(const QString& uri)
 {
     const QString text = uri.trimmed();
     if (!isServerLocation(text))
-        refuse(uri, QStringLiteral("it does not start with postgresql://."));
+        refuse(shownServerAddress(uri), QStringLiteral("it does not start with postgresql://."));
     // A socket folder may be written percent-encoded as the host, postgresql://%2Ftmp%2Fpg/roll,
     // which QUrl refuses as a host name: take it out before QUrl reads the rest.
     QString rest = text;
@@ -67,8 +103,14 @@ ServerLocation parseServerLocation(const QString& uri)
     }
 
     const QUrl url(rest, QUrl::StrictMode);
-    if (!url.isValid())
-        refuse(uri, url.errorString());
+    if (!url.isValid()) {
+        // QUrl's own text repeats the whole address, password and all: only its first clause is told,
+        // and a user part with a colon is taken for a password however the rest was mistyped.
+        if (userPartOf(text).contains(u':'))
+            refuse(shownServerAddress(text), passwordAdvice());
+        refuse(shownServerAddress(text),
+               url.errorString().section(QLatin1String("; source was"), 0, 0) + u'.');
+    }
     // The address shown in a message never carries a password along, in the user part or the query.
     const QString shown = url.toString(QUrl::RemovePassword | QUrl::RemoveQuery);
     if (!url.password(QUrl::FullyDecoded).isEmpty())

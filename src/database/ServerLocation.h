@@ -26,3 +26,7 @@ bool isServerLocation(const QString& dataPath);
 // a password raises DatabaseError with a sentence that says what is wrong; passwords belong in the
 // user's password file, never in the settings.
 ServerLocation parseServerLocation(const QString& uri);
+
+// The address as a message may show it: the user name without a password, and the settings after "?"
+// without one, even of an address that cannot be read. A file's path is given back as it is.
+QString shownServerAddress(const QString& uri);

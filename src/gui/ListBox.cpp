@@ -1,28 +1,12 @@
 #include "gui/ListBox.h"
 
-#include <QStyledItemDelegate>
-
-namespace {
-
-class FixedHeightDelegate : public QStyledItemDelegate
-{
-public:
-    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_height);
-    }
-
-private:
-    int m_height;
-};
-
-} // namespace
+#include "gui/LineDelegate.h"
 
 void setLineHeight(QAbstractItemView& view, int pixels)
 {
-    view.setItemDelegate(new FixedHeightDelegate(pixels, &view));
+    auto* delegate = new LineDelegate(pixels, &view);
+    delegate->watch(&view);
+    view.setItemDelegate(delegate);
 }
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent)

@@ -20,5 +20,6 @@ protected:
 
 class QAbstractItemView;
 
-// Gives every line of the view the same height in pixels, whatever its font would ask for.
+// Gives every line of the view the same height in pixels, whatever its font would ask for, through a
+// LineDelegate, which keeps the layouts of the lines' texts.
 void setLineHeight(QAbstractItemView& view, int pixels);

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/uLib.h"
 #include "database/Connection.h"
+#include "database/ServerLocation.h"
 #include "database/TerminalPassword.h"
 #include "print/LabelSettings.h"
 #include "print/PrintOutputs.h"
@@ -212,8 +213,8 @@ int main(int argc, char* argv[])
         try {
             connection.open();
         } catch (const CorvaneError& error) {
-            const int status =
-                fail(QStringLiteral("Cannot open the database %1: %2").arg(dataPath, error.message()));
+            const int status = fail(QStringLiteral("Cannot open the database %1: %2")
+                                        .arg(shownServerAddress(dataPath), error.message()));
             if (const QString advice = passwords.advice(); !advice.isEmpty())
                 fail(advice);
             return status;

@@ -102,10 +102,10 @@ SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address,
     RegistryStore& store = RegistryStore::user();
     const std::optional<QString> before = textOf(store.value(CorvaneKey, QStringLiteral("DataPath")));
     store.setString(CorvaneKey, QStringLiteral("DataPath"), result.databasePath);
-    result.actions.append(
-        before && !before->isEmpty()
-            ? QStringLiteral("Set DataPath to %1 (it was %2)").arg(result.databasePath, *before)
-            : QStringLiteral("Set DataPath to %1").arg(result.databasePath));
+    result.actions.append(before && !before->isEmpty()
+                              ? QStringLiteral("Set DataPath to %1 (it was %2)")
+                                    .arg(result.databasePath, shownServerAddress(*before))
+                              : QStringLiteral("Set DataPath to %1").arg(result.databasePath));
     return result;
 }
 

@@ -145,7 +145,8 @@ void TfrmMain::OnActivate()
 
 void TfrmMain::OnCreate()
 {
-    ui->edtDataPath->setText(GetDBPath());
+    // A password written into the settings by hand is not shown, nor written back by "Update Path".
+    ui->edtDataPath->setText(shownServerAddress(GetDBPath()));
     ui->edtReportPath->setText(GetReports());
     ui->edtBackups->setText(GetBackups());
 }
@@ -187,6 +188,16 @@ bool TfrmMain::WritePath(const QString& RegKey, const QString& StringKey, const 
 
 void TfrmMain::BtnUpdateClick()
 {
+    // A server's address that the programs could not use, one that holds a password above all, is not
+    // written: nothing is, until it is put right.
+    if (const QString path = ui->edtDataPath->text(); isServerLocation(path)) {
+        try {
+            parseServerLocation(path);
+        } catch (const DatabaseError& error) {
+            m_dialogs.information(error.message() + QStringLiteral(" Nothing was saved."));
+            return;
+        }
+    }
     WritePath(CorvaneKey, QStringLiteral("DataPath"), ui->edtDataPath->text());
     WritePath(CorvaneKey, QStringLiteral("Reports"), ui->edtReportPath->text());
     WritePath(CorvaneKey, QStringLiteral("Backups"), ui->edtBackups->text());
@@ -269,7 +280,7 @@ void TfrmMain::BtnBackupDatabaseClick()
 
 void TfrmMain::backupServerRollOf(const QString& address)
 {
-    m_dialogs.information(QStringLiteral("You wish to copy this database : ") + address);
+    m_dialogs.information(QStringLiteral("You wish to copy this database : ") + shownServerAddress(address));
     FileDialogRequest targetRequest;
     targetRequest.title = QStringLiteral("Save Database");
     targetRequest.initialFolder = ui->edtBackups->text();

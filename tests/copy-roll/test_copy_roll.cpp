@@ -331,6 +331,35 @@ private Q_SLOTS:
         QCOMPARE(runProgram({original, original}).status, 2);
     }
 
+    // An address that holds a password is refused on either side, however the password breaks the
+    // address, and the refusal says where passwords go without repeating it.
+    void anAddressWithAPasswordIsRefusedUnrepeated_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("asTarget");
+        QTest::newRow("source") << "postgresql://clerk:secret@db/roll" << false;
+        QTest::newRow("target, with a blank") << "postgresql://clerk:secret word@db/roll" << true;
+        QTest::newRow("target, with an at sign") << "postgresql://clerk:secret@2@db/roll" << true;
+    }
+
+    void anAddressWithAPasswordIsRefusedUnrepeated()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, asTarget);
+        TestEnvironment env;
+        const QString file = env.path(QStringLiteral("roll.db"));
+        if (asTarget) {
+            createDatabaseFile(file);
+            fill(file);
+        }
+        const ProgramRun run = asTarget ? runProgram({file, address}) : runProgram({address, file});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.contains(QStringLiteral("Passwords never go")) &&
+                     !run.errors.contains(QStringLiteral("secret")),
+                 qPrintable(run.errors));
+        QCOMPARE(QFile::exists(file), asTarget);
+    }
+
     // Servers that ask for passwords the password file lacks: at a terminal each side's user is asked
     // once and the answer never shows; without a terminal nothing is asked, and the message says where
     // passwords go.

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStringListModel>
 
+#include <functional>
+
 namespace {
 
 const QString NameOrder = QStringLiteral("order by lastname,firstname");
@@ -561,6 +563,42 @@ private Q_SLOTS:
                                        "CorMasterListCount", "CorMasterListFlagged",
                                        "CorMasterPrintAnniversaries", "CorMasterPrintBirthdays",
                                        "CorMasterPrintByCompany", "CorMasterPrintByStatus", "OwnZip"}));
+    }
+
+    void theRollCountedWhileTheWindowIsBuiltNeverShowsAnOlderCount_data()
+    {
+        QTest::addColumn<std::function<void(Roll&)>>("change");
+        QTest::newRow("another desk adds a flagged member") << std::function<void(Roll&)>([](Roll& roll) {
+            roll.addMember({{QStringLiteral("LastName"), "Abe"}, {QStringLiteral("Cards"), true}});
+        });
+        QTest::newRow("another desk clears every flag") << std::function<void(Roll&)>([](Roll& roll) {
+            roll.execute(QStringLiteral("update CorMaster set Cards = :no"), {{QStringLiteral("no"), false}});
+        });
+        QTest::newRow("the program's connection removes a member") << std::function<void(Roll&)>(
+            [](Roll& roll) {
+                Query removal(roll.dm->FDConnection, QStringLiteral("delete from CorMaster where ID = :id"));
+                removal.bindInteger(QStringLiteral("id"), 5);
+                removal.execute();
+            });
+    }
+
+    // The data module begins counting the roll before the main window is built; a change landing after
+    // that count and before the window's first list is in the list and the card count.
+    void theRollCountedWhileTheWindowIsBuiltNeverShowsAnOlderCount()
+    {
+        QFETCH(std::function<void(Roll&)>, change);
+        Roll roll;
+        addCrowd(roll, 100);
+        roll.dm = std::make_unique<TDM>(roll.dialogs);
+        roll.dm->OnCreate();
+        QVERIFY(roll.dm->rollCountAhead);
+        QTRY_VERIFY(roll.dm->rollCountAhead->counted());
+        change(roll);
+        roll.window = std::make_unique<TfrmMainForm>(*roll.dm, roll.dialogs);
+        roll.window->OnCreate();
+        const auto [lines, flagged] = fullListing(roll, NameOrder);
+        QCOMPARE(roll.lines(), lines);
+        QCOMPARE(roll.box("edtCardCount")->text(), flagged);
     }
 
     void aChangeByAnotherProgramMeansListingAgain()

@@ -3,23 +3,34 @@
 
 #include "PgTestServer.h"
 #include "core/RegistryStore.h"
+#include "corvane/uNonMembers.h"
+#include "corvane/uPrintReports.h"
 #include "test_mainform_fixture.h"
 
 #include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSqlQuery>
 
 namespace {
 
 const QString PasswordLogin = QStringLiteral("desk");
 const QString Password = QStringLiteral("s3cret-word");
 
-// The town stored for the member, read at the fixture's own desk, which a restart cut off as well.
-QString storedTown(Roll& roll, int id)
+// A read at the fixture's own desk, which a restart cut off as well.
+template <typename Read> auto readAgainIfLost(Read read)
 {
     try {
-        return roll.member(id).value("Town").toString();
+        return read();
     } catch (const ConnectionLostError&) {
-        return roll.member(id).value("Town").toString();
+        return read();
     }
+}
+
+// The town stored for the member, read at the fixture's own desk.
+QString storedTown(Roll& roll, int id)
+{
+    return readAgainIfLost([&] { return roll.member(id).value("Town").toString(); });
 }
 
 } // namespace
@@ -90,6 +101,60 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(Password), qPrintable(text));
     }
 
+    // The typed password stays in the program's memory only, not in the open connection; a connection
+    // the server dropped is made again with it, without asking again.
+    void aDroppedConnectionIsMadeAgainWithTheTypedPassword()
+    {
+        Roll roll;
+        const int id = roll.addMember({{"LastName", "Hale"}, {"Town", "Ostrin"}});
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", roll.env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        roll.env.writeSettings(
+            QString(roll.databasePath)
+                .replace(QStringLiteral("user=corvane"), QStringLiteral("user=") + PasswordLogin));
+        roll.dialogs.setNextPassword(Password);
+        roll.start();
+        QCOMPARE(roll.dm->FDConnection.database().password(), QString());
+
+        roll.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                    "where datname = current_database() and pid <> pg_backend_pid()"));
+        roll.pick(id);
+        QCOMPARE(roll.dialogs.transcript.size(), 1);
+        roll.pick(id);
+        QCOMPARE(roll.dialogs.transcript.size(), 1);
+        QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
+        QCOMPARE(roll.dialogs.passwordQuestions.size(), 1);
+        QCOMPARE(roll.dm->FDConnection.database().password(), QString());
+    }
+
+    // The driver found the session gone inside a transaction, without a statement of the connection's
+    // telling it: the next statement does not carry on outside the transaction in a new session but
+    // says the change was lost, and the one after connects again.
+    void aSessionGoneInsideATransactionLosesTheWholeChange()
+    {
+        Roll roll;
+        Connection desk(QStringLiteral("desk"));
+        desk.setDatabasePath(roll.databasePath);
+        desk.open();
+        const auto insert = [&desk](const char* name) {
+            Query add(desk, QStringLiteral("insert into NonMembers (last) values (:last)"));
+            add.bindText(QStringLiteral("last"), QLatin1String(name));
+            add.execute();
+        };
+        desk.startTransaction();
+        insert("First");
+        roll.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                    "where datname = current_database() and pid <> pg_backend_pid()"));
+        QSqlQuery probe(desk.database());
+        QVERIFY(!probe.exec(QStringLiteral("select 1")));
+        QVERIFY_THROWS_EXCEPTION(ConnectionLostError, insert("Second"));
+        desk.rollback();
+        insert("Third");
+        QCOMPARE(roll.rows(QStringLiteral("select last from NonMembers")),
+                 (QList<QVariantMap>{{{QStringLiteral("last"), QStringLiteral("Third")}}}));
+    }
+
     // The server ends the program's session, or restarts, while a change is being typed: the save
     // says so in plain words and keeps the typing, and the next save connects again and stores it.
     void aSaveAfterTheConnectionWasLost_data()
@@ -149,6 +214,97 @@ private Q_SLOTS:
         roll.pick(id);
         QCOMPARE(roll.dialogs.transcript.size(), 1);
         QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
+    }
+
+    // The server stopped while the windows are open: each step a volunteer takes says plainly that the
+    // server could not be reached and that nothing was changed, as often as it is tried, keeping what
+    // was typed; once the server is back, the same step does its work.
+    void eachStepWhileTheServerIsDown_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"save a member", "delete a member", "check all names", "add a non-member",
+                                 "duplicates", "print"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+
+    void eachStepWhileTheServerIsDown()
+    {
+        QFETCH(QString, step);
+        Roll roll;
+        const int id = roll.addMember({{"LastName", "Hale"}, {"Town", "Ostrin"}, {"Certificate", 5}});
+        roll.start();
+        TfrmNonMembers nonMembers(*roll.dm, roll.dialogs);
+        nonMembers.oncreate();
+        TfrmPrintReports printing(*roll.dm, roll.dialogs);
+        printing.OnCreate();
+        printing.findChild<QGroupBox*>(QStringLiteral("RadioGroup1"))
+            ->findChildren<QRadioButton*>()
+            .first()
+            ->setChecked(true);
+        auto* nonMemberName = nonMembers.findChild<QLineEdit*>(QStringLiteral("sedtLastName"));
+        if (step == u"save a member" || step == u"delete a member") {
+            roll.pick(id);
+            roll.type("sEdtTown", QStringLiteral("Newtown"));
+            roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        }
+        nonMemberName->setText(QStringLiteral("Quinn"));
+        const auto act = [&] {
+            roll.dialogs.clear();
+            if (step == u"save a member")
+                roll.click("BtnSave");
+            else if (step == u"delete a member") {
+                roll.dialogs.setNextAnswer(BoxButton::Yes);
+                roll.click("BtnDelete");
+            } else if (step == u"check all names")
+                roll.click("BtnAllNames");
+            else if (step == u"add a non-member")
+                nonMembers.findChild<QAbstractButton*>(QStringLiteral("BtnSave"))->click();
+            else if (step == u"duplicates")
+                roll.click("BtnDuplicates");
+            else
+                printing.findChild<QAbstractButton*>(QStringLiteral("BtnPrint"))->click();
+            // The confirmation of a deletion is no answer of the server's.
+            if (step == u"delete a member" && !roll.dialogs.transcript.isEmpty())
+                roll.dialogs.transcript.removeFirst();
+        };
+
+        QVERIFY(TestEnvironment::server().stop());
+        auto resume = qScopeGuard([] { TestEnvironment::server().resume(); });
+        // The first try finds the connection gone, the second the server still away.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            act();
+            const QString said = roll.dialogs.transcript.join(u'|');
+            QVERIFY2(roll.dialogs.transcript.size() == 1 &&
+                         (said.contains(QLatin1String("could not be reached")) ||
+                          said.contains(QLatin1String("was lost"))) &&
+                         (said.contains(QLatin1String("nothing was changed"), Qt::CaseInsensitive) ||
+                          said.contains(QLatin1String("not saved"))),
+                     qPrintable(QStringLiteral("try %1: %2").arg(attempt + 1).arg(said)));
+            QVERIFY(roll.dialogs.reports.isEmpty());
+            if (step == u"save a member" || step == u"delete a member") {
+                QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Newtown"));
+                QCOMPARE(roll.box("sDeleteReason")->text(), QStringLiteral("Moved away"));
+            }
+            QCOMPARE(nonMemberName->text(), QStringLiteral("Quinn"));
+        }
+        resume.dismiss();
+        QVERIFY(TestEnvironment::server().resume());
+
+        act();
+        QVERIFY2(roll.dialogs.transcript.isEmpty(), qPrintable(roll.dialogs.transcript.join(u'|')));
+        const auto count = [&roll](const char* rows) {
+            return readAgainIfLost([&] { return roll.count(QLatin1String(rows)); });
+        };
+        if (step == u"save a member")
+            QCOMPARE(storedTown(roll, id), QStringLiteral("Newtown"));
+        else if (step == u"delete a member")
+            QCOMPARE((std::pair{count("Deletions"), count("CorMaster")}), (std::pair{1, 0}));
+        else if (step == u"check all names")
+            QCOMPARE(count("CorMaster where Cards <> 0"), 1);
+        else if (step == u"add a non-member")
+            QCOMPARE(count("NonMembers"), 1);
+        else
+            QCOMPARE(roll.dialogs.reports.size(), 1);
     }
 };
 

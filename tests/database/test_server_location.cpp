@@ -88,6 +88,17 @@ private Q_SLOTS:
                                                    << "Passwords never go";
         QTest::newRow("password parameter") << "postgresql://db/roll?password=secret"
                                             << "Passwords never go";
+        // A password the address cannot hold as typed: QUrl's reason would repeat the whole address.
+        QTest::newRow("password with a blank") << "postgresql://ann:secret word@db/roll"
+                                               << "Passwords never go";
+        QTest::newRow("password with an at sign") << "postgresql://ann:secret@2@db/roll"
+                                                  << "Passwords never go";
+        QTest::newRow("password with a slash") << "postgresql://ann:secret/2@db/roll"
+                                               << "Passwords never go";
+        QTest::newRow("password with a question mark") << "postgresql://ann:secret?2@db/roll"
+                                                       << "Passwords never go";
+        QTest::newRow("unreadable host, password parameter") << "postgresql://d b/roll?password=secret"
+                                                             << "Invalid hostname";
         QTest::newRow("no database") << "postgresql://db"
                                      << "names no database";
         QTest::newRow("port out of range") << "postgresql://db/roll?port=70000"
@@ -110,6 +121,30 @@ private Q_SLOTS:
             QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
             QVERIFY2(!error.message().contains(QLatin1String("secret")), "the message repeats the password");
         }
+    }
+
+    // What a message may show of an address: everything but a password, however it was written.
+    void showsAnAddressWithoutItsPassword_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none to hide") << "postgresql://ann@db/roll?host=/tmp&sslmode=require"
+                                      << "postgresql://ann@db/roll?host=/tmp&sslmode=require";
+        QTest::newRow("in the user part") << "postgresql://ann:secret@db/roll"
+                                          << "postgresql://ann@db/roll";
+        QTest::newRow("holding an at sign and a slash") << "postgresql://ann:se@cr/et@db/roll"
+                                                        << "postgresql://ann@db/roll";
+        QTest::newRow("parameter holding an ampersand")
+            << "postgresql://db/roll?sslmode=require&password=se&cret"
+            << "postgresql://db/roll?sslmode=require";
+        QTest::newRow("a file") << "/srv/roll:secret@x.db"
+                                << "/srv/roll:secret@x.db";
+    }
+
+    void showsAnAddressWithoutItsPassword()
+    {
+        QFETCH(QString, uri);
+        QTEST(shownServerAddress(uri), "shown");
     }
 };
 

@@ -142,6 +142,26 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(env.path("out.pdf")).size() > 0);
     }
 
+    // An address written into the settings by hand with a password: the run fails saying where
+    // passwords go, and no line repeats it.
+    void aPasswordInTheSettingsIsNeverRepeated_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("readable") << "postgresql://clerk:secret@db/roll";
+        QTest::newRow("with a blank") << "postgresql://clerk:secret word@db/roll";
+    }
+
+    void aPasswordInTheSettingsIsNeverRepeated()
+    {
+        QFETCH(QString, address);
+        TestEnvironment env;
+        env.writeSettings(address);
+        const Run result = run({"master", "-o", env.path("out.pdf")});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains("Passwords never go") && !result.errors.contains("secret"),
+                 qPrintable(result.errors));
+    }
+
     void listNamesEveryOption()
     {
         const Run result = run({"--list"});

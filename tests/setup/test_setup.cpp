@@ -247,6 +247,20 @@ private Q_SLOTS:
         QCOMPARE(kept.trimmed(), QStringLiteral("row"));
     }
 
+    // The address a server roll replaces is told without the password someone wrote into it.
+    void theReplacedAddressIsToldWithoutItsPassword()
+    {
+        CORVANE_REQUIRE_PG_SERVER(server);
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("postgresql://clerk:secret@db/old"));
+        const QString address = server.createDatabase(QStringLiteral("setup%1").arg(++serverDatabases));
+        const CommandRun run = runCommand({QStringLiteral("--database"), address});
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(run.output.contains(QStringLiteral("it was postgresql://clerk@db/old")) &&
+                     !run.output.contains(QStringLiteral("secret")),
+                 qPrintable(run.output));
+    }
+
     void anAddressThatCannotBeUsedIsAUsageError_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -254,6 +268,8 @@ private Q_SLOTS:
         QTest::newRow("a file") << QStringList{"--database", "/srv/roll.db"} << "postgresql://";
         QTest::newRow("a password") << QStringList{"--database", "postgresql://clerk:secret@db/roll"}
                                     << ".pgpass";
+        QTest::newRow("a password the address cannot hold")
+            << QStringList{"--database", "postgresql://clerk:secret/2@db/roll"} << ".pgpass";
         QTest::newRow("no address") << QStringList{"--database"} << "Usage";
         QTest::newRow("two addresses")
             << QStringList{"--database=postgresql:///a", "--database", "postgresql:///b"} << "Usage";

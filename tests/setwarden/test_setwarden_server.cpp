@@ -264,6 +264,64 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.transcript, QStringList());
     }
 
+    // An address that holds a password is neither saved nor shown: "Update Path" refuses it, saying
+    // where passwords go, and writes none of the paths; a backup or compaction of it refuses it alike.
+    void anAddressWithAPasswordIsNeitherSavedNorShown_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("update, in the user part")
+            << "postgresql://clerk:secret@db/roll" << QByteArray("BtnUpdate");
+        QTest::newRow("update, with a blank")
+            << "postgresql://clerk:secret word@db/roll" << QByteArray("BtnUpdate");
+        QTest::newRow("update, as a parameter")
+            << "postgresql://db/roll?password=secret" << QByteArray("BtnUpdate");
+        QTest::newRow("backup, with a slash")
+            << "postgresql://clerk:secret/2@db/roll" << QByteArray("BtnBackupDatabase");
+        QTest::newRow("compaction, with a blank")
+            << "postgresql://clerk:secret word@db/roll" << QByteArray("BtnCompactRepair");
+    }
+
+    void anAddressWithAPasswordIsNeitherSavedNorShown()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, button);
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("/old.db"), env.path("r"), env.path("b"));
+        QFile settings(env.registryFile());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray before = settings.readAll();
+        settings.close();
+        Window w;
+        w.form.OnCreate();
+        w.edit("edtDataPath")->setText(address);
+        w.edit("edtReportPath")->setText(env.path("new reports"));
+        w.click(button.constData());
+
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(settings.readAll(), before);
+        QVERIFY2(w.dialogs.transcript.join(u'|').contains(QLatin1String("Passwords never go")),
+                 qPrintable(w.dialogs.transcript.join(u'|')));
+        for (const QString& text : std::as_const(w.dialogs.transcript))
+            QVERIFY2(!text.contains(QLatin1String("secret")), qPrintable(text));
+        QCOMPARE(w.dialogs.passwordQuestions, QStringList());
+    }
+
+    // A password someone wrote into the settings is not shown in the box, so "Update Path" writes the
+    // address without it.
+    void aPasswordInTheSettingsIsNotShownInTheBox()
+    {
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("postgresql://clerk:secret@db/roll?sslmode=require"), env.path("r"),
+                          env.path("b"));
+        Window w;
+        w.form.OnCreate();
+        QCOMPARE(w.edit("edtDataPath")->text(), QStringLiteral("postgresql://clerk@db/roll?sslmode=require"));
+        w.click("BtnUpdate");
+        QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text,
+                 QStringLiteral("postgresql://clerk@db/roll?sslmode=require"));
+    }
+
     void theScheduledBackupDumpsAServerRoll()
     {
         TestEnvironment env;

@@ -121,10 +121,19 @@ bool PgTestServer::startServer(QString* output)
 
 bool PgTestServer::restart()
 {
+    return stop() && resume();
+}
+
+bool PgTestServer::stop()
+{
     return run(m_binDir + QStringLiteral("/pg_ctl"),
                {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
-                QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")}) &&
-           startServer(nullptr);
+                QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+bool PgTestServer::resume()
+{
+    return startServer(nullptr);
 }
 
 bool PgTestServer::addPasswordLogin(const QString& name, const QString& password)

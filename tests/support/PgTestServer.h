@@ -30,6 +30,9 @@ public:
     // Stops the server (every session ends; what was committed is kept, unlike a crash, which may lose
     // the last commits with this server's durability off) and starts it again.
     bool restart();
+    // Stops the server as restart() does, leaving it down until resume() starts it again.
+    bool stop();
+    bool resume();
 
     // Runs one SQL text through psql on the given database; false on failure.
     bool psql(const QString& database, const QString& sql, QString* output = nullptr) const;
