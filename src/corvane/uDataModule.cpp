@@ -2,6 +2,7 @@
 #include "corvane/RollIndexes.h"
 
 #include "core/Dialogs.h"
+#include "database/ReadingSessions.h"
 #include "database/ServerLocation.h"
 #include "gui/ImageLists.h"
 #include "gui/Look.h"
@@ -77,6 +78,8 @@ void TDM::OnCreate()
     // the completion of an older server roll, at the opening).
     busy.reset();
     prepareRollIndexes(FDConnection, m_dialogs);
+    // The first report of a server roll need not wait for a session of its own.
+    openReadingSessionAhead(FDConnection.databasePath());
 
     // A large roll takes a while to count; the count runs while the main window is built.
     rollCountAhead = std::make_unique<RollCountAhead>(FDConnection);

@@ -3,13 +3,13 @@
 #include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/ReadingSessions.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <future>
 #include <numeric>
-#include <thread>
 
 namespace {
 
@@ -62,41 +62,47 @@ public:
     ~BackgroundRows() override
     {
         m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_job)
+            m_job->wait();
     }
 
     void start()
     {
-        std::promise<QString> started;
-        std::future<QString> error = started.get_future();
-        m_thread = std::thread([this, promise = std::move(started)]() mutable { read(promise); });
+        std::future<QString> error = m_started.get_future();
+        m_job = runOnReadingSession(m_statement.databasePath,
+                                    [this](Connection& connection, bool kept) { read(connection, kept); });
         const QString failure = error.get();
         if (!failure.isNull()) {
-            m_thread.join();
+            m_job->wait();
             throw DatabaseError(failure);
         }
     }
 
 private:
-    void read(std::promise<QString>& started)
+    void read(Connection& connection, bool kept)
     {
         bool told = false;
         const auto tell = [&](const QString& failure) {
             if (!told)
-                started.set_value(failure);
+                m_started.set_value(failure);
             told = true;
         };
         QString failure;
         try {
-            Connection connection;
-            connection.setDatabasePath(m_statement.databasePath);
             connection.open();
             // The reading passes over its pages once: a small cache sorts faster and holds less.
             if (!connection.isServer())
                 Query(connection, QStringLiteral("PRAGMA cache_size = -2000")).execute();
             // One read transaction: the counts and the rows see the same roll.
-            connection.startTransaction(Connection::TransactionUse::Reading);
+            try {
+                connection.startTransaction(Connection::TransactionUse::Reading);
+            } catch (const ConnectionLostError&) {
+                // A kept session the server ended while it was idle (stopped, restarted, idle too
+                // long) tells so at its first statement; the read goes on over a new one.
+                if (!kept)
+                    throw;
+                connection.startTransaction(Connection::TransactionUse::Reading);
+            }
             try {
                 // The count is read once the first row is in: the first page needs the rows, not their
                 // number, and a count over a large roll takes as long as the first page.
@@ -281,7 +287,8 @@ private:
     const BackgroundStatement m_statement;
     const QStringList m_fields;
     std::atomic<bool> m_stop = false;
-    std::thread m_thread;
+    std::promise<QString> m_started;
+    std::unique_ptr<ReadingJob> m_job;
 };
 
 } // namespace

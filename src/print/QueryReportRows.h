@@ -53,11 +53,12 @@ struct BackgroundStatement
     QString groupKeyColumn;
 };
 
-// Reads the statement over a connection of its own to the same roll, in one read transaction, into
-// compact rows that a report reads as they arrive. Returns once the first group's size is known (for
-// rows in groups) and the statement has started (its first row is in, or it has none); the number of
-// rows follows the first row. An error of the statements before then is thrown here. The reading
-// stops when the rows are let go.
+// Reads the statement over a connection of its own to the same roll (on a server roll the session kept
+// between reads, see ReadingSessions.h), in one read transaction, into compact rows that a report reads
+// as they arrive. Returns once the group sizes asked for are known (for rows in groups) and the
+// statement has started (its first row is in, or it has none); the number of rows follows the first
+// row. An error of the statements before then is thrown here. The reading stops when the rows are let
+// go.
 std::shared_ptr<const ReportRows> readInBackground(const BackgroundStatement& statement,
                                                    const QStringList& fields);
 
