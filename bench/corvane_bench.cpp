@@ -547,54 +547,38 @@ void registerAll(int iterations)
                                 }),
               3);
 
-    // A re-sort to its first painted screen, against the lazy baseline listing in the same order.
-    for (const Order& order : Orders) {
-        const std::string name = std::string("PrepareListBox (") + order.caption + "), first screen";
-        configure(registerOperation(name, [order](benchmark::State& state) {
-            measure(
-                state, nullptr,
-                [&] {
-                    roll->window->PrepareListBox(QString::fromLatin1(order.clause));
-                    repaintList();
-                },
-                [&] {
-                    QElapsedTimer timer;
-                    timer.start();
-                    baseline().list(order.clause);
-                    const double ms = timer.nsecsElapsed() / 1e6;
-                    baseline().release();
-                    return ms;
-                });
-        }));
-    }
-
-    // The same re-sorts with a new delegate on the list each time: no line of the screen was painted
-    // before, so none has a layout kept from an earlier paint.
-    for (const Order& order : Orders) {
-        const std::string name =
-            std::string("PrepareListBox (") + order.caption + "), first screen, no line painted before";
-        configure(registerOperation(name, [order](benchmark::State& state) {
-            measure(
-                state,
-                [] {
-                    auto* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
-                    QAbstractItemDelegate* old = list->itemDelegate();
-                    setLineHeight(*list, 13);
-                    delete old;
-                },
-                [&] {
-                    roll->window->PrepareListBox(QString::fromLatin1(order.clause));
-                    repaintList();
-                },
-                [&] {
-                    QElapsedTimer timer;
-                    timer.start();
-                    baseline().list(order.clause);
-                    const double ms = timer.nsecsElapsed() / 1e6;
-                    baseline().release();
-                    return ms;
-                });
-        }));
+    // A re-sort to its first painted screen, against the lazy baseline listing in the same order; and
+    // the same with a new delegate on the list each time: no line of the screen was painted before, so
+    // none has a layout kept from an earlier paint.
+    for (const bool freshDelegate : {false, true}) {
+        for (const Order& order : Orders) {
+            const std::string name = std::string("PrepareListBox (") + order.caption + "), first screen" +
+                                     (freshDelegate ? ", no line painted before" : "");
+            configure(registerOperation(name, [order, freshDelegate](benchmark::State& state) {
+                std::function<void()> before;
+                if (freshDelegate)
+                    before = [] {
+                        auto* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
+                        QAbstractItemDelegate* old = list->itemDelegate();
+                        setLineHeight(*list, 13);
+                        delete old;
+                    };
+                measure(
+                    state, before,
+                    [&] {
+                        roll->window->PrepareListBox(QString::fromLatin1(order.clause));
+                        repaintList();
+                    },
+                    [&] {
+                        QElapsedTimer timer;
+                        timer.start();
+                        baseline().list(order.clause);
+                        const double ms = timer.nsecsElapsed() / 1e6;
+                        baseline().release();
+                        return ms;
+                    });
+            }));
+        }
     }
 
     // The same re-sort by name against the baseline painting the same texts as the program's lines
