@@ -426,6 +426,74 @@ private Q_SLOTS:
         compareAndStartAfresh();
     }
 
+    // A member saved onto the very row of a place the list keeps, just before the member standing
+    // there among lines read, moves that place down a row: the lines read from it and the rows of
+    // members found from it are still where the whole listing has them.
+    void aMemberSavedOntoAPlacesRowMovesThatPlace()
+    {
+        Roll roll;
+        addCrowd(roll, 1100);
+        roll.start();
+        for (int turn = 0; turn < 100; ++turn)
+            QCoreApplication::processEvents();
+        const QList<QVariantMap> members = roll.rows(
+            QStringLiteral("select ID as id, LastName as last, FirstName as first from CorMaster ") +
+            NameOrder + QStringLiteral(", ID"));
+        const int count = int(members.size());
+        // The engines give the columns' names in cases of their own.
+        const auto field = [&](int row, const char* column) {
+            const QVariantMap& values = members.at(row);
+            for (auto value = values.cbegin(); value != values.cend(); ++value) {
+                if (value.key().compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                    return value.value();
+            }
+            return QVariant();
+        };
+        const auto id = [&](int row) { return field(row, "id").toInt(); };
+        const auto name = [&](int row, const char* column) { return field(row, column).toString(); };
+        QHash<int, int> rowOf;
+        for (int row = 0; row < count; ++row)
+            rowOf.insert(id(row), row);
+        // A row where the list keeps a place (the stride's multiples, filled while the window waited)
+        // between two members of one name, and a member further down whose ID lies between theirs:
+        // given that name, it is listed on that very row.
+        int target = -1;
+        int mover = -1;
+        for (int row = 40; row + 41 < count && mover < 0; row += 40) {
+            if (name(row, "last").isEmpty() || name(row, "first").isEmpty() ||
+                name(row - 1, "last").compare(name(row, "last"), Qt::CaseInsensitive) != 0 ||
+                name(row - 1, "first").compare(name(row, "first"), Qt::CaseInsensitive) != 0)
+                continue;
+            for (int between = id(row - 1) + 1; between < id(row) && mover < 0; ++between) {
+                if (rowOf.value(between, -1) > row + 1) {
+                    target = row;
+                    mover = between;
+                }
+            }
+        }
+        QVERIFY(mover > 0);
+        roll.pick(mover);
+        roll.box("sedtLastName")->setText(name(target, "last"));
+        roll.box("sedtFirstName")->setText(name(target, "first"));
+        roll.click("BtnSave");
+        QVERIFY2(roll.dialogs.transcript.isEmpty(), qPrintable(roll.dialogs.transcript.join(u'\n')));
+
+        const QStringList lines = fullListing(roll, NameOrder).first;
+        QVERIFY(lines.at(target).startsWith(QString::number(mover) + u' ') ||
+                lines.at(target).startsWith(QStringLiteral("True - %1 ").arg(mover)));
+        // Members found below the place first, counted from it alone; then the saved member.
+        roll.window->PrepareListBox(NameOrder);
+        const QAbstractItemModel& model = *roll.list()->model();
+        static const QRegularExpression start(QStringLiteral("^(True - )?-?\\d+ "));
+        for (int row : {target + 3, target + 20, target + 1, target + 39, target}) {
+            const QString text = start.match(lines.at(row)).captured();
+            QCOMPARE(model.match(model.index(0, 0), Qt::DisplayRole, text).value(0).row(), row);
+        }
+        roll.window->PrepareListBox(NameOrder);
+        for (int row : {target + 20, target + 1, target, target - 1})
+            QCOMPARE(model.index(row, 0).data().toString(), lines.at(row));
+    }
+
     // The view places every line by its row: the last line is reached by scrolling, by End and by
     // pages, and a click on it loads that member.
     void everyLineIsReachedAndChosenInALongList()
