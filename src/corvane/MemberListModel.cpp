@@ -33,6 +33,22 @@ int placeStride = 4096;
 const QLatin1String AddedIndexPrefixes[] = {QLatin1String("CREATE INDEX CorMasterList"),
                                             QLatin1String("CREATE INDEX CorMasterPrint")};
 
+// The list's indexes of earlier versions, which held the flag as well, so that each change of flags
+// rewrote all five. An index of a user's under one of these names is never among them.
+const QLatin1String RetiredIndexes[] = {
+    QLatin1String("CREATE INDEX CorMasterListByName ON CorMaster (LastName, Firstname, ID, JoinCor, Cards)"),
+    QLatin1String(
+        "CREATE INDEX CorMasterListByCompany ON CorMaster (Company, ID, LastName, Firstname, JoinCor, "
+        "Cards)"),
+    QLatin1String(
+        "CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor, ID, LastName, Firstname, Cards)"),
+    QLatin1String(
+        "CREATE INDEX CorMasterListByZip ON CorMaster (Zip, ID, LastName, Firstname, JoinCor, Cards)"),
+    QLatin1String(
+        "CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate, ID, LastName, Firstname, "
+        "JoinCor, Cards)"),
+};
+
 QString simplifiedClause(const QString& clause)
 {
     return clause.simplified().toLower();
@@ -141,6 +157,21 @@ QStringList MemberListModel::missingIndexes(Connection& connection)
             missing.append(line.trimmed().chopped(1));
     }
     return missing;
+}
+
+QStringList MemberListModel::retiredIndexes(Connection& connection)
+{
+    if (connection.isServer())
+        return {};
+    Query indexes(connection, QStringLiteral("select name, sql from sqlite_master where type = 'index'"));
+    indexes.open();
+    QStringList drops;
+    for (indexes.first(); !indexes.eof(); indexes.next()) {
+        const QString sql = indexes.fieldText(QStringLiteral("sql"));
+        if (std::find(std::begin(RetiredIndexes), std::end(RetiredIndexes), sql) != std::end(RetiredIndexes))
+            drops.append(QStringLiteral("DROP INDEX ") + indexes.fieldText(QStringLiteral("name")));
+    }
+    return drops;
 }
 
 void MemberListModel::list(const QString& orderClause)

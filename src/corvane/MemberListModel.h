@@ -68,6 +68,9 @@ public:
     // The statements of the list's and the printed lists' indexes that the database lacks (the data
     // module adds them at start-up, see RollIndexes.h).
     static QStringList missingIndexes(Connection& connection);
+    // The DROP statements of the list's indexes of earlier versions that the database still holds
+    // exactly as those versions made them; the data module drops them as it adds the missing ones.
+    static QStringList retiredIndexes(Connection& connection);
 
     struct Row
     {

@@ -19,7 +19,8 @@ constexpr qint64 Scale = 1000;
 
 void prepareRollIndexes(Connection& connection, Dialogs& dialogs)
 {
-    const QStringList missing = MemberListModel::missingIndexes(connection);
+    const QStringList missing =
+        MemberListModel::missingIndexes(connection) + MemberListModel::retiredIndexes(connection);
     if (missing.isEmpty())
         return;
     const QString path = connection.databasePath();

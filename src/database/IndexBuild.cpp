@@ -138,6 +138,13 @@ IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringLis
         QList<qint64> estimates;
         QHash<QString, qint64> rows;
         for (const QString& statement : statements) {
+            if (!statement.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)) {
+                // Dropping an index frees its pages: a step or two of the engine's, counted as one.
+                estimates.append(1);
+                ifMissing.append(statement);
+                build.total += 1;
+                continue;
+            }
             QString sql = statement;
             sql.replace(QRegularExpression(QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(IF\s+NOT\s+EXISTS\s+)?)"),
                                            QRegularExpression::CaseInsensitiveOption),

@@ -86,15 +86,17 @@ CREATE TABLE members (
     EmployeeNumber VARCHAR(30) COLLATE NOCASE CONSTRAINT "EmployeeNumber is longer than 30 characters" CHECK (length(EmployeeNumber) <= 30)
 );
 
--- The five orders of the member list, each holding every column of a list line so that a window of
--- lines is read from the index alone; the flagged members for the card count, and a narrow index
--- that the count of all members reads instead of a wide one. The program adds
--- the indexes named CorMasterList... to a database that lacks them.
-CREATE INDEX CorMasterListByName ON CorMaster (LastName, Firstname, ID, JoinCor, Cards);
-CREATE INDEX CorMasterListByCompany ON CorMaster (Company, ID, LastName, Firstname, JoinCor, Cards);
-CREATE INDEX CorMasterListByJoinCor ON CorMaster (JoinCor, ID, LastName, Firstname, Cards);
-CREATE INDEX CorMasterListByZip ON CorMaster (Zip, ID, LastName, Firstname, JoinCor, Cards);
-CREATE INDEX CorMasterListByCertificate ON CorMaster (Certificate, ID, LastName, Firstname, JoinCor, Cards);
+-- The five orders of the member list, each holding every column of a list line but the flag, so that
+-- the lines passed over on the way to a window are read from the index alone (the flag is read from
+-- the member's row for the lines shown; kept out of these, it leaves "Check All Names" five indexes
+-- fewer to rewrite); the flagged members for the card count, and a narrow index that the count of all
+-- members reads instead of a wide one. The program adds the indexes named CorMasterList... to a
+-- database that lacks them.
+CREATE INDEX CorMasterListLinesByName ON CorMaster (LastName, Firstname, ID, JoinCor);
+CREATE INDEX CorMasterListLinesByCompany ON CorMaster (Company, ID, LastName, Firstname, JoinCor);
+CREATE INDEX CorMasterListLinesByJoinCor ON CorMaster (JoinCor, ID, LastName, Firstname);
+CREATE INDEX CorMasterListLinesByZip ON CorMaster (Zip, ID, LastName, Firstname, JoinCor);
+CREATE INDEX CorMasterListLinesByCertificate ON CorMaster (Certificate, ID, LastName, Firstname, JoinCor);
 CREATE INDEX CorMasterListFlagged ON CorMaster (Cards) WHERE Cards <> 0;
 CREATE INDEX CorMasterListCount ON CorMaster (Cards);
 -- The printed lists: grouped by company or status (the group expression of their statements, then

@@ -645,16 +645,20 @@ private Q_SLOTS:
     }
 
     // A roll made before the list and the printed lists had indexes of their own gets them once, and
-    // keeps every index it has.
+    // keeps every index of a user's; the list's indexes of an earlier version, which held the flag as
+    // well, give way to the new ones, and an index of a user's under one of their names stays.
     void aRollWithoutTheListIndexesGetsThem()
     {
         CORVANE_SQLITE_FILE_ONLY(); // a server roll is made with them
         Roll roll;
         roll.addMember(member("Hale", "Ann"));
-        for (const char* name : {"CorMasterListByName", "CorMasterListByZip", "CorMasterListCount",
+        for (const char* name : {"CorMasterListLinesByName", "CorMasterListLinesByZip", "CorMasterListCount",
                                  "CorMasterListFlagged", "CorMasterPrintByStatus", "CorMasterPrintBirthdays"})
             roll.rows(QStringLiteral("drop index ") + QString::fromLatin1(name));
         roll.rows(QStringLiteral("create index OwnZip on CorMaster (Zip)"));
+        roll.rows(QStringLiteral("CREATE INDEX CorMasterListByName ON CorMaster (LastName, Firstname, ID, "
+                                 "JoinCor, Cards)"));
+        roll.rows(QStringLiteral("create index CorMasterListByZip on CorMaster (Zip, Cards)"));
         roll.start();
         QCOMPARE(roll.lines(), QStringList{"1 Hale Ann"});
         QStringList indexes;
@@ -662,11 +666,12 @@ private Q_SLOTS:
              roll.rows(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = "
                                       "'CorMaster' order by name")))
             indexes.append(row.value(QStringLiteral("name")).toString());
-        QCOMPARE(indexes, (QStringList{"CorMasterListByCertificate", "CorMasterListByCompany",
-                                       "CorMasterListByJoinCor", "CorMasterListByName", "CorMasterListByZip",
-                                       "CorMasterListCount", "CorMasterListFlagged",
-                                       "CorMasterPrintAnniversaries", "CorMasterPrintBirthdays",
-                                       "CorMasterPrintByCompany", "CorMasterPrintByStatus", "OwnZip"}));
+        QCOMPARE(indexes, (QStringList{"CorMasterListByZip", "CorMasterListCount", "CorMasterListFlagged",
+                                       "CorMasterListLinesByCertificate", "CorMasterListLinesByCompany",
+                                       "CorMasterListLinesByJoinCor", "CorMasterListLinesByName",
+                                       "CorMasterListLinesByZip", "CorMasterPrintAnniversaries",
+                                       "CorMasterPrintBirthdays", "CorMasterPrintByCompany",
+                                       "CorMasterPrintByStatus", "OwnZip"}));
     }
 
     void theRollCountedWhileTheWindowIsBuiltNeverShowsAnOlderCount_data()

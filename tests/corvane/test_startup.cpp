@@ -50,14 +50,15 @@ private:
         } else {
             sqlite3* older = nullptr;
             if (sqlite3_open(db.toUtf8().constData(), &older) != SQLITE_OK ||
-                sqlite3_exec(older,
-                             "drop index CorMasterListByName; drop index CorMasterListByCompany; drop index "
-                             "CorMasterListByJoinCor; drop index CorMasterListByZip; drop index "
-                             "CorMasterListByCertificate; drop index CorMasterListFlagged; drop index "
-                             "CorMasterListCount; drop index CorMasterPrintByCompany; drop index "
-                             "CorMasterPrintByStatus; drop index CorMasterPrintBirthdays; drop index "
-                             "CorMasterPrintAnniversaries",
-                             nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(
+                    older,
+                    "drop index CorMasterListLinesByName; drop index CorMasterListLinesByCompany; "
+                    "drop index CorMasterListLinesByJoinCor; drop index CorMasterListLinesByZip; drop "
+                    "index CorMasterListLinesByCertificate; drop index CorMasterListFlagged; drop index "
+                    "CorMasterListCount; drop index CorMasterPrintByCompany; drop index "
+                    "CorMasterPrintByStatus; drop index CorMasterPrintBirthdays; drop index "
+                    "CorMasterPrintAnniversaries",
+                    nullptr, nullptr, nullptr) != SQLITE_OK)
                 qFatal("the older roll could not be made: %s", sqlite3_errmsg(older));
             sqlite3_close(older);
         }

@@ -800,9 +800,13 @@ private Q_SLOTS:
     void missingIndexesAreBuiltWithAFigureThatMoves()
     {
         CORVANE_SQLITE_FILE_ONLY();
-        const QStringList statements = olderRoll(3000);
-        const QString own = QStringLiteral("CREATE INDEX CorMasterListByZip ON CorMaster (Town)");
+        QStringList statements = olderRoll(3000);
+        const QString own = QStringLiteral("CREATE INDEX CorMasterListLinesByZip ON CorMaster (Town)");
         Query(*connection, own).execute();
+        // An index that the new ones replace goes in the same build.
+        Query(*connection, QStringLiteral("CREATE INDEX CorMasterListByName ON CorMaster (LastName, Cards)"))
+            .execute();
+        statements.append(QStringLiteral("DROP INDEX CorMasterListByName"));
         QList<qint64> figures;
         qint64 total = 0;
         const IndexBuildResult result = buildIndexes(path, statements, [&](qint64 done, qint64 whole) {
@@ -827,12 +831,14 @@ private Q_SLOTS:
         QVERIFY2(largestStep <= total / 10,
                  qPrintable(QStringLiteral("%1 of %2").arg(largestStep).arg(total)));
         QStringList expected;
-        for (const QString& statement : statements)
-            expected.append(statement.section(u' ', 2, 2));
+        for (const QString& statement : statements) {
+            if (statement.startsWith(QLatin1String("CREATE")))
+                expected.append(statement.section(u' ', 2, 2));
+        }
         expected.sort();
         QCOMPARE(indexNames(), expected);
         Query kept(*connection,
-                   QStringLiteral("select sql from sqlite_master where name = 'CorMasterListByZip'"));
+                   QStringLiteral("select sql from sqlite_master where name = 'CorMasterListLinesByZip'"));
         kept.open();
         QCOMPARE(kept.fieldText(QStringLiteral("sql")), own);
     }
