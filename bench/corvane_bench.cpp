@@ -723,8 +723,10 @@ void registerAll(int iterations)
         QAbstractItemView* list = roll->window->findChild<QAbstractItemView*>(QStringLiteral("LBMembers"));
         measure(
             state,
-            [] {
+            [list] {
                 roll->window->PrepareListBox(QStringLiteral("order by lastname,firstname"));
+                // Listing again keeps the scrolled place, which the last turn left at the end.
+                list->scrollToTop();
                 repaintList();
             },
             [list] {
