@@ -286,9 +286,13 @@ QVariant MemberListModel::data(const QModelIndex& index, int role) const
 
 QString MemberListModel::selectList() const
 {
+    // On a roll file the order's index holds every column of a line but the flag, which is read from
+    // the member's row for the lines read only: the lines passed over on the way stay in the index.
+    static const QString fileFlag =
+        QStringLiteral("(select Cards from CorMaster as Flag where Flag.ID = CorMaster.ID) as cards");
     QString select =
-        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards, +%1 as ListKey0")
-            .arg(m_order->keys.at(0));
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, %1, +%2 as ListKey0")
+            .arg(m_connection.isServer() ? QStringLiteral("cards") : fileFlag, m_order->keys.at(0));
     if (m_order->keys.size() > 1)
         select += QStringLiteral(", +%1 as ListKey1").arg(m_order->keys.at(1));
     return select + QStringLiteral(" from CorMaster ");
