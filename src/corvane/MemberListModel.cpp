@@ -163,13 +163,14 @@ QStringList MemberListModel::retiredIndexes(Connection& connection)
 {
     if (connection.isServer())
         return {};
-    Query indexes(connection, QStringLiteral("select name, sql from sqlite_master where type = 'index'"));
+    Query indexes(connection, QStringLiteral("select sql from sqlite_master where type = 'index'"));
     indexes.open();
     QStringList drops;
     for (indexes.first(); !indexes.eof(); indexes.next()) {
         const QString sql = indexes.fieldText(QStringLiteral("sql"));
-        if (std::find(std::begin(RetiredIndexes), std::end(RetiredIndexes), sql) != std::end(RetiredIndexes))
-            drops.append(QStringLiteral("DROP INDEX ") + indexes.fieldText(QStringLiteral("name")));
+        const auto* retired = std::find(std::begin(RetiredIndexes), std::end(RetiredIndexes), sql);
+        if (retired != std::end(RetiredIndexes))
+            drops.append(QStringLiteral("DROP INDEX ") + QString(*retired).section(QLatin1Char(' '), 2, 2));
     }
     return drops;
 }

@@ -19,16 +19,16 @@ constexpr qint64 Scale = 1000;
 
 void prepareRollIndexes(Connection& connection, Dialogs& dialogs)
 {
-    const QStringList missing =
+    const QStringList statements =
         MemberListModel::missingIndexes(connection) + MemberListModel::retiredIndexes(connection);
-    if (missing.isEmpty())
+    if (statements.isEmpty())
         return;
     const QString path = connection.databasePath();
     IndexBuildResult result = IndexBuildResult::Stopped;
     QString failure;
     runWithProgress(nullptr, QString::fromUtf8(PreparingRollNote), true, [&](WorkProgress& work) {
         try {
-            result = buildIndexes(path, missing, [&work](qint64 done, qint64 total) {
+            result = buildIndexes(path, statements, [&work](qint64 done, qint64 total) {
                 work.set(total > 0 ? int(done * Scale / total) : 0, total > 0 ? int(Scale) : 0);
                 return !work.cancelRequested();
             });
