@@ -391,19 +391,7 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
 std::vector<MemberListModel::Row> MemberListModel::readAfter(const Row& from, int limit,
                                                              Direction direction) const
 {
-    std::vector<Row> rows;
-    for (const KeyRange& piece : keyRanges(from, direction, QString(), false)) {
-        if (limit >= 0 && int(rows.size()) >= limit)
-            break;
-        Query query(m_connection, selectList() + QStringLiteral("where ") + piece.where + orderBy(direction) +
-                                      QStringLiteral(" limit :Limit"));
-        for (const auto& [name, value] : piece.binds)
-            bindKey(query, name, value);
-        query.bindInteger(QStringLiteral("Limit"), limit - int(rows.size()));
-        std::vector<Row> more = readRows(query);
-        std::move(more.begin(), more.end(), std::back_inserter(rows));
-    }
-    return rows;
+    return readSkipping(from, 0, limit, direction);
 }
 
 // Rows counted in from one end of the roll: `offset` rows skipped from the first (or the last).
