@@ -5,11 +5,15 @@
 #include "core/RegistryStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -343,7 +347,9 @@ private slots:
         QVERIFY(store.keyExists("Software\\Tavrel Software"));
     }
 
-    // A second program holding the lock makes a write wait until it lets go.
+    // A second program holding the lock makes a write wait until it lets go: the write is still
+    // waiting, the file untouched, when the lock is let go a while after the write began, and it ends
+    // after that, well before the store would give up on the lock.
     void writeWaitsForTheLock()
     {
         const QString filePath = path("user.reg");
@@ -353,13 +359,44 @@ private slots:
 
         QLockFile otherProgram(filePath + ".lock");
         QVERIFY(otherProgram.tryLock(0));
-        std::thread writer([&] { store.setString(Key, "DataPath", "after the lock"); });
-        QTest::qWait(300);
-        const QByteArray whileLocked = readBytes(filePath);
-        otherProgram.unlock();
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> writeBegan = -1;
+        std::atomic<qint64> writeEnded = -1;
+        std::exception_ptr failure;
+        std::thread writer([&] {
+            writeBegan = clock.elapsed();
+            try {
+                store.setString(Key, "DataPath", "after the lock");
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            writeEnded = clock.elapsed();
+        });
+        QTRY_VERIFY(writeBegan >= 0);
+        qint64 letGo = -1;
+        bool endedWhileLocked = true;
+        QByteArray whileLocked;
+        QTimer release;
+        release.setSingleShot(true);
+        QObject::connect(&release, &QTimer::timeout, [&] {
+            endedWhileLocked = writeEnded >= 0;
+            whileLocked = readBytes(filePath);
+            letGo = clock.elapsed();
+            otherProgram.unlock();
+        });
+        release.start(300);
+        QTRY_VERIFY_WITH_TIMEOUT(writeEnded >= 0, 10000);
         writer.join();
 
+        QVERIFY(!failure);
+        QVERIFY(!endedWhileLocked);
         QCOMPARE(whileLocked, before);
+        QVERIFY2(letGo >= 0 && writeEnded >= letGo && writeEnded - writeBegan < 4000,
+                 qPrintable(QStringLiteral("write %1-%2 ms, lock let go at %3 ms")
+                                .arg(writeBegan.load())
+                                .arg(writeEnded.load())
+                                .arg(letGo)));
         QCOMPARE(store.value(Key, "DataPath")->text, QStringLiteral("after the lock"));
         QVERIFY(!QFileInfo::exists(filePath + ".lock"));
     }

@@ -16,6 +16,7 @@
 #include "database/ServerLocation.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
@@ -295,25 +296,46 @@ private Q_SLOTS:
 
     // A roll made before the list and the printed lists had indexes of their own gets them at its
     // first start on a thread of their own: a progress window shows the note and is painted while the
-    // event loop turns (it must turn here: another program holds the roll until a timer of this thread
-    // lets it go, and the build waits for it). The next start has nothing to add and shows nothing.
+    // event loop turns. Another program holds the roll until a timer of this thread lets it go, a while
+    // after the progress window showed: the build waits for it and ends after it, well before the
+    // engine's wait for a lock would give up. The next start has nothing to add and shows nothing.
     void anOlderRollGetsItsIndexesOnceWithProgress()
     {
         TestEnvironment env;
         const QString db = olderRoll(env);
         OtherProgram otherProgram(db);
-        QTimer::singleShot(1000, [&otherProgram] { otherProgram.letGo(); });
+        QElapsedTimer clock;
+        QTimer release;
+        release.setSingleShot(true);
+        qint64 letGo = -1;
+        bool paintedWhileHeld = false;
+        const NotesShown* watching = nullptr;
+        QObject::connect(&release, &QTimer::timeout, [&] {
+            paintedWhileHeld = watching->progressPainted;
+            letGo = clock.elapsed();
+            otherProgram.letGo();
+        });
         for (const QStringList& expected :
              {QStringList{QString::fromUtf8(PreparingRollNote)}, QStringList()}) {
             NotesShown notes;
+            watching = &notes;
+            notes.onProgressShown = [&](QWidget*) { release.start(300); };
             ScriptedDialogs dialogs;
             TDM dm(dialogs);
+            clock.start();
             const auto window = startCorvane(dm, dialogs);
+            const qint64 started = clock.elapsed();
             QCOMPARE(dialogs.transcript, QStringList());
             QCOMPARE(notes.progressShown, expected);
             QCOMPARE(notes.progressPainted, !expected.isEmpty());
             QCOMPARE(notes.onScreen(), QStringList());
             QVERIFY(hasEveryIndex(dm.FDConnection));
+            if (!expected.isEmpty()) {
+                QVERIFY(paintedWhileHeld);
+                QVERIFY2(
+                    letGo >= 0 && started >= letGo && started - letGo < 4000,
+                    qPrintable(QStringLiteral("let go at %1 ms, started at %2 ms").arg(letGo).arg(started)));
+            }
         }
     }
 

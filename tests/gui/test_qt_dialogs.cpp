@@ -40,21 +40,24 @@ void touch(const QString& path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-// The names the dialog's list shows once it has read the folder.
-QStringList listedNames(QFileDialog* dialog)
+// The names the dialog's list shows: once it shows `expected`, or as it stands after five seconds.
+// The folder is read on a thread of the dialog's, so its lines come in while the dialog is up.
+QStringList listedNames(QFileDialog* dialog, const QStringList& expected)
 {
     auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
     if (!view)
         return {};
-    QStringList names;
+    const auto names = [view] {
+        QStringList listed;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        listed.sort();
+        return listed;
+    };
     QDeadlineTimer deadline(5000);
-    while (view->model()->rowCount(view->rootIndex()) == 0 && !deadline.hasExpired())
-        QTest::qWait(20);
-    QTest::qWait(100);
-    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-        names.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
-    names.sort();
-    return names;
+    while (names() != expected && !deadline.hasExpired())
+        QTest::qWait(10);
+    return names();
 }
 
 } // namespace
@@ -103,13 +106,14 @@ private Q_SLOTS:
         request.filters = {QStringLiteral("Files | *.*")};
         request.filterIndex = 2;
         request.fileMustExist = true;
+        const QStringList everyFile = {"README", "notes.txt", "scan.pdf"};
         QStringList names;
         whenShown<QFileDialog>([&](QFileDialog* dialog) {
-            names = listedNames(dialog);
+            names = listedNames(dialog, everyFile);
             dialog->reject();
         });
         QtDialogs(QStringLiteral("Tavrel Software Corvane")).getOpenFileName(request);
-        QCOMPARE(names, (QStringList{"README", "notes.txt", "scan.pdf"}));
+        QCOMPARE(names, everyFile);
     }
 
     void theSaveDialogShowsAndKeepsTheSuggestedName_data()

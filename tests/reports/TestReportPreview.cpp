@@ -329,24 +329,27 @@ void TestReportPreview::exportShowsProgressAndCancelStopsIt()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.pdf"));
 
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(20);
+    // A timer of the window's counts its turns while the progress window is up, and presses Cancel
+    // after a few of them, once pages are being written: a frozen window never gets there, and the
+    // export runs to its end.
+    int ticksWhileShown = 0;
     int pagesSeen = -1;
-    QTimer::singleShot(500, &dialog, [&] {
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
         auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("workProgress"));
-        QVERIFY(progress && progress->isVisible());
+        if (!progress || !progress->isVisible() || pagesSeen >= 0)
+            return;
+        if (++ticksWhileShown < 5 || progress->value() <= 0)
+            return;
         pagesSeen = progress->value();
         auto* cancel = progress->findChild<QPushButton*>();
         QVERIFY(cancel);
         cancel->click();
     });
+    ticker.start(20);
     QCOMPARE(dialog.exportPdfTo(path), OutputResult::Cancelled);
     QVERIFY2(pagesSeen > 0 && pagesSeen < 2000, qPrintable(QString::number(pagesSeen)));
-    // The window's timers go on firing while the export runs; a loaded machine may drop some of
-    // the 25 expected in half a second, a frozen window fires none.
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticksWhileShown >= 5, qPrintable(QString::number(ticksWhileShown)));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
