@@ -106,8 +106,8 @@ QStringList scatteredLines(const QAbstractItemModel& model)
 // Lines far from each other read first, and members found by typing the start of their lines (the
 // number and a blank) from the top, after the list is made again without reading the roll anew and
 // the window waited a while (the list fills in places as it waits): from the places the list keeps,
-// each where the whole listing has it.
-void farLinesAndFoundRowsAgree(Roll& roll)
+// each where the whole listing has it. Gives the first that is not, or an empty text.
+QString farLinesAndFoundRowsAgree(Roll& roll)
 {
     roll.window->PrepareListBox(NameOrder);
     for (int turn = 0; turn < 100; ++turn)
@@ -115,39 +115,88 @@ void farLinesAndFoundRowsAgree(Roll& roll)
     const QStringList lines = fullListing(roll, NameOrder).first;
     const QAbstractItemModel& model = *roll.list()->model();
     const int count = int(lines.size());
-    QCOMPARE(model.rowCount(), count);
-    for (int row : {count / 2, count - 1, count / 5, count * 4 / 5})
-        QCOMPARE(model.index(row, 0).data().toString(), lines.at(row));
+    if (model.rowCount() != count)
+        return QStringLiteral("%1 lines listed, the whole listing has %2").arg(model.rowCount()).arg(count);
+    for (int row : {count / 2, count - 1, count / 5, count * 4 / 5}) {
+        const QString shown = model.index(row, 0).data().toString();
+        if (shown != lines.at(row))
+            return QStringLiteral("far line %1 is \"%2\", the whole listing has \"%3\"")
+                .arg(row)
+                .arg(shown, lines.at(row));
+    }
     static const QRegularExpression start(QStringLiteral("^(True - )?-?\\d+ "));
     for (int row = 0; row < count; row += 47) {
         const QString text = start.match(lines.at(row)).captured();
-        const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text);
-        QVERIFY2(found.value(0).row() == row, qPrintable(QStringLiteral("\"%1\" at row %2, found at %3")
-                                                             .arg(text)
-                                                             .arg(row)
-                                                             .arg(found.value(0).row())));
+        const int found = model.match(model.index(0, 0), Qt::DisplayRole, text).value(0).row();
+        if (found != row)
+            return QStringLiteral("\"%1\" at row %2, found at %3").arg(text).arg(row).arg(found);
     }
+    return {};
+}
+
+// The first row where the lines shown and the whole listing part, or an empty text when they agree.
+QString firstDivergence(const QStringList& shown, const QStringList& listing)
+{
+    for (qsizetype row = 0; row < std::min(shown.size(), listing.size()); ++row) {
+        if (shown.at(row) != listing.at(row))
+            return QStringLiteral("row %1 is \"%2\", the whole listing has \"%3\"")
+                .arg(row)
+                .arg(shown.at(row), listing.at(row));
+    }
+    if (shown.size() != listing.size())
+        return QStringLiteral("%1 lines shown, the whole listing has %2")
+            .arg(shown.size())
+            .arg(listing.size());
+    return {};
+}
+
+// A divergence found at a step, named by the step; empty when there is none.
+QString at(const QString& step, const QString& divergence)
+{
+    return divergence.isEmpty() ? divergence : step + QStringLiteral(": ") + divergence;
 }
 
 } // namespace
+
+// Fails the test at the line of the step that calls it when the divergence text it is given is not
+// empty, and stops the test there as well when a check made during the step (the model tester's)
+// failed: one fault is one failure, named by the step that shows it.
+#define VERIFY_AGREES(divergence)                                                                            \
+    do {                                                                                                     \
+        const QString differs = (divergence);                                                                \
+        if (!differs.isEmpty())                                                                              \
+            QFAIL(qPrintable(differs));                                                                      \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
+    } while (false)
 
 class TestMainFormList : public QObject
 {
     Q_OBJECT
 
 private:
-    // The list as shown, and as listing the roll again by name shows it, with their card counts.
-    static void compareWithListingAgain(Roll& roll)
+    // The list as shown, and as listing the roll again by name shows it, with their card counts: the
+    // first difference, or an empty text.
+    static QString compareWithListingAgain(Roll& roll)
     {
         const QStringList shown = roll.lines();
         const QString count = roll.box("edtCardCount")->text();
-        QVERIFY(!roll.hasSelectedLine());
+        if (roll.hasSelectedLine())
+            return QStringLiteral("a line is selected");
         const auto [lines, flagged] = fullListing(roll, NameOrder);
-        QCOMPARE(shown, lines);
-        QCOMPARE(count, flagged);
+        if (const QString divergence = firstDivergence(shown, lines); !divergence.isEmpty())
+            return divergence;
+        if (count != flagged)
+            return QStringLiteral("card count %1, the whole listing has %2").arg(count, flagged);
         roll.window->PrepareListBox(NameOrder);
-        QCOMPARE(shown, roll.lines());
-        QCOMPARE(count, roll.box("edtCardCount")->text());
+        if (const QString divergence =
+                at(QStringLiteral("listed again"), firstDivergence(roll.lines(), shown));
+            !divergence.isEmpty())
+            return divergence;
+        if (count != roll.box("edtCardCount")->text())
+            return QStringLiteral("card count %1, listed again %2")
+                .arg(count, roll.box("edtCardCount")->text());
+        return {};
     }
 
     // Listing the roll runs the list statement on the members query; a marker left there shows
@@ -155,13 +204,14 @@ private:
     static void markMembersQuery(Roll& roll) { roll.dm->FDGetMembers.setSql(QStringLiteral("-- marker")); }
     static bool listedAgain(Roll& roll) { return roll.dm->FDGetMembers.sql() != QStringLiteral("-- marker"); }
 
-    static void save(Roll& roll, int id, const char* box, const QString& text)
+    // Saves a new text in one box of the member; the boxes shown, or an empty text.
+    static QString save(Roll& roll, int id, const char* box, const QString& text)
     {
         roll.pick(id);
         roll.box(box)->setText(text);
         markMembersQuery(roll);
         roll.click("BtnSave");
-        QVERIFY2(roll.dialogs.transcript.isEmpty(), qPrintable(roll.dialogs.transcript.join(u'\n')));
+        return roll.dialogs.transcript.join(u'\n');
     }
 
 private Q_SLOTS:
@@ -185,17 +235,17 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(roll.list()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-        save(roll, shouting, "sedtLastName", QStringLiteral("smith"));
+        VERIFY_AGREES(save(roll, shouting, "sedtLastName", QStringLiteral("smith")));
         // Nobody else changed the roll meanwhile (on a server too, by its change marker): the saved line
         // is carried into the list without listing again.
         QVERIFY(!listedAgain(roll));
-        compareWithListingAgain(roll);
-        save(roll, nameless, "sedtLastName", QStringLiteral("Aaron"));
-        compareWithListingAgain(roll);
-        save(roll, smith, "sEdtJoinCor", QString());
-        compareWithListingAgain(roll);
-        save(roll, vanBuren, "sedtFirstName", QStringLiteral("émile"));
-        compareWithListingAgain(roll);
+        VERIFY_AGREES(compareWithListingAgain(roll));
+        VERIFY_AGREES(save(roll, nameless, "sedtLastName", QStringLiteral("Aaron")));
+        VERIFY_AGREES(compareWithListingAgain(roll));
+        VERIFY_AGREES(save(roll, smith, "sEdtJoinCor", QString()));
+        VERIFY_AGREES(compareWithListingAgain(roll));
+        VERIFY_AGREES(save(roll, vanBuren, "sedtFirstName", QStringLiteral("émile")));
+        VERIFY_AGREES(compareWithListingAgain(roll));
 
         roll.click("BtnAdd");
         roll.type("sedtLastName", QStringLiteral("SMITH"));
@@ -203,7 +253,7 @@ private Q_SLOTS:
         markMembersQuery(roll);
         roll.click("BtnSave");
         QVERIFY(!listedAgain(roll));
-        compareWithListingAgain(roll);
+        VERIFY_AGREES(compareWithListingAgain(roll));
 
         roll.pick(vanBuren);
         roll.type("sDeleteReason", QStringLiteral("Moved away"));
@@ -211,12 +261,12 @@ private Q_SLOTS:
         markMembersQuery(roll);
         roll.click("BtnDelete");
         QVERIFY(!listedAgain(roll));
-        compareWithListingAgain(roll);
+        VERIFY_AGREES(compareWithListingAgain(roll));
         QVERIFY(!roll.lines().join(u'\n').contains(QStringLiteral("Robert")));
 
         roll.click("BtnAdd");
         roll.click("BtnCancel");
-        compareWithListingAgain(roll);
+        VERIFY_AGREES(compareWithListingAgain(roll));
     }
 
     void everyOrderReadInWindowsIsTheWholeListing()
@@ -229,8 +279,7 @@ private Q_SLOTS:
         for (const QString& order : Orders) {
             roll.window->PrepareListBox(order);
             const auto [lines, flagged] = fullListing(roll, order);
-            QCOMPARE(roll.list()->model()->rowCount(), lines.size());
-            QCOMPARE(scatteredLines(*roll.list()->model()), lines);
+            VERIFY_AGREES(at(order, firstDivergence(scatteredLines(*roll.list()->model()), lines)));
             QCOMPARE(roll.box("edtCardCount")->text(), flagged);
         }
     }
@@ -273,15 +322,14 @@ private Q_SLOTS:
         QSignalSpy inserted(roll.list()->model(), &QAbstractItemModel::rowsInserted);
         QSignalSpy moved(roll.list()->model(), &QAbstractItemModel::rowsMoved);
         QSignalSpy listedAgain(roll.list()->model(), &QAbstractItemModel::modelReset);
-        const auto announcedRowIsItsPlace = [&](int id) {
+        const auto announcedRowIsItsPlace = [&](int id) -> QString {
             // Only a server roll lists again to place a line among unread ones: it orders text by
             // its own collation.
             if (!listedAgain.isEmpty()) {
-                QVERIFY(TestEnvironment::onServer());
                 listedAgain.clear();
                 inserted.clear();
                 moved.clear();
-                return;
+                return TestEnvironment::onServer() ? QString() : QStringLiteral("listed again to place it");
             }
             int announced = -1;
             if (!inserted.isEmpty())
@@ -304,22 +352,33 @@ private Q_SLOTS:
                 announced = place;
             // Among lines the list has not read, any row of them will do: they are read where they
             // stand when shown. No line shown may lie between the announced row and the place.
-            for (int row = std::min(announced, place); row <= std::max(announced, place); ++row) {
-                const int between = idOf(lines.value(row));
-                QVERIFY2(between == id || !shown.contains(between),
-                         qPrintable(QStringLiteral("announced %1, placed %2").arg(announced).arg(place)));
-            }
             inserted.clear();
             moved.clear();
+            for (int row = std::min(announced, place); row <= std::max(announced, place); ++row) {
+                const int between = idOf(lines.value(row));
+                if (between != id && shown.contains(between))
+                    return QStringLiteral("announced at row %1, placed at %2, past the shown line of %3")
+                        .arg(announced)
+                        .arg(place)
+                        .arg(between);
+            }
+            return {};
         };
-        const auto compareAndStartAfresh = [&] {
+        // Every line read in a scattered order, far lines and found rows, the list as listing it again
+        // would give it: the first difference, or an empty text. Then the list is made anew.
+        const auto compareAndStartAfresh = [&]() -> QString {
             const int count = roll.list()->model()->rowCount();
-            QCOMPARE(scatteredLines(*roll.list()->model()), fullListing(roll, NameOrder).first);
-            QVERIFY(count == roll.list()->model()->rowCount());
-            farLinesAndFoundRowsAgree(roll);
-            compareWithListingAgain(roll);
+            QString divergence =
+                firstDivergence(scatteredLines(*roll.list()->model()), fullListing(roll, NameOrder).first);
+            if (divergence.isEmpty() && count != roll.list()->model()->rowCount())
+                divergence = QStringLiteral("reading the lines changed their number");
+            if (divergence.isEmpty())
+                divergence = farLinesAndFoundRowsAgree(roll);
+            if (divergence.isEmpty())
+                divergence = compareWithListingAgain(roll);
             roll.window->PrepareListBox(NameOrder);
             shown.clear();
+            return divergence;
         };
         struct Edit
         {
@@ -347,9 +406,12 @@ private Q_SLOTS:
             moved.clear();
             listedAgain.clear();
             roll.click("BtnSave");
+            const QString step = QStringLiteral("member %1 saved with %2 \"%3\"")
+                                     .arg(edit.id)
+                                     .arg(QString::fromLatin1(edit.box), edit.text);
             if (QString::fromLatin1(edit.box) == QLatin1String("sedtLastName"))
-                announcedRowIsItsPlace(edit.id);
-            compareAndStartAfresh();
+                VERIFY_AGREES(at(step, announcedRowIsItsPlace(edit.id)));
+            VERIFY_AGREES(at(step, compareAndStartAfresh()));
         }
         for (const char* last : {"Abbott", "Zz", "Mm", "Smith"}) {
             roll.click("BtnAdd");
@@ -359,18 +421,20 @@ private Q_SLOTS:
             moved.clear();
             listedAgain.clear();
             roll.click("BtnSave");
-            announcedRowIsItsPlace(roll.rows(QStringLiteral("select max(ID) as n from CorMaster"))
-                                       .value(0)
-                                       .value(QStringLiteral("n"))
-                                       .toInt());
-            compareAndStartAfresh();
+            const QString step = QStringLiteral("member added as \"%1\"").arg(QString::fromLatin1(last));
+            VERIFY_AGREES(at(
+                step, announcedRowIsItsPlace(roll.rows(QStringLiteral("select max(ID) as n from CorMaster"))
+                                                 .value(0)
+                                                 .value(QStringLiteral("n"))
+                                                 .toInt())));
+            VERIFY_AGREES(at(step, compareAndStartAfresh()));
         }
         for (int id : {4, 600, 1099}) {
             pickAlone(id);
             roll.type("sDeleteReason", QStringLiteral("Moved away"));
             roll.dialogs.setNextAnswer(BoxButton::Yes);
             roll.click("BtnDelete");
-            compareAndStartAfresh();
+            VERIFY_AGREES(at(QStringLiteral("member %1 deleted").arg(id), compareAndStartAfresh()));
         }
         QVERIFY2(roll.dialogs.transcript.size() == 3, qPrintable(roll.dialogs.transcript.join(u'\n')));
 
@@ -380,17 +444,17 @@ private Q_SLOTS:
         roll.list()->scrollToBottom();
         roll.box("sedtLastName")->setText(QStringLiteral("Quincy"));
         roll.click("BtnSave");
-        compareAndStartAfresh();
+        VERIFY_AGREES(compareAndStartAfresh());
         pickAlone(30);
         roll.list()->scrollToBottom();
         roll.box("sedtLastName")->setText(QStringLiteral("Abe"));
         roll.click("BtnSave");
-        compareAndStartAfresh();
+        VERIFY_AGREES(compareAndStartAfresh());
         roll.addMember(member("Aaa", "Other program"));
         pickAlone(40);
         roll.box("sedtFirstName")->setText(QStringLiteral("Bea"));
         roll.click("BtnSave");
-        compareAndStartAfresh();
+        VERIFY_AGREES(compareAndStartAfresh());
         // Another program deletes one member and flags another (the card count moves) while the list
         // shows lines around them.
         pickAlone(50);
@@ -398,11 +462,11 @@ private Q_SLOTS:
         roll.rows(QStringLiteral("update CorMaster set Cards = not (Cards <> 0) where ID = 52"));
         roll.box("sedtLastName")->setText(QStringLiteral("Aab"));
         roll.click("BtnSave");
-        compareAndStartAfresh();
+        VERIFY_AGREES(compareAndStartAfresh());
         // Another program adds a member near the top, and this window only lists the roll again.
         roll.addMember(member("Aaa", "Third program"));
-        farLinesAndFoundRowsAgree(roll);
-        compareAndStartAfresh();
+        VERIFY_AGREES(farLinesAndFoundRowsAgree(roll));
+        VERIFY_AGREES(compareAndStartAfresh());
 
         // Members whose lines were not read since the roll was listed anew while the editor showed
         // them: a flagged member deleted (the card count drops) while lines at both ends and in the
@@ -418,12 +482,12 @@ private Q_SLOTS:
         roll.type("sDeleteReason", QStringLiteral("Moved away"));
         roll.dialogs.setNextAnswer(BoxButton::Yes);
         roll.click("BtnDelete");
-        compareAndStartAfresh();
+        VERIFY_AGREES(compareAndStartAfresh());
         pickAlone(560);
         roll.window->PrepareListBox(NameOrder);
         roll.box("sedtLastName")->setText(QStringLiteral("Aaaa"));
         roll.click("BtnSave");
-        compareAndStartAfresh();
+        VERIFY_AGREES(compareAndStartAfresh());
     }
 
     // A member saved onto the very row of a place the list keeps, just before the member standing
@@ -719,7 +783,7 @@ private Q_SLOTS:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         // Another program adds a member while this window shows the roll.
         roll.addMember(member("Abbott", "Cy"));
-        save(roll, first, "sedtFirstName", QStringLiteral("Anne"));
+        VERIFY_AGREES(save(roll, first, "sedtFirstName", QStringLiteral("Anne")));
         QVERIFY(listedAgain(roll));
         // A member saved without a join date is stored with day zero, in 1899.
         QCOMPARE(roll.lines(), (QStringList{"2 Abbott Cy", "1 Hale Anne1899"}));
@@ -736,7 +800,7 @@ private Q_SLOTS:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         roll.window->PrepareListBox(QStringLiteral("order by zip ASC"));
         QCOMPARE(roll.lines(), (QStringList{"1 Zed ", "2 Abe "}));
-        save(roll, zed, "sEdtTown", QStringLiteral("Ostrin"));
+        VERIFY_AGREES(save(roll, zed, "sEdtTown", QStringLiteral("Ostrin")));
         QVERIFY(listedAgain(roll));
         QCOMPARE(roll.lines(), (QStringList{"2 Abe ", "1 Zed 1899"}));
     }
