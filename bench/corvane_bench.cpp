@@ -8,6 +8,7 @@
 // database at ADDRESS, and each operation runs on the file and on the server side by side; the table
 // then shows the two times and their ratio.
 
+#include "IdListDesign.h"
 #include "SilentDialogs.h"
 #include "copy-roll/RollCopy.h"
 #include "core/Clock.h"
@@ -40,6 +41,7 @@
 #include <QPixmap>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -338,10 +340,11 @@ void printTable()
     }
 }
 
-// Times `operation` once per iteration (with `prepare` run untimed before it), and reports its floor,
-// the ratio of the two medians and the most memory one run of the operation took.
-void measure(benchmark::State& state, const std::function<void()>& prepare,
-             const std::function<void()>& operation, const std::function<double()>& floor)
+// Runs `operation` once per iteration (with `prepare` run untimed before it), which gives the time it
+// took in ms, and reports its floor, the ratio of the two medians and the most memory one run of the
+// operation took.
+void measureTimed(benchmark::State& state, const std::function<void()>& prepare,
+                  const std::function<double()>& operation, const std::function<double()>& floor)
 {
     std::vector<double> times;
     std::vector<double> floors;
@@ -350,10 +353,7 @@ void measure(benchmark::State& state, const std::function<void()>& prepare,
         if (prepare)
             prepare();
         const OperationMemory taken;
-        QElapsedTimer timer;
-        timer.start();
-        operation();
-        const double ms = timer.nsecsElapsed() / 1e6;
+        const double ms = operation();
         memory = std::max(memory, taken.added());
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
@@ -372,6 +372,21 @@ void measure(benchmark::State& state, const std::function<void()>& prepare,
     }
     state.counters["memory_MB"] = memory;
     results.push_back({currentOperation, median(times), floors.empty() ? -1.0 : median(floors), memory});
+}
+
+// Times `operation` once per iteration, as measureTimed.
+void measure(benchmark::State& state, const std::function<void()>& prepare,
+             const std::function<void()>& operation, const std::function<double()>& floor)
+{
+    measureTimed(
+        state, prepare,
+        [&operation] {
+            QElapsedTimer timer;
+            timer.start();
+            operation();
+            return timer.nsecsElapsed() / 1e6;
+        },
+        floor);
 }
 
 const char* const ListStatement =
@@ -468,6 +483,45 @@ private:
 
 // Made when first measured; ended before the application.
 std::unique_ptr<LazyBaseline> theBaseline;
+std::unique_ptr<IdListWorker> theIdListWorker;
+
+// The lines read by IDs painted in a plain view of the baseline's size, as a list of them would show.
+class PlainList
+{
+public:
+    PlainList()
+    {
+        m_view.setUniformItemSizes(true);
+        m_view.setModel(&m_model);
+        m_view.resize(217, 465);
+        m_view.show();
+    }
+    void show(const QStringList& lines)
+    {
+        m_model.setStringList(lines);
+        layOutAndPaint(&m_view);
+    }
+
+private:
+    QStringListModel m_model;
+    QListView m_view;
+};
+
+std::unique_ptr<PlainList> thePlainList;
+
+PlainList& plainList()
+{
+    if (!thePlainList)
+        thePlainList = std::make_unique<PlainList>();
+    return *thePlainList;
+}
+
+IdListWorker& idListWorker()
+{
+    if (!theIdListWorker)
+        theIdListWorker = std::make_unique<IdListWorker>(roll->databasePath());
+    return *theIdListWorker;
+}
 
 LazyBaseline& baseline()
 {
@@ -528,6 +582,166 @@ void listWithCollationInStatement()
                                                                    "firstname collate PERSONS"));
     rows.open();
     benchmark::DoNotOptimize(rows.recordCount());
+}
+
+// The simpler design of the list beside today's model (bench/IdListDesign.h), on the file: every ID in
+// the order loaded on a worker, windows of lines read by IDs, a changed member placed by a binary search
+// that asks the database which of two members comes first. Its figures are the work on the roll alone;
+// today's model's, measured in the same run under the names of its own operations, include the view.
+void registerIdListDesign(const std::function<void(Registered*, int)>& configure)
+{
+    static const QString byName = QStringLiteral("order by lastname,firstname");
+    static LoadedIds loaded;
+    const auto ensureLoaded = [] {
+        if (loaded.ids.empty())
+            loaded = idListWorker().load(byName);
+    };
+    static const std::string idsByName = "select ID from CorMaster order by lastname,firstname, ID";
+
+    configure(registerOperation("ID list: every ID by name loaded on a worker (floor: the IDs stepped)",
+                                [](benchmark::State& state) {
+                                    measureTimed(
+                                        state,
+                                        [] {
+                                            idListWorker();
+                                            loaded = {};
+                                        },
+                                        [] {
+                                            loaded = idListWorker().load(byName);
+                                            return loaded.allMs;
+                                        },
+                                        [] { return roll->floorMs({{idsByName.c_str()}}); });
+                                }),
+              0);
+
+    // The first screen after a re-sort: the worker's first window of IDs and their lines read, against
+    // the lazy baseline's first screen in the same order, as today's re-sort is measured.
+    configure(registerOperation("ID list: re-sort by name to the first window of lines (floor: the lazy "
+                                "baseline's first screen)",
+                                [](benchmark::State& state) {
+                                    measureTimed(
+                                        state, [] { idListWorker(); },
+                                        [] {
+                                            loaded = idListWorker().load(byName);
+                                            QElapsedTimer timer;
+                                            timer.start();
+                                            plainList().show(
+                                                readLinesByIds(roll->dm->FDConnection, loaded.ids, 0, 256));
+                                            return loaded.firstWindowMs + timer.nsecsElapsed() / 1e6;
+                                        },
+                                        [] {
+                                            QElapsedTimer timer;
+                                            timer.start();
+                                            baseline().list(Orders[0].clause);
+                                            const double ms = timer.nsecsElapsed() / 1e6;
+                                            baseline().release();
+                                            return ms;
+                                        });
+                                }),
+              0);
+
+    // The first far line after a re-sort: every ID must be in, then the window is read.
+    configure(registerOperation("ID list: re-sort by name, then the middle window of lines",
+                                [](benchmark::State& state) {
+                                    measureTimed(
+                                        state, [] { idListWorker(); },
+                                        [] {
+                                            QElapsedTimer timer;
+                                            timer.start();
+                                            loaded = idListWorker().load(byName);
+                                            const QStringList lines =
+                                                readLinesByIds(roll->dm->FDConnection, loaded.ids,
+                                                               int(loaded.ids.size() / 2), 256);
+                                            benchmark::DoNotOptimize(lines.size());
+                                            return timer.nsecsElapsed() / 1e6;
+                                        },
+                                        nullptr);
+                                }),
+              0);
+
+    configure(registerOperation("ID list: the last window of 256 lines read by IDs (scroll to the end)",
+                                [ensureLoaded](benchmark::State& state) {
+                                    ensureLoaded();
+                                    measure(
+                                        state, nullptr,
+                                        [] {
+                                            const int count = int(loaded.ids.size());
+                                            const QStringList lines =
+                                                readLinesByIds(roll->dm->FDConnection, loaded.ids,
+                                                               std::max(0, count - 256), 256);
+                                            benchmark::DoNotOptimize(lines.size());
+                                        },
+                                        nullptr);
+                                }),
+              0);
+
+    // A member of the first screen renamed into the middle, as today's "save moving a line": the
+    // update committed, the member taken out of the IDs and placed again by the database's order,
+    // and the first window read again. The probes are counted.
+    configure(
+        registerOperation(
+            "ID list: a save moving a line (update committed, placed by binary search, window read)",
+            [ensureLoaded](benchmark::State& state) {
+                ensureLoaded();
+                static int round = 0;
+                int id = 0;
+                int probes = 0;
+                double placingMs = 0;
+                measure(
+                    state, [&] { id = loaded.ids.at(5); },
+                    [&] {
+                        Connection& connection = roll->dm->FDConnection;
+                        connection.startTransaction();
+                        Query update(connection,
+                                     QStringLiteral("Update CorMaster set LastName = :name where ID = :id"));
+                        update.bindText(QStringLiteral("name"),
+                                        QStringLiteral("Moved by ID %1").arg(++round));
+                        update.bindInteger(QStringLiteral("id"), id);
+                        update.execute();
+                        connection.commit();
+                        QElapsedTimer placing;
+                        placing.start();
+                        loaded.ids.erase(loaded.ids.begin() + 5);
+                        const int place = placeByDatabaseOrder(connection, loaded.ids, id, byName, &probes);
+                        loaded.ids.insert(loaded.ids.begin() + place, id);
+                        placingMs = placing.nsecsElapsed() / 1e6;
+                        const QStringList lines = readLinesByIds(connection, loaded.ids, 0, 256);
+                        benchmark::DoNotOptimize(lines.size());
+                    },
+                    [&] {
+                        static std::string name;
+                        name = "Floor " + std::to_string(round);
+                        return roll->floorMs(
+                            {{"Update CorMaster set LastName = ?1 where ID = ?2", {name.c_str(), id}}}, true);
+                    });
+                state.counters["probes"] = double(probes) / double(state.iterations());
+                state.counters["placing_ms"] = placingMs;
+            }),
+        0);
+
+    configure(registerOperation("ID list: a changed member placed by binary search alone",
+                                [ensureLoaded](benchmark::State& state) {
+                                    ensureLoaded();
+                                    static std::mt19937 random(11);
+                                    int member = 0;
+                                    std::vector<int> others;
+                                    measure(
+                                        state,
+                                        [&] {
+                                            const size_t at = std::uniform_int_distribution<size_t>(
+                                                0, loaded.ids.size() - 1)(random);
+                                            member = loaded.ids[at];
+                                            others = loaded.ids;
+                                            others.erase(others.begin() + qsizetype(at));
+                                        },
+                                        [&] {
+                                            const int place = placeByDatabaseOrder(roll->dm->FDConnection,
+                                                                                   others, member, byName);
+                                            benchmark::DoNotOptimize(place);
+                                        },
+                                        nullptr);
+                                }),
+              0);
 }
 
 void registerAll(int iterations)
@@ -825,6 +1039,9 @@ void registerAll(int iterations)
         }));
     }
 
+    if (engines.empty())
+        registerIdListDesign(configure);
+
     configure(
         registerOperation("ClearFields (the editor emptied, the list by name)", [](benchmark::State& state) {
             static const std::string list = listSql(Orders[0].clause);
@@ -1051,6 +1268,8 @@ int main(int argc, char* argv[])
     printTable();
     benchmark::Shutdown();
     theBaseline.reset();
+    theIdListWorker.reset();
+    thePlainList.reset();
     roll = nullptr;
     return 0;
 }
