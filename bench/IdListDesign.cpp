@@ -74,9 +74,7 @@ LoadedIds IdListWorker::load(const QString& order)
     QElapsedTimer timer;
     timer.start();
     std::atomic<qint64> firstWindowNs = -1;
-    std::unique_lock lock(m_mutex);
-    m_failure = nullptr;
-    m_job = [&](Connection& connection) {
+    runJob([&](Connection& connection) {
         Query ids(connection, QStringLiteral("select ID from CorMaster ") + order + QStringLiteral(", ID"));
         ids.forEachRow([&](const QVariantList& row) {
             loaded.ids.push_back(row.at(0).toInt());
@@ -84,14 +82,27 @@ LoadedIds IdListWorker::load(const QString& order)
                 firstWindowNs = timer.nsecsElapsed();
             return true;
         });
-    };
+    });
+    loaded.allMs = timer.nsecsElapsed() / 1e6;
+    loaded.firstWindowMs = firstWindowNs >= 0 ? firstWindowNs / 1e6 : loaded.allMs;
+    return loaded;
+}
+
+void IdListWorker::releaseCache()
+{
+    runJob(
+        [](Connection& connection) { Query(connection, QStringLiteral("PRAGMA shrink_memory")).execute(); });
+}
+
+void IdListWorker::runJob(std::function<void(Connection&)> job)
+{
+    std::unique_lock lock(m_mutex);
+    m_failure = nullptr;
+    m_job = std::move(job);
     m_changed.notify_all();
     m_changed.wait(lock, [this] { return !m_job; });
     if (m_failure)
         std::rethrow_exception(m_failure);
-    loaded.allMs = timer.nsecsElapsed() / 1e6;
-    loaded.firstWindowMs = firstWindowNs >= 0 ? firstWindowNs / 1e6 : loaded.allMs;
-    return loaded;
 }
 
 QStringList readLinesByIds(Connection& connection, const std::vector<int>& ids, int first, int count)

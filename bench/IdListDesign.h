@@ -38,9 +38,12 @@ public:
     // Every member's ID in the order ("order by ..." as the list gives it; members equal in it by ID),
     // read on the worker; returns once all are in.
     LoadedIds load(const QString& order);
+    // Lets go of the pages the worker's connection keeps in its cache.
+    void releaseCache();
 
 private:
     void run(const QString& databasePath);
+    void runJob(std::function<void(Connection&)> job);
 
     std::thread m_thread;
     std::mutex m_mutex;

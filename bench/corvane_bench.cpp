@@ -598,21 +598,42 @@ void registerIdListDesign(const std::function<void(Registered*, int)>& configure
     };
     static const std::string idsByName = "select ID from CorMaster order by lastname,firstname, ID";
 
-    configure(registerOperation("ID list: every ID by name loaded on a worker (floor: the IDs stepped)",
-                                [](benchmark::State& state) {
-                                    measureTimed(
-                                        state,
-                                        [] {
-                                            idListWorker();
-                                            loaded = {};
-                                        },
-                                        [] {
-                                            loaded = idListWorker().load(byName);
-                                            return loaded.allMs;
-                                        },
-                                        [] { return roll->floorMs({{idsByName.c_str()}}); });
-                                }),
-              0);
+    // The worker keeps its connection, and with it the pages of the order's index it read; or lets
+    // them go after each load, which the next load pays for. The resident memory a load adds is
+    // written to stderr, and what is left of it once the cache is let go.
+    for (const bool cacheLetGo : {false, true}) {
+        const std::string name = cacheLetGo
+                                     ? "ID list: every ID by name loaded on a worker whose cache was let go "
+                                       "(floor: the IDs stepped)"
+                                     : "ID list: every ID by name loaded on a worker, its cache kept (floor: "
+                                       "the IDs stepped)";
+        configure(registerOperation(name,
+                                    [cacheLetGo](benchmark::State& state) {
+                                        double before = 0;
+                                        measureTimed(
+                                            state,
+                                            [cacheLetGo, &before] {
+                                                IdListWorker& worker = idListWorker();
+                                                if (cacheLetGo)
+                                                    worker.releaseCache();
+                                                loaded = {};
+                                                before = statusMegabytes("VmRSS:");
+                                            },
+                                            [] {
+                                                loaded = idListWorker().load(byName);
+                                                return loaded.allMs;
+                                            },
+                                            [] { return roll->floorMs({{idsByName.c_str()}}); });
+                                        const double added = statusMegabytes("VmRSS:") - before;
+                                        idListWorker().releaseCache();
+                                        fprintf(stderr,
+                                                "%s: the last load added %.0f MB resident, %.0f MB once the "
+                                                "worker's cache was let go\n",
+                                                cacheLetGo ? "cold" : "warm", added,
+                                                statusMegabytes("VmRSS:") - before);
+                                    }),
+                  0);
+    }
 
     // The first screen after a re-sort: the worker's first window of IDs and their lines read, against
     // the lazy baseline's first screen in the same order, as today's re-sort is measured.
