@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <source_location>
 
 // 3 March 2024, 14:05:09: "today" of every roll test.
 inline QDateTime fixedNow()
@@ -191,8 +192,9 @@ public:
         return texts;
     }
 
-    // Clicks the list line that carries the member's ID.
-    void pick(int id) const
+    // Clicks the list line that carries the member's ID; without one, ends the test program naming
+    // the step that asked for it.
+    void pick(int id, std::source_location step = std::source_location::current()) const
     {
         const QStringList texts = lines();
         for (int row = 0; row < texts.size(); ++row) {
@@ -204,7 +206,7 @@ public:
                 return;
             }
         }
-        qFatal("no line for member %d", id);
+        qFatal("%s(%u): no line for member %d", step.file_name(), step.line(), id);
     }
 
     void clickRow(int row) const

@@ -205,9 +205,10 @@ private:
     static bool listedAgain(Roll& roll) { return roll.dm->FDGetMembers.sql() != QStringLiteral("-- marker"); }
 
     // Saves a new text in one box of the member; the boxes shown, or an empty text.
-    static QString save(Roll& roll, int id, const char* box, const QString& text)
+    static QString save(Roll& roll, int id, const char* box, const QString& text,
+                        std::source_location step = std::source_location::current())
     {
-        roll.pick(id);
+        roll.pick(id, step);
         roll.box(box)->setText(text);
         markMembersQuery(roll);
         roll.click("BtnSave");
