@@ -107,10 +107,9 @@ BoxButton QtDialogs::showMessage(BoxKind kind, const QString& text, BoxButtons b
     // The texts carry file names, database messages and typed values: never markup.
     box.setTextFormat(Qt::PlainText);
     const std::pair<BoxButton, QMessageBox::StandardButton> map[] = {
-        {BoxButton::Yes, QMessageBox::Yes},
-        {BoxButton::No, QMessageBox::No},
-        {BoxButton::Ok, QMessageBox::Ok},
-        {BoxButton::Cancel, QMessageBox::Cancel}};
+        {BoxButton::Yes, QMessageBox::Yes},         {BoxButton::No, QMessageBox::No},
+        {BoxButton::Ok, QMessageBox::Ok},           {BoxButton::Save, QMessageBox::Save},
+        {BoxButton::Discard, QMessageBox::Discard}, {BoxButton::Cancel, QMessageBox::Cancel}};
     for (const auto& [ours, qt] : map) {
         if (buttons.testFlag(ours))
             box.addButton(qt);
