@@ -228,6 +228,22 @@ private Q_SLOTS:
         QVERIFY(roll.dialogs.transcript.isEmpty());
     }
 
+    // Listing in another order keeps the editor as it is: nothing is dropped, so nothing is asked,
+    // and the entries can still be saved.
+    void reSortingKeepsTypedEntries()
+    {
+        Roll roll;
+        const int adams = roll.addMember(person(QStringLiteral("Adams"), QStringLiteral("Amy")));
+        roll.start();
+        roll.pick(adams);
+        roll.type("sedtLastName", QStringLiteral("Adamson"));
+        roll.click("RGItemCompany");
+        QVERIFY(roll.dialogs.transcript.isEmpty());
+        QCOMPARE(roll.box("sedtLastName")->text(), QStringLiteral("Adamson"));
+        roll.click("BtnSave");
+        QCOMPARE(storedLastName(roll, adams), QStringLiteral("Adamson"));
+    }
+
     void nonMembersAskBeforeDroppingEntries()
     {
         Roll roll;
