@@ -12,6 +12,7 @@
 #include "database/ServerMaintenance.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
+#include "gui/FitToScreen.h"
 #include "gui/ImageLists.h"
 #include "gui/WaitCursor.h"
 #include "setwarden/Pictures.h"
@@ -84,6 +85,8 @@ TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
       m_processRunner(std::make_unique<SystemProcessRunner>())
 {
     ui->setupUi(this);
+    if (!parent)
+        fitToScreen(*this);
     giveBoxesTheirLabels(*this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
