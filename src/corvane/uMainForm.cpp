@@ -122,6 +122,7 @@ QVariantList editedColumnsOf(const Query& member)
         values.append(member.value(0, QLatin1String(column)));
     return values;
 }
+
 // The roll as a message may name it: a file's path, or a server's address without its password.
 QString shownRoll(const QString& dataPath)
 {
@@ -445,9 +446,9 @@ void TfrmMainForm::OnMembersClick()
     const QModelIndexList selected = ui->LBMembers->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
-    // A flagged line reads "True - <ID> ...": the ID is then the third token.
     if (selected.first().data().toString() == MemberListModel::unreadableLine())
         return;
+    // A flagged line reads "True - <ID> ...": the ID is then the third token.
     const QStringList tokens = selected.first().data().toString().split(QLatin1Char(' '));
     const QString idText = tokens.first() == QLatin1String("True") ? tokens.value(2) : tokens.first();
     bool ok = false;
