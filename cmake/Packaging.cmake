@@ -21,6 +21,9 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${packaging}/debian/copyright"
     DESTINATION ${CORVANE_INSTALL_DOCDIR})
 install(FILES "${packaging}/org.corvane.Corvane.desktop" "${packaging}/org.corvane.Setwarden.desktop"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+if(TARGET corvane-import-window)
+    install(FILES "${packaging}/org.corvane.CorvaneImport.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
 install(FILES "${packaging}/icons/org.corvane.Corvane.svg" "${packaging}/icons/org.corvane.Setwarden.svg"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES "${packaging}/org.corvane.Corvane.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -26,6 +26,8 @@ enum class BoxButton
     Cancel = 0x2,
     Yes = 0x4,
     No = 0x8,
+    Save = 0x10,
+    Discard = 0x20,
 };
 Q_DECLARE_FLAGS(BoxButtons, BoxButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(BoxButtons)

@@ -47,6 +47,13 @@ class MaintenanceError : public CorvaneError
     using CorvaneError::CorvaneError;
 };
 
+// The maintenance could not start because another program is using the database: nothing is wrong
+// with the file.
+class DatabaseInUseError : public MaintenanceError
+{
+    using MaintenanceError::MaintenanceError;
+};
+
 // The text of any exception, for the message boxes that show it after their prefix.
 inline QString errorText(const std::exception& error)
 {

@@ -204,6 +204,7 @@ void MemberListModel::list(const QString& orderClause)
     m_runs.clear();
     m_count = 0;
     m_followsChanges = false;
+    m_unreadableTold = false;
     endResetModel();
     if (!order)
         throw DatabaseError(QStringLiteral("The member list has no order \"%1\".").arg(orderClause));
@@ -279,8 +280,31 @@ QVariant MemberListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
         (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const Row* row = rowAt(index.row());
+    const Row* row = nullptr;
+    try {
+        row = rowAt(index.row());
+    } catch (const ConnectionLostError&) {
+        throw;
+    } catch (const DatabaseNotOpenError&) {
+        throw;
+    } catch (const DatabaseError& error) {
+        // Told after the paint, once: a box in the middle of painting would only bring the next paint
+        // and the same failure again. The lines around stay usable.
+        if (!m_unreadableTold) {
+            m_unreadableTold = true;
+            auto* self = const_cast<MemberListModel*>(this);
+            QTimer::singleShot(0, self,
+                               [self, reason = error.message()] { emit self->linesUnreadable(reason); });
+        }
+        return unreadableLine();
+    }
     return row ? QVariant(row->line) : QVariant();
+}
+
+const QString& MemberListModel::unreadableLine()
+{
+    static const QString line = QStringLiteral("(this line cannot be read)");
+    return line;
 }
 
 // ---- Reading windows of lines

@@ -24,6 +24,9 @@ class Query;
 class MemberListModel : public QAbstractListModel
 {
     Q_OBJECT
+Q_SIGNALS:
+    void linesUnreadable(const QString& reason);
+
 public:
     // Whether a flagged member's line starts with the prefix of flagged members.
     enum class FlaggedPrefix
@@ -56,7 +59,10 @@ public:
     static void setPlaceStride(int rows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // A line that cannot be read (a damaged stretch of the roll file) shows as unreadableLine(); the
+    // failure is told once for each listing, by linesUnreadable, after the paint that met it.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    static const QString& unreadableLine();
     // Searches the lines from the database window by window instead of asking for every line.
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
@@ -184,6 +190,8 @@ private:
     std::optional<RollCounts> m_countsAfterChange;
     // The member about to be changed, as it stood.
     std::optional<Row> m_beforeChange;
+    // Whether this listing has told of lines it could not read.
+    mutable bool m_unreadableTold = false;
     // The counts begun before the first list, until that list has taken or dropped them.
     std::unique_ptr<RollCountAhead> m_countAhead;
 };

@@ -1,5 +1,8 @@
 #include "corvane/MemberListView.h"
 
+#include "corvane/MemberListAccessible.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,7 +14,15 @@ MemberListView::MemberListView(QWidget* parent) : QAbstractItemView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(this, &QAbstractItemView::clicked, this, &MemberListView::lineChosen);
+    static const bool readable = [] {
+        QAccessible::installFactory(memberListAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        m_choseByKeyboard = false;
+        emit lineChosen();
+    });
 }
 
 void MemberListView::setModel(QAbstractItemModel* model)
@@ -20,15 +31,20 @@ void MemberListView::setModel(QAbstractItemModel* model)
         disconnect(old, nullptr, this, nullptr);
     QAbstractItemView::setModel(model);
     m_lineSize = QSize();
+    emit linesMoved();
     if (!model)
         return;
     // The base view repaints changed lines; a change in the number of lines moves the scroll bar.
-    const auto relayout = [this] { scheduleDelayedItemsLayout(); };
+    const auto relayout = [this] {
+        emit linesMoved();
+        scheduleDelayedItemsLayout();
+    };
     connect(model, &QAbstractItemModel::rowsInserted, this, relayout);
     connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
     connect(model, &QAbstractItemModel::rowsMoved, this, relayout);
     connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        emit linesMoved();
         m_lineSize = QSize();
         scheduleDelayedItemsLayout();
     });
@@ -261,6 +277,19 @@ void MemberListView::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex before = currentIndex();
     QAbstractItemView::keyPressEvent(event);
-    if (currentIndex() != before && selectionModel() && selectionModel()->hasSelection())
+    if (currentIndex() != before && selectionModel() && selectionModel()->hasSelection()) {
+        m_choseByKeyboard = true;
         emit lineChosen();
+    }
+}
+
+// A screen reader follows the keyboard from line to line.
+void MemberListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (current.isValid() && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
 }

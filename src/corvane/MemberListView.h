@@ -18,11 +18,17 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
+    // Whether the line last chosen was chosen with the keyboard: the focus then stays in the list,
+    // so that further keys move on through the lines instead of landing in a box.
+    bool choseByKeyboard() const { return m_choseByKeyboard; }
 
 Q_SIGNALS:
     void lineChosen();
+    // The lines were listed anew, or some came or went: a row may now hold another line.
+    void linesMoved();
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
@@ -43,4 +49,5 @@ private:
     int lineWidth() const;
 
     mutable QSize m_lineSize;
+    bool m_choseByKeyboard = false;
 };

@@ -1,6 +1,7 @@
 #include "corvane/Startup.h"
 
 #include "core/ErrorReport.h"
+#include "core/Errors.h"
 #include "corvane/uDataModule.h"
 #include "corvane/uMainForm.h"
 
@@ -11,9 +12,9 @@ std::unique_ptr<TfrmMainForm> startCorvane(TDM& dm, Dialogs& dialogs)
     runReported(dialogs, [&] {
         try {
             frmMainForm->OnCreate();
-        } catch (const DatabaseNotOpenError&) {
-            // The data module has reported why the database is not open; the window's first list
-            // would only report it again.
+        } catch (const DatabaseError&) {
+            // The data module has reported why the database cannot be used (not open, or not a roll);
+            // the window's first list would only report it again.
             if (dataReady)
                 throw;
         }

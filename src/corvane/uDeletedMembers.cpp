@@ -6,6 +6,7 @@
 #include "corvane/NameListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
 #include "gui/ListBox.h"
@@ -27,6 +28,7 @@ TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
                                this))
 {
     ui->setupUi(this);
+    giveBoxesTheirLabels(*this);
     ui->LBMembers->setModel(m_list);
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, true);
@@ -81,7 +83,8 @@ void TfrmDeletions::onNonMemberClick()
     if (!id)
         return;
     GetRecord(*id);
-    ui->sedtLastName->setFocus();
+    if (!ui->LBMembers->choseByKeyboard())
+        ui->sedtLastName->setFocus();
 }
 
 void TfrmDeletions::BtnPrintClick()

@@ -14,13 +14,18 @@
 #include "corvane/uDataModule.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/ServerLocation.h"
+#include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/CurrentRowHeader.h"
 #include "gui/EchoedValue.h"
 #include "gui/FitText.h"
+#include "gui/FitToScreen.h"
 #include "gui/ImageLists.h"
 #include "gui/ListBox.h"
+#include "gui/TypedEntries.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringBuilder>
 
 namespace {
@@ -82,6 +88,11 @@ const QString DuplicateCertificates =
 
 const QString EditorErrorPrefix = QStringLiteral("Corvane Error: ");
 
+const QString UnsavedMemberEntries = QStringLiteral("The entries you typed for this member are not saved.\n\n"
+                                                    "Save: save them now.\n"
+                                                    "Discard: drop them.\n"
+                                                    "Cancel: go back to them, unsaved.");
+
 const QString MemberChangedElsewhere =
     QStringLiteral("This member was changed at another desk after you opened it.\n\n"
                    "Yes: save your entries over those changes.\n"
@@ -111,11 +122,20 @@ QVariantList editedColumnsOf(const Query& member)
         values.append(member.value(0, QLatin1String(column)));
     return values;
 }
+
+// The roll as a message may name it: a file's path, or a server's address without its password.
+QString shownRoll(const QString& dataPath)
+{
+    return isServerLocation(dataPath) ? shownServerAddress(dataPath) : QDir::toNativeSeparators(dataPath);
+}
+
 const QString NameCheckErrorPrefix = QStringLiteral("CORVANE Error: ");
 
 // Documents grid columns, as the documents query gives them.
 constexpr int DocumentIdColumn = 0;
 constexpr int DocumentNameColumn = 2;
+// The longest path the Documents table keeps.
+constexpr int DocumentPathLength = 255;
 
 QFont tahoma(int pixelSize, bool bold)
 {
@@ -145,6 +165,8 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
 {
     ui->setupUi(this);
     setFixedSize(size());
+    const bool fitted = !parent && fitToScreen(*this);
+    giveBoxesTheirLabels(*this);
 
     m_members = new MemberListModel(DM.FDConnection, DM.FDGetMembers, this);
     m_members->useCountAhead(std::move(DM.rollCountAhead));
@@ -187,12 +209,32 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     connectReported(ui->BtnPrint, &QAbstractButton::clicked, this, m_dialogs,
                     [this] { openPrintReportsWindow(DM, m_dialogs, this); });
 
+    connect(m_members, &MemberListModel::linesUnreadable, this, [this](const QString& reason) {
+        // A damaged file's reason names the file and the way out already.
+        const QString named =
+            reason.contains(DM.FDConnection.databasePath())
+                ? reason
+                : QStringLiteral("\"%1\": %2").arg(shownRoll(DM.FDConnection.databasePath()), reason);
+        m_dialogs.plain(
+            EditorErrorPrefix +
+            QStringLiteral("Part of the member list cannot be read (those lines show as \"%1\"; the "
+                           "rest of the roll can be used). %2")
+                .arg(MemberListModel::unreadableLine(), named));
+    });
+    m_typed = new TypedEntries(this);
+    QList<QLineEdit*> entries = ui->MemberPanel->findChildren<QLineEdit*>();
+    entries += ui->BenPanel->findChildren<QLineEdit*>();
+    entries.append(ui->sDeleteReason);
+    m_typed->watch(entries);
+    setUpShortcuts();
+
     Timer1.setInterval(1000);
     connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
     Timer1.start();
 
     fitCaptions(*this);
-    centreOnScreen();
+    if (!fitted)
+        centreOnScreen();
 }
 
 TfrmMainForm::~TfrmMainForm() = default;
@@ -256,6 +298,8 @@ void TfrmMainForm::setUpDocumentGrid()
 {
     QTableView* grid = ui->rDBDocumentGrid;
     grid->setModel(&DM.DSDocuments);
+    // A path too long for its column loses its folders, never the file's name.
+    grid->setTextElideMode(Qt::ElideLeft);
     QHeaderView* titles = grid->horizontalHeader();
     titles->setFont(tahoma(11, false));
     titles->setSectionsClickable(true);
@@ -283,11 +327,73 @@ bool TfrmMainForm::eventFilter(QObject* watched, QEvent* event)
             runReported(m_dialogs, [this] { deleteCurrentDocumentRow(); });
             return true;
         }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            runReported(m_dialogs, [this] { OnDblClick(); });
+            return true;
+        }
     }
     // A double-click anywhere in the grid opens the document of the current row.
     if (watched == ui->rDBDocumentGrid->viewport() && event->type() == QEvent::MouseButtonDblClick)
         runReported(m_dialogs, [this] { OnDblClick(); });
     return QWidget::eventFilter(watched, event);
+}
+
+// The standard keys of the editor; the captions stay as they are.
+void TfrmMainForm::setUpShortcuts()
+{
+    const auto onKeys = [this](const QList<QKeySequence>& keys, auto handler) {
+        for (const QKeySequence& key : keys)
+            connectReported(new QShortcut(key, this), &QShortcut::activated, this, m_dialogs, handler);
+    };
+    onKeys({QKeySequence::New}, [this] { ui->BtnAdd->click(); });
+    onKeys({QKeySequence::Save}, [this] { ui->BtnSave->click(); });
+    onKeys({QKeySequence(Qt::Key_Escape)}, &TfrmMainForm::cancelByKey);
+    onKeys({QKeySequence(Qt::Key_Delete)}, &TfrmMainForm::deleteByKey);
+    onKeys({QKeySequence(Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_L)},
+           [this] { ui->LBMembers->setFocus(Qt::ShortcutFocusReason); });
+}
+
+// Escape leaves the editor as Cancel does, but never drops typed entries without asking.
+void TfrmMainForm::cancelByKey()
+{
+    if (!ui->BtnCancel->isEnabled() || !settleTypedEntries())
+        return;
+    if (ui->BtnCancel->isEnabled())
+        ui->BtnCancel->click();
+}
+
+// The Delete key deletes the member; in the documents grid it does nothing (Ctrl+Delete is the grid's).
+void TfrmMainForm::deleteByKey()
+{
+    if (focusWidget() != ui->rDBDocumentGrid)
+        ui->BtnDelete->click();
+}
+
+bool TfrmMainForm::settleTypedEntries()
+{
+    if (!m_typed->any())
+        return true;
+    switch (askAboutTypedEntries(m_dialogs, UnsavedMemberEntries)) {
+    case TypedEntriesChoice::Save:
+        BtnSaveClick();
+        return !m_typed->any();
+    case TypedEntriesChoice::Discard:
+        m_typed->forget();
+        return true;
+    case TypedEntriesChoice::Keep:
+        break;
+    }
+    return false;
+}
+
+void TfrmMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!settleTypedEntries()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmMainForm::setPanelsEnabled(bool enabled)
@@ -340,6 +446,8 @@ void TfrmMainForm::OnMembersClick()
     const QModelIndexList selected = ui->LBMembers->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
+    if (selected.first().data().toString() == MemberListModel::unreadableLine())
+        return;
     // A flagged line reads "True - <ID> ...": the ID is then the third token.
     const QStringList tokens = selected.first().data().toString().split(QLatin1Char(' '));
     const QString idText = tokens.first() == QLatin1String("True") ? tokens.value(2) : tokens.first();
@@ -347,13 +455,25 @@ void TfrmMainForm::OnMembersClick()
     const qint32 id = idText.toInt(&ok);
     if (!ok)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(idText));
+    const QPersistentModelIndex chosenLine(selected.first());
+    if (!settleTypedEntries()) {
+        if (m_shownLine.isValid())
+            ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
+                                                             QItemSelectionModel::ClearAndSelect);
+        else
+            ui->LBMembers->selectionModel()->clear();
+        return;
+    }
 
     CurrentMemberID = id;
+    m_shownLine = chosenLine;
     setPanelsEnabled(true);
     GetRecord(CurrentMemberID);
     PrepareDocuments();
     SetButtons(true);
-    ui->sedtLastName->setFocus();
+    // A click goes on to the editor; keys typed into the list stay in the list.
+    if (!ui->LBMembers->choseByKeyboard())
+        ui->sedtLastName->setFocus();
 }
 
 void TfrmMainForm::GetRecord(qint32 IDNumber)
@@ -389,6 +509,7 @@ void TfrmMainForm::GetRecord(qint32 IDNumber)
         ui->sedtEmail->setText(text("EmailAddress"));
         ui->sEdtNotes->setText(text("GeneralNotes"));
     }
+    m_typed->forget();
     SetButtons(true);
 }
 
@@ -400,6 +521,11 @@ void TfrmMainForm::SetButtons(bool Flag)
     ui->BtnAdd->setEnabled(!Flag);
     ui->BtnAddDocument->setEnabled(Flag);
     ui->BtnRemoveDocument->setEnabled(Flag);
+    // A control that was disabled under the focus (a box of the emptied editor) leaves the keyboard
+    // with nothing: the list takes it, to go on from there.
+    const QWidget* focused = focusWidget();
+    if (!focused || !focused->isEnabled())
+        ui->LBMembers->setFocus();
 }
 
 void TfrmMainForm::PrepareDocuments()
@@ -446,18 +572,22 @@ void TfrmMainForm::ClearFields()
           ui->sEdtBenZipCode, ui->sedtBenTelephone, ui->sedtEmail, ui->sEdtNotes})
         box->clear();
     CurrentMemberID = 0;
+    m_typed->forget();
+    m_shownLine = QPersistentModelIndex();
     relistByName();
     PrepareDocuments();
     ui->rDBDocumentGrid->setEnabled(false);
     setPanelsEnabled(false);
 }
 
+// Add disables itself: the focus goes to the first box, never on to a button that would write.
 void TfrmMainForm::BtnAddClick()
 {
     ClearFields();
     CurrentMemberID = 0;
     SetButtons(true);
     setPanelsEnabled(true);
+    ui->sedtLastName->setFocus();
 }
 
 void TfrmMainForm::BtnCancelClick()
@@ -701,6 +831,16 @@ void TfrmMainForm::BtnAddDocumentClick()
         return;
 
     const QString target = documentsFolder + QDir::separator() + QFileInfo(*chosen).fileName();
+    if (target.size() > DocumentPathLength) {
+        m_dialogs.plain(
+            QStringLiteral("Corvane: The copy would be \"%1\", %2 characters long; the roll keeps a "
+                           "document's path of at most %3. Give the file a shorter name, or choose "
+                           "a shorter \"Documents\" folder in the settings. Nothing was copied.")
+                .arg(target)
+                .arg(target.size())
+                .arg(DocumentPathLength));
+        return;
+    }
     if (QFileInfo::exists(target)) {
         m_dialogs.plain(QStringLiteral("Corvane: File already exists!"));
         return;

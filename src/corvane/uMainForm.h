@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <QVariantList>
 #include <QWidget>
@@ -12,6 +13,7 @@ class QAbstractButton;
 class QLabel;
 class Query;
 class TDM;
+class TypedEntries;
 
 namespace Ui {
 class TfrmMainForm;
@@ -75,12 +77,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void applyFonts();
     void setIcons();
     void setUpStatusBar();
     void setUpDocumentGrid();
+    void setUpShortcuts();
+    void cancelByKey();
+    void deleteByKey();
+    // Before the entries typed into the editor are dropped: asks Save / Discard / Cancel when there
+    // are any. True when the caller may go on (saved, discarded, or nothing typed).
+    bool settleTypedEntries();
     void centreOnScreen();
     void setPanelsEnabled(bool enabled);
     // The grid's own Ctrl+Delete: asks, then deletes the current row of Documents.
@@ -99,4 +108,7 @@ private:
     bool noteMemberBeforeChange();
     bool saveOverLoadedMember(Query& save);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
+    TypedEntries* m_typed = nullptr;
+    // The line of the member in the editor, to go back to when the user keeps typed entries.
+    QPersistentModelIndex m_shownLine;
 };

@@ -11,9 +11,14 @@
 #include "corvane/uDataModule.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
 #include "gui/ListBox.h"
+#include "gui/TypedEntries.h"
+
+#include <QCloseEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -29,6 +34,11 @@ const QString InsertNonMember =
                    "(:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7)");
 
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
+
+const QString UnsavedEntries = QStringLiteral("The entries you typed for this non-member are not saved.\n\n"
+                                              "Save: save them now.\n"
+                                              "Discard: drop them.\n"
+                                              "Cancel: go back to them, unsaved.");
 
 const QString ChangedElsewhere =
     QStringLiteral("This non-member was changed at another desk after you opened it.\n\n"
@@ -61,6 +71,7 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
                                this))
 {
     ui->setupUi(this);
+    giveBoxesTheirLabels(*this);
     ui->LBMembers->setModel(m_list);
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, false);
@@ -77,7 +88,49 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     connectReported(ui->BtnDelete, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnDeleteClick);
     connectReported(ui->BtnPrint, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnPrintClick);
     connectReported(ui->BtnClose, &QPushButton::clicked, this, m_dialogs, &TfrmNonMembers::BtnCloseClick);
+    m_typed = new TypedEntries(this);
+    m_typed->watch(findChildren<QLineEdit*>());
+    setUpShortcuts();
     ui->sedtFirstName->setFocus();
+}
+
+// The standard keys; the captions stay as they are. Escape stays the dialog's own (it keeps typed text).
+void TfrmNonMembers::setUpShortcuts()
+{
+    const auto onKey = [this](const QKeySequence& key, auto handler) {
+        connectReported(new QShortcut(key, this), &QShortcut::activated, this, m_dialogs, handler);
+    };
+    onKey(QKeySequence::New, [this] { ui->BtnAdd->click(); });
+    onKey(QKeySequence::Save, [this] { ui->BtnSave->click(); });
+    onKey(QKeySequence(Qt::Key_Delete), [this] { ui->BtnDelete->click(); });
+    onKey(QKeySequence(Qt::Key_F6), [this] { ui->LBMembers->setFocus(Qt::ShortcutFocusReason); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { ui->LBMembers->setFocus(Qt::ShortcutFocusReason); });
+}
+
+bool TfrmNonMembers::settleTypedEntries()
+{
+    if (!m_typed->any())
+        return true;
+    switch (askAboutTypedEntries(m_dialogs, UnsavedEntries)) {
+    case TypedEntriesChoice::Save:
+        BtnSaveClick();
+        return !m_typed->any();
+    case TypedEntriesChoice::Discard:
+        m_typed->forget();
+        return true;
+    case TypedEntriesChoice::Keep:
+        break;
+    }
+    return false;
+}
+
+void TfrmNonMembers::closeEvent(QCloseEvent* event)
+{
+    if (!settleTypedEntries()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 TfrmNonMembers::~TfrmNonMembers() = default;
@@ -112,6 +165,7 @@ void TfrmNonMembers::GetRecord(int IDNumber)
         ui->sedtZipCode->setText(query.fieldText(QStringLiteral("Zip")));
         ui->sEdtCompany->setText(query.fieldText(QStringLiteral("Company")));
     }
+    m_typed->forget();
     SetButtons(true);
 }
 
@@ -128,6 +182,8 @@ void TfrmNonMembers::ClearFields()
                            ui->sedtZipCode, ui->sEdtCompany})
         box->clear();
     CurrentNonMemberID = 0;
+    m_typed->forget();
+    m_shownLine = QPersistentModelIndex();
     PrepareListBox();
 }
 
@@ -136,17 +192,31 @@ void TfrmNonMembers::onNonMemberClick()
     const std::optional<int> id = SecondaryWindow::selectedLineId(*ui->LBMembers);
     if (!id)
         return;
+    const QPersistentModelIndex chosenLine(ui->LBMembers->currentIndex());
+    if (!settleTypedEntries()) {
+        if (m_shownLine.isValid())
+            ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
+                                                             QItemSelectionModel::ClearAndSelect);
+        else
+            ui->LBMembers->selectionModel()->clear();
+        return;
+    }
     CurrentNonMemberID = *id;
+    m_shownLine = chosenLine;
     GetRecord(CurrentNonMemberID);
     SetButtons(true);
-    ui->sedtLastName->setFocus();
+    // A click goes on to the boxes; keys typed into the list stay in the list.
+    if (!ui->LBMembers->choseByKeyboard())
+        ui->sedtLastName->setFocus();
 }
 
+// Add disables itself: the focus goes to a box, never on to a button that would write.
 void TfrmNonMembers::BtnAddClick()
 {
     ClearFields();
     CurrentNonMemberID = 0;
     SetButtons(true);
+    ui->sedtLastName->setFocus();
 }
 
 void TfrmNonMembers::BtnSaveClick()

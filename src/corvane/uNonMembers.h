@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QVariantList>
 #include <memory>
 
@@ -8,6 +9,7 @@ class Dialogs;
 class NameListModel;
 class Query;
 class TDM;
+class TypedEntries;
 
 namespace Ui {
 class TfrmNonMembers;
@@ -37,12 +39,21 @@ public Q_SLOTS:
     void BtnPrintClick();
     void BtnCloseClick();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Asks Save / Discard / Cancel before typed entries are dropped; true when the caller may go on.
+    bool settleTypedEntries();
+    void setUpShortcuts();
+
     std::unique_ptr<Ui::TfrmNonMembers> ui;
     TDM& DM;
     Dialogs& m_dialogs;
     NameListModel* m_list;
     // The saved columns of the non-member as GetRecord loaded it; empty when it found no row.
     QVariantList m_loaded;
+    TypedEntries* m_typed = nullptr;
+    QPersistentModelIndex m_shownLine;
     bool saveOverLoaded(Query& save);
 };

@@ -6,6 +6,7 @@
 #include "corvane/MemberListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/FitText.h"
 #include "gui/ImageLists.h"
@@ -27,6 +28,7 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmPrintReports>()), m_dialogs(dialogs), DM(dm)
 {
     ui->setupUi(this);
+    giveBoxesTheirLabels(*this);
     SecondaryWindow::setFrame(*this, false);
     // The roll's members read as the list shows them, never the whole roll at once.
     m_members =
@@ -35,7 +37,7 @@ TfrmPrintReports::TfrmPrintReports(TDM& dm, Dialogs& dialogs, QWidget* parent)
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
     SecondaryWindow::setButtonImage(ui->BtnClose, DM.ImageList.value(ImageLists::CloseImage));
-    ui->PrintDate->setDisplayFormat(fourDigitYearDateFormat());
+    // The picker shows its date as the date boxes of the windows do (DatePicker).
     SecondaryWindow::keepTypedText(*this);
     connectReported(ui->BtnClose, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnCloseClick);
     connectReported(ui->BtnPrint, &QPushButton::clicked, this, dialogs, &TfrmPrintReports::BtnPrintClick);

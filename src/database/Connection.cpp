@@ -157,7 +157,10 @@ void Connection::openFile()
     const QFileInfo file(m_path);
     if (m_path.isEmpty() || !file.exists())
         throw DatabaseError(
-            QStringLiteral("Cannot open the database \"%1\": the file does not exist.").arg(m_path));
+            QStringLiteral(
+                "Cannot open the database \"%1\": the file does not exist. Set \"Database Path\" in "
+                "Setwarden to the roll's file, or make a new empty roll with corvane-setup.")
+                .arg(m_path));
     if (!file.isFile())
         throw DatabaseError(QStringLiteral("Cannot open the database \"%1\": it is not a file.").arg(m_path));
 
@@ -182,9 +185,16 @@ void Connection::openFile()
         const int code = sqlite3_errcode(handle()) & 0xff;
         const QString reason = engineFailureText(handle());
         close();
-        throw DatabaseError(code == SQLITE_CORRUPT || code == SQLITE_NOTADB
-                                ? reason
-                                : QStringLiteral("Cannot open the database \"%1\": %2").arg(m_path, reason));
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            throw DatabaseError(reason);
+        const QString wayOut =
+            code == SQLITE_BUSY
+                ? QStringLiteral(" Another program is using it (a backup, Setwarden's Compact and "
+                                 "Repair, or a long change at another desk): wait until it is "
+                                 "done or close it, then try again.")
+                : QString();
+        throw DatabaseError(
+            QStringLiteral("Cannot open the database \"%1\": %2.%3").arg(m_path, reason, wayOut));
     }
 }
 

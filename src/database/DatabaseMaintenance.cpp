@@ -13,6 +13,14 @@ namespace {
 // Rides out a short write of another program, but does not freeze the window behind a long one.
 constexpr int BusyTimeoutMs = 2000;
 
+[[noreturn]] void raiseMaintenanceError(const SqliteFileError& error)
+{
+    const int primary = error.code() & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw DatabaseInUseError(error.engineText());
+    throw MaintenanceError(error.engineText());
+}
+
 // A read-write connection to an existing database file, only for the length of one maintenance step.
 // The engine takes an empty file for an empty database and would write one into it; here it is a
 // file that is not a database, like any other.
@@ -26,7 +34,7 @@ public:
         try {
             m_file.execute(sql);
         } catch (const SqliteFileError& error) {
-            throw MaintenanceError(error.engineText());
+            raiseMaintenanceError(error);
         }
     }
 
@@ -35,7 +43,7 @@ public:
         try {
             return m_file.firstColumn(sql);
         } catch (const SqliteFileError& error) {
-            throw MaintenanceError(error.engineText());
+            raiseMaintenanceError(error);
         }
     }
 
@@ -48,7 +56,7 @@ private:
         try {
             return SqliteFile(databaseFile, SqliteFile::Mode::ReadWrite, BusyTimeoutMs);
         } catch (const SqliteFileError& error) {
-            throw MaintenanceError(error.engineText());
+            raiseMaintenanceError(error);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/ServerLocation.h"
 
 TableDataset::TableDataset(Connection& connection, const QString& tableName)
     : m_connection(connection), m_table(tableName)
@@ -20,7 +21,12 @@ void TableDataset::open()
     try {
         probe.open();
     } catch (const DatabaseError& error) {
-        throw DatabaseError(QStringLiteral("Cannot open the table %1: %2").arg(m_table, error.message()));
+        const QString path = m_connection.databasePath();
+        const QString shown = isServerLocation(path) ? shownServerAddress(path) : path;
+        throw DatabaseError(QStringLiteral("Cannot open the table %1 of the database \"%2\": %3. It is not a "
+                                           "roll of Corvane's, or it is damaged: set \"Database Path\" in "
+                                           "Setwarden to the roll's file, or restore the roll from a backup.")
+                                .arg(m_table, shown, error.message()));
     }
     m_open = true;
 }

@@ -60,10 +60,11 @@ QDate dateWithTwoDigitYear(const QString& text, const QString& fourDigitFormat)
 QString DateBox::displayFormat()
 {
     QString format = fourDigitYearDateFormat();
-    // A format with month names or longer than the box falls back to the ISO form.
+    // A format with month names or longer than the box falls back to the form of the status bar's
+    // clock, so that a window shows its dates one way.
     const QString sample = QLocale().toString(QDate(2000, 12, 31), format);
     if (sample.size() > 10 || format.contains(QLatin1String("MMM")))
-        format = QStringLiteral("yyyy-MM-dd");
+        format = QStringLiteral("MM%1dd%1yyyy").arg(dateSeparator());
     return format;
 }
 

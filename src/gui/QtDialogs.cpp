@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -107,10 +109,9 @@ BoxButton QtDialogs::showMessage(BoxKind kind, const QString& text, BoxButtons b
     // The texts carry file names, database messages and typed values: never markup.
     box.setTextFormat(Qt::PlainText);
     const std::pair<BoxButton, QMessageBox::StandardButton> map[] = {
-        {BoxButton::Yes, QMessageBox::Yes},
-        {BoxButton::No, QMessageBox::No},
-        {BoxButton::Ok, QMessageBox::Ok},
-        {BoxButton::Cancel, QMessageBox::Cancel}};
+        {BoxButton::Yes, QMessageBox::Yes},         {BoxButton::No, QMessageBox::No},
+        {BoxButton::Ok, QMessageBox::Ok},           {BoxButton::Save, QMessageBox::Save},
+        {BoxButton::Discard, QMessageBox::Discard}, {BoxButton::Cancel, QMessageBox::Cancel}};
     for (const auto& [ours, qt] : map) {
         if (buttons.testFlag(ours))
             box.addButton(qt);
@@ -153,9 +154,39 @@ std::optional<QString> QtDialogs::getExistingDirectory(const FolderDialogRequest
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+// The desktop's opener tells that no program takes the file only by its exit status, after the call
+// has returned; the box comes then. The opener is left to run when the program ends first: it may be
+// the viewer itself by then.
 void QtDialogs::openWithShell(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString noProgram =
+        QStringLiteral("Corvane: No program on this computer opens \"%1\". Install one for "
+                       "this kind of file (or choose one in the desktop's settings), then "
+                       "try again.")
+            .arg(path);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            plain(noProgram);
+        return;
+    }
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [dialogs = *this, process, noProgram](int code, QProcess::ExitStatus status) mutable {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0)
+                             dialogs.plain(noProgram);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [dialogs = *this, process, noProgram](QProcess::ProcessError error) mutable {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         dialogs.plain(noProgram);
+                     });
+    process->start(opener, {path});
 }
 
 void QtDialogs::showReportPreview(const PreparedReport& report)

@@ -4,6 +4,8 @@
 #include "core/Errors.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
+#include "gui/BoxLabels.h"
+#include "gui/FitToScreen.h"
 #include "import/AccessFile.h"
 #include "import/ImportError.h"
 #include "ui_ImportWindow.h"
@@ -29,6 +31,9 @@ ImportWindow::ImportWindow(Dialogs& dialogs, RegistryStore& store, QWidget* pare
       m_openSource([](const QString& path) { return std::make_unique<AccessFile>(path); })
 {
     ui->setupUi(this);
+    if (!parent)
+        fitToScreen(*this);
+    giveBoxesTheirLabels(*this);
     ui->tblProgress->setColumnCount(4);
     ui->tblProgress->setHorizontalHeaderLabels({QStringLiteral("Table"), QStringLiteral("Read"),
                                                 QStringLiteral("Written"), QStringLiteral("Refused")});

@@ -200,7 +200,12 @@ int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream&
                 fillDemoData(result.databasePath, defaults.documents);
                 out << "Filled the new database with a sample roll\n";
             } else {
-                out << "The database exists already; the sample roll goes only into a new one\n";
+                // The roll there is someone's: the sample never goes into it. A setup of its own, in
+                // folders of its own, shows the sample beside it.
+                out << "The database " << result.databasePath
+                    << " exists already; the sample roll goes only into a new one. To try the sample "
+                       "without touching it, give it folders of its own:\n"
+                       "  XDG_CONFIG_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) scripts/run --demo\n";
             }
         }
         if (result.actions.isEmpty())

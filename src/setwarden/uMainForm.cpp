@@ -10,7 +10,9 @@
 #include "database/ServerDatabase.h"
 #include "database/ServerLocation.h"
 #include "database/ServerMaintenance.h"
+#include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
+#include "gui/FitToScreen.h"
 #include "gui/ImageLists.h"
 #include "gui/WaitCursor.h"
 #include "setwarden/Pictures.h"
@@ -83,6 +85,9 @@ TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
       m_processRunner(std::make_unique<SystemProcessRunner>())
 {
     ui->setupUi(this);
+    if (!parent)
+        fitToScreen(*this);
+    giveBoxesTheirLabels(*this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setBackgroundRole(QPalette::Button);
@@ -138,8 +143,13 @@ bool TfrmMain::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// The focus starts on Close when the window first comes up; a later activation leaves it where the
+// user put it, so a click into a box of the inactive window lands in that box.
 void TfrmMain::OnActivate()
 {
+    if (m_activatedBefore)
+        return;
+    m_activatedBefore = true;
     ui->btnClose->setFocus();
 }
 
@@ -330,6 +340,16 @@ bool TfrmMain::CompactAndRepair(const QString& DB)
     try {
         WaitCursor busy;
         m_maintenance->compact(DB);
+    } catch (const DatabaseInUseError& error) {
+        // Nothing is wrong with the file: the way out is to close the program that has it open.
+        m_dialogs.information(
+            QStringLiteral("Registry Fatal Error: Compact Service did not work Message = ") +
+            error.message() +
+            QStringLiteral(
+                "\n\nAnother program is using \"%1\" (Corvane, or a backup under way). Close it, then "
+                "press \"Compact and Repair\" again; nothing was changed.")
+                .arg(QDir::toNativeSeparators(DB)));
+        return false;
     } catch (const MaintenanceError& error) {
         m_dialogs.information(
             QStringLiteral("Registry Fatal Error: Compact Service did not work Message = ") +

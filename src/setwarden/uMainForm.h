@@ -64,4 +64,5 @@ private:
     Dialogs& m_dialogs;
     std::unique_ptr<DatabaseMaintenance> m_maintenance;
     std::unique_ptr<ProcessRunner> m_processRunner;
+    bool m_activatedBefore = false;
 };

@@ -13,6 +13,7 @@
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "gui/DateBox.h"
 #include "gui/Look.h"
 #include "reports/LabelStock.h"
 
@@ -778,7 +779,7 @@ private Q_SLOTS:
         QCOMPARE(listLines(window), (QStringList{"2 Adams Ruth", "1 Smith John1998"}));
         const auto* printDate = window.findChild<QDateEdit*>(QStringLiteral("PrintDate"));
         QCOMPARE(printDate->date(), QDate(2026, 12, 16));
-        QCOMPARE(printDate->text(), QLocale().toString(QDate(2026, 12, 16), fourDigitYearDateFormat()));
+        QCOMPARE(printDate->text(), QLocale().toString(QDate(2026, 12, 16), DateBox::displayFormat()));
         QVERIFY2(printDate->text().contains(QLatin1String("2026")), qPrintable(printDate->text()));
         const auto radios = window.findChildren<QRadioButton*>();
         QCOMPARE(radios.size(), 25);

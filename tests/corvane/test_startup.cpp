@@ -214,23 +214,35 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(missing));
     }
 
-    // A database that cannot be opened gives one report that names it; the main window's list does
-    // not report the same again, and a locked file is waited for once.
+    // A database that cannot be opened (or is no roll) gives one report that names it and the way out;
+    // the main window's list does not report the same again, and a locked file is waited for once.
     void aDatabaseThatCannotBeOpenedGivesOneReportNamingIt_data()
     {
         QTest::addColumn<QString>("trouble");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("damaged") << "damaged";
-        QTest::newRow("locked by another program") << "locked";
+        QTest::addColumn<QString>("wayOut");
+        QTest::newRow("missing") << "missing"
+                                 << "set \"Database Path\" in Setwarden";
+        QTest::newRow("damaged") << "damaged"
+                                 << "Compact and Repair";
+        QTest::newRow("locked by another program") << "locked"
+                                                   << "close it, then try again";
+        QTest::newRow("an empty file") << "empty"
+                                       << "set \"Database Path\" in Setwarden";
     }
 
     void aDatabaseThatCannotBeOpenedGivesOneReportNamingIt()
     {
         QFETCH(QString, trouble);
+        QFETCH(QString, wayOut);
         TestEnvironment env;
         QString db = env.path("gone.db");
         sqlite3* otherProgram = nullptr;
-        if (trouble != QLatin1String("missing")) {
+        if (trouble == QLatin1String("empty")) {
+            CORVANE_SQLITE_FILE_ONLY();
+            db = env.path("empty.db");
+            QFile empty(db);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        } else if (trouble != QLatin1String("missing")) {
             CORVANE_SQLITE_FILE_ONLY();
             db = env.createDatabase();
             QCOMPARE(sqlite3_open(db.toUtf8().constData(), &otherProgram), SQLITE_OK);
@@ -250,6 +262,8 @@ private Q_SLOTS:
         sqlite3_close(otherProgram);
         QCOMPARE(dialogs.errorReports.size(), 1);
         QVERIFY2(dialogs.errorReports.first().contains(db), qPrintable(dialogs.errorReports.first()));
+        QVERIFY2(dialogs.errorReports.first().contains(wayOut, Qt::CaseInsensitive),
+                 qPrintable(dialogs.errorReports.first()));
         QCOMPARE(waits, trouble == QLatin1String("locked") ? 1 : 0);
         QVERIFY(window != nullptr);
     }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -94,6 +95,50 @@ private Q_SLOTS:
             dialogs.showMessage(BoxKind::Custom, text, BoxButton::Yes | BoxButton::Cancel);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(shown, text);
+    }
+
+    // The desktop's opener finds no program for the file: the user is told, naming it; a file it
+    // opens gives no box.
+    void aDocumentNoProgramOpensIsTold_data()
+    {
+        QTest::addColumn<int>("openerExit");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no program for it") << 3 << true;
+    }
+
+    void aDocumentNoProgramOpensIsTold()
+    {
+        QFETCH(int, openerExit);
+        QFETCH(bool, told);
+        QTemporaryDir bin;
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\necho \"no method available\" >&2\nexit %1\n")
+                         .arg(openerExit)
+                         .toUtf8());
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        QtDialogs dialogs(QStringLiteral("Tavrel Software Corvane"));
+        QString shown;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            box->done(0);
+        });
+        dialogs.openWithShell(QStringLiteral("/docs/scan.xyz"));
+        if (told) {
+            QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+            QVERIFY2(shown.contains(QStringLiteral("\"/docs/scan.xyz\"")) &&
+                         shown.contains(QStringLiteral("Install")),
+                     qPrintable(shown));
+        } else {
+            QTest::qWait(500);
+            QCOMPARE(shown, QString());
+        }
     }
 
     void theAllFilesEntryListsFilesWithoutExtension()

@@ -1,4 +1,5 @@
 // The "Import an Access roll" window, driven as a person would, with a table source in memory.
+#include "AccessibleWalk.h"
 #include "FakeSource.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
@@ -87,6 +88,17 @@ private Q_SLOTS:
         m_store.reset();
         delete m_dialogs;
         delete m_env;
+    }
+
+    // A screen reader finds a name for every control, each box by the label above it.
+    void everyControlHasANameAReaderCanSay()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(unnamedControls(*m_window), QStringList());
+        QCOMPARE(QAccessible::queryAccessibleInterface(
+                     m_window->findChild<QLineEdit*>(QStringLiteral("edtTarget")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("New roll to create:"));
     }
 
     void choosingTheSourceSuggestsTheNewRollBesideIt()

@@ -81,6 +81,16 @@ private Q_SLOTS:
         QVERIFY(!second.databaseCreated);
         QCOMPARE(contents(store.filePath()), settings);
         QCOMPARE(contents(defaults.dataPath), database);
+
+        // The sample roll never goes into a roll that is there; the answer says how to see it anyway.
+        const CommandRun demo = runCommand({QStringLiteral("--demo")});
+        QCOMPARE(demo.status, 0);
+        QVERIFY2(
+            demo.output.contains(defaults.dataPath) &&
+                demo.output.contains(QStringLiteral("XDG_CONFIG_HOME=$(mktemp -d) XDG_DATA_HOME=$(mktemp -d) "
+                                                    "scripts/run --demo")),
+            qPrintable(demo.output));
+        QCOMPARE(contents(defaults.dataPath), database);
     }
 
     void valuesTheUserSetAreKeptAndTheirDatabaseIsNotMade()

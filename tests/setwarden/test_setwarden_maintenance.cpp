@@ -446,8 +446,20 @@ private Q_SLOTS:
         Window w;
         w.dialogs.setNextFileName(file);
         w.click("BtnCompactRepair");
-        QCOMPARE(w.dialogs.transcript, (QStringList{CompactFailed + engineText, PleaseSend,
-                                                    QStringLiteral("Compact and Repair failed!")}));
+        // A file another program holds is not damaged: the way out is to close that program, not to
+        // send the file in.
+        const QStringList expected =
+            kind == QLatin1String("locked")
+                ? QStringList{CompactFailed + engineText +
+                                  QStringLiteral(
+                                      "\n\nAnother program is using \"%1\" (Corvane, or a backup under "
+                                      "way). Close it, then press \"Compact and Repair\" again; "
+                                      "nothing was changed.")
+                                      .arg(QDir::toNativeSeparators(file)),
+                              QStringLiteral("Compact and Repair failed!")}
+                : QStringList{CompactFailed + engineText, PleaseSend,
+                              QStringLiteral("Compact and Repair failed!")};
+        QCOMPARE(w.dialogs.transcript, expected);
         QCOMPARE(bytesOf(file), before);
         QCOMPARE(QFile::exists(file), kind != QLatin1String("missing"));
     }

@@ -1,6 +1,7 @@
 // The settings utility's window: what it shows at start-up, what "Update Path" writes, the browsers,
 // and where the keyboard focus goes.
 
+#include "AccessibleWalk.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/ErrorReport.h"
@@ -313,6 +314,44 @@ private Q_SLOTS:
                                      "BtnDataDirectory", "BtnReportsPath", "BtnCompactRepair",
                                      "BtnBackupDatabase", "edtBackups", "BTNBackups"}));
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtDataPath"));
+    }
+
+    // Only the first activation puts the focus on Close: coming back to the window keeps the box the
+    // user was typing in, so the typing goes on there.
+    void comingBackToTheWindowKeepsTheFocusWhereItWas()
+    {
+        TestEnvironment env;
+        env.writeSettings(QStringLiteral("/d.db"), QStringLiteral("/r"), QStringLiteral("/b"));
+        Window w;
+        w.start();
+        w.form.show();
+        w.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QCOMPARE(QApplication::focusWidget(), w.button("btnClose"));
+        w.edit("edtReportPath")->setFocus();
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QCOMPARE(QApplication::focusWidget(), w.edit("edtReportPath"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("/more"));
+        QCOMPARE(w.edit("edtReportPath")->text(), QStringLiteral("/r/more"));
+    }
+
+    // A screen reader finds a name for every control: the boxes by their labels, the "..." buttons by
+    // what they choose.
+    void everyControlHasANameAReaderCanSay()
+    {
+        TestEnvironment env;
+        Window w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        QCOMPARE(unnamedControls(w.form), QStringList());
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.edit("edtBackups"))->text(QAccessible::Name),
+                 QStringLiteral("Backup Path"));
     }
 
     void closeEndsTheWindow()

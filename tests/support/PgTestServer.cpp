@@ -47,7 +47,9 @@ PgTestServer::~PgTestServer()
 bool PgTestServer::run(const QString& program, const QStringList& arguments, QString* output) const
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    // The postgres user may not be able to read the folder the test runs in, and the tools change to
+    // their working folder first.
+    process.setWorkingDirectory(QDir::rootPath());
     if (runningAsRoot())
         process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
                                                              QStringLiteral("--"), program} +
@@ -60,9 +62,14 @@ bool PgTestServer::run(const QString& program, const QStringList& arguments, QSt
             *output = QStringLiteral("%1 did not finish").arg(program);
         return false;
     }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // What a command prints is its output; its notices and warnings go with it only when it failed.
+    if (output) {
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        if (!succeeded)
+            *output += QString::fromLocal8Bit(process.readAllStandardError());
+    }
+    return succeeded;
 }
 
 bool PgTestServer::start()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class Dialogs;
+class QLineEdit;
+
+// Whether the boxes of a window hold entries of the user's: text that differs from what the window
+// itself last put there (a record loaded, the boxes emptied). Text typed and then erased is no entry.
+class TypedEntries : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TypedEntries(QObject* parent = nullptr) : QObject(parent) {}
+
+    void watch(const QList<QLineEdit*>& boxes);
+    bool any() const;
+    // Takes what the boxes hold now as the window's own text.
+    void forget();
+
+private:
+    struct Watched
+    {
+        QPointer<QLineEdit> box;
+        QString own;
+    };
+    QList<Watched> m_boxes;
+};
+
+// What to do with typed entries that are about to be dropped.
+enum class TypedEntriesChoice
+{
+    Save,
+    Discard,
+    Keep,
+};
+
+// Asks Save / Discard / Cancel; closing the box keeps the entries.
+TypedEntriesChoice askAboutTypedEntries(Dialogs& dialogs, const QString& question);
