@@ -1,7 +1,10 @@
 #pragma once
 
+#include "roll/MembershipRoll.h"
+
 #include <QDialog>
-#include <QVariantList>
+#include <QPersistentModelIndex>
+#include <functional>
 #include <memory>
 
 class Dialogs;
@@ -42,7 +45,13 @@ private:
     TDM& DM;
     Dialogs& m_dialogs;
     NameListModel* m_list;
-    // The saved columns of the non-member as GetRecord loaded it; empty when it found no row.
-    QVariantList m_loaded;
-    bool saveOverLoaded(Query& save);
+    // The non-member as GetRecord loaded it; empty when it found no row.
+    RollRecord m_loaded;
+    // The line of the non-member shown, highlighted again when picking another one fails.
+    QPersistentModelIndex m_shownLine;
+    void showRecord(const RollRecord& row);
+    void highlightShownLine();
+    MembershipRoll::Outcome::Kind
+    changeLoaded(const QString& question, const QString& deleted,
+                 const std::function<MembershipRoll::Outcome(const RollRecord&)>& change);
 };
