@@ -3,7 +3,9 @@
 // a fixed time. A fifth of the picks go to the first 50 members, so that desks meet on the same rows.
 // Each save adds one to the member's check number (set to 0 first); afterwards every member's check
 // number must equal the saves told as stored: a lost update shows as a difference. Prints one line per
-// number of desks: saves, conflicts told, failures, save p50 and p95, the p95 against one desk's.
+// number of desks: saves, conflicts told, failures, save p50 and p95, the p95 against one desk's, and the
+// floor: the same desks adding one to the check number with a plain update of their own transaction (the
+// engine doing the increment by itself, no read, no check), its p95 taken in the same run.
 
 #include "database/Connection.h"
 #include "database/Query.h"
@@ -69,6 +71,34 @@ struct Tally
     std::atomic<int> failures = 0;
     QStringList failureTexts;
 };
+
+void runFloorDesk(const QString& path, int seconds, unsigned seed, qint32 highestId, Tally& tally)
+{
+    Connection connection;
+    connection.setDatabasePath(path);
+    connection.open();
+    Query add(connection,
+              QStringLiteral("update CorMaster set CheckNumber = CheckNumber + 1 where ID = :Id"));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qint32> anyMember(1, highestId);
+    std::uniform_int_distribution<qint32> hotMember(1, 50);
+    std::uniform_int_distribution<int> percent(0, 99);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<double> saveMs;
+    while (clock.elapsed() < seconds * 1000) {
+        const qint32 id = percent(random) < 20 ? hotMember(random) : anyMember(random);
+        QElapsedTimer save;
+        save.start();
+        connection.startTransaction();
+        add.bindInteger(QStringLiteral("Id"), id);
+        add.execute();
+        connection.commit();
+        saveMs.push_back(double(save.nsecsElapsed()) / 1e6);
+    }
+    const std::lock_guard guard(tally.lock);
+    tally.saveMs.insert(tally.saveMs.end(), saveMs.begin(), saveMs.end());
+}
 
 void runDesk(const QString& path, int seconds, unsigned seed, qint32 highestId, Tally& tally)
 {
@@ -151,7 +181,8 @@ int main(int argc, char* argv[])
     setup.setDatabasePath(path);
     setup.open();
     out << "| desks | saves stored | conflicts told | deleted there | deletions | failures | save p50 ms | "
-           "save p95 ms | p95 / one desk | lost updates |\n|---|---|---|---|---|---|---|---|---|---|\n";
+           "save p95 ms | p95 / one desk | floor p95 ms | lost updates "
+           "|\n|---|---|---|---|---|---|---|---|---|---|---|\n";
     out.flush();
     double oneDeskP95 = 0;
     for (const QString& deskCount : arguments.mid(2)) {
@@ -190,13 +221,20 @@ int main(int argc, char* argv[])
                 lost += number;
         }
         const double p95 = percentile(tally.saveMs, 0.95);
+        Tally floor;
+        threads.clear();
+        for (int desk = 0; desk < desks; ++desk)
+            threads.emplace_back(runFloorDesk, path, seconds, unsigned(20261217 + desk), highestId,
+                                 std::ref(floor));
+        for (std::thread& thread : threads)
+            thread.join();
         if (desks == 1)
             oneDeskP95 = p95;
         out << "| " << desks << " | " << storedSaves << " | " << tally.conflicts << " | " << tally.goneThere
             << " | " << tally.deleted << " | " << tally.failures << " | "
             << QString::number(percentile(tally.saveMs, 0.5), 'f', 2) << " | " << QString::number(p95, 'f', 2)
             << " | " << (oneDeskP95 > 0 ? QString::number(p95 / oneDeskP95, 'f', 2) : QStringLiteral("-"))
-            << " | " << lost << " |\n";
+            << " | " << QString::number(percentile(floor.saveMs, 0.95), 'f', 2) << " | " << lost << " |\n";
         for (const QString& text : tally.failureTexts)
             out << "  failure: " << text << "\n";
         out.flush();
