@@ -48,6 +48,7 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
 {
     ui->setupUi(this);
     ui->LBMembers->setModel(m_list);
+    m_list->followNonMemberChanges(DM.roll);
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnAdd, DM.ImageList.value(ImageLists::AddImage));

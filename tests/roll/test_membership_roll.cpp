@@ -3,6 +3,7 @@
 
 #include "TestEnvironment.h"
 #include "corvane/MemberListModel.h"
+#include "corvane/NameListModel.h"
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "roll/MembershipRoll.h"
@@ -294,6 +295,30 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 0);
         QVERIFY(lines().first().contains(QLatin1String("Baker")));
         QCOMPARE(lines().size(), 3);
+    }
+
+    // The non-members' list hears of a change made through the roll object on its own connection (which
+    // the roll's change marker does not count as another desk's) and lists the table again.
+    void theNonMembersListFollowsTheRoll()
+    {
+        TestEnvironment env;
+        Desk desk(env.createDatabase());
+        const qint32 id =
+            insert(desk.connection,
+                   QStringLiteral("insert into NonMembers (Last, First) values ('Andersen', 'Karl')"));
+        insert(desk.connection,
+               QStringLiteral("insert into NonMembers (Last, First) values ('Baker', 'Ann')"));
+        NameListModel model(desk.connection, {QStringLiteral("NonMembers"), QStringLiteral("ID"),
+                                              QStringLiteral("Last"), QStringLiteral("First")});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.followNonMemberChanges(desk.roll);
+        model.list();
+        QCOMPARE(model.index(0).data().toString(), QStringLiteral("%1 Andersen Karl").arg(id));
+
+        const NonMemberEntries renamed{QStringLiteral("Zeller"), QStringLiteral("Karl"), {}, {}, {}, {}, {}};
+        QVERIFY(desk.roll.saveNonMember(id, desk.roll.loadNonMember(id), renamed).done());
+        QTRY_COMPARE(model.index(1).data().toString(), QStringLiteral("%1 Zeller Karl").arg(id));
+        QCOMPARE(model.rowCount(), 2);
     }
 };
 
