@@ -172,6 +172,42 @@ private Q_SLOTS:
         QCOMPARE(roll.count("CorMaster"), 0);
     }
 
+    // The member was changed at another desk since it was shown: Delete asks again. Yes deletes it with
+    // the boxes as the record, No shows the stored member, Cancel keeps the boxes; neither deletes.
+    void deletingAMemberChangedElsewhereAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("members"); // left afterwards
+        QTest::addColumn<QString>("phoneShown");
+        QTest::newRow("Yes") << int(BoxButton::Yes) << 0 << QString();
+        QTest::newRow("No") << int(BoxButton::No) << 1 << "555-0199";
+        QTest::newRow("Cancel") << int(BoxButton::Cancel) << 1 << "555-0100";
+    }
+
+    void deletingAMemberChangedElsewhereAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, members);
+        QFETCH(QString, phoneShown);
+        Roll roll;
+        const int id = roll.addMember(member());
+        roll.start();
+        roll.pick(id);
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        atOtherDesk(roll, QStringLiteral("update CorMaster set Phone = '555-0199'"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.dialogs.setNextAnswer(BoxButton(answer));
+        roll.click("BtnDelete");
+
+        QCOMPARE(roll.dialogs.boxes.size(), 2);
+        CORVANE_VERIFY_CONFLICT_BOX(roll.dialogs.boxes.last(), true, "Corvane Error: ");
+        QCOMPARE(roll.count("CorMaster"), members);
+        QCOMPARE(roll.count("Deletions"), 1 - members);
+        QCOMPARE(roll.box("sedtBenTelephone")->text(), phoneShown);
+        QCOMPARE(roll.window->CurrentMemberID, members ? id : 0);
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
+    }
+
     void deletingAMemberAlreadyGoneRecordsNothing()
     {
         Roll roll;
