@@ -7,6 +7,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Schema.h"
+#include "roll/MembershipRoll.h"
 
 #include <QSet>
 #include <QTimer>
@@ -813,17 +814,57 @@ void MemberListModel::shiftRunsFrom(int row)
 // has been read, otherwise among the unread lines where its new key lies. A member changed or deleted
 // whose line was neither read nor noted, or any other change since the list was made, means listing
 // again.
-void MemberListModel::memberAboutToChange(qint32 id)
+void MemberListModel::listenTo(const MembershipRoll& roll)
+{
+    connect(&roll, &MembershipRoll::memberAboutToChange, this, &MemberListModel::memberAboutToChange);
+    connect(&roll, &MembershipRoll::memberChanged, this, &MemberListModel::followMemberChange);
+}
+
+MemberListModel::Row MemberListModel::rowOfRecord(const RollRecord& stored) const
+{
+    Row row;
+    row.id = stored.value(QStringLiteral("ID")).toInt();
+    row.flagged = stored.value(QStringLiteral("Cards")).toBool();
+    for (qsizetype key = 0; key < m_order->keys.size(); ++key) {
+        QVariant value = stored.value(m_order->keys.at(key));
+        // The order's index gives a file's date as the text the file holds.
+        if (value.typeId() == QMetaType::QDateTime && !m_connection.isServer())
+            value = storedDateText(value.toDateTime().date(), value.toDateTime().time());
+        row.keys[key] = value;
+    }
+    const QVariant joinCor = stored.value(QStringLiteral("JoinCor"));
+    row.line =
+        MemberListLines::line(stored.value(QStringLiteral("ID")), stored.value(QStringLiteral("LastName")),
+                              stored.value(QStringLiteral("Firstname")),
+                              joinCor.isNull() ? QVariant() : QVariant(joinCor.toDateTime().date().year()),
+                              row.flagged && m_prefix == FlaggedPrefix::Shown);
+    return row;
+}
+
+void MemberListModel::memberAboutToChange(qint32 id, const RollRecord& stored)
 {
     m_beforeChange.reset();
-    if (!m_followsChanges || !m_order)
+    if (!m_followsChanges || !m_order || stored.isEmpty())
         return;
-    const std::vector<Row> rows = memberRow(id);
-    if (!rows.empty())
-        m_beforeChange = rows.front();
+    m_beforeChange = rowOfRecord(stored);
+    if (m_beforeChange->id != id)
+        m_beforeChange.reset();
 }
 
 void MemberListModel::followMemberChange(qint32 id, qint64 changes)
+{
+    // Called from the roll object's notice: nothing may unwind through it. A list that cannot follow is
+    // listed again when it is next listed.
+    try {
+        carryMemberChange(id, changes);
+    } catch (const std::exception&) {
+        m_beforeChange.reset();
+        m_followsChanges = false;
+        m_places.clear();
+    }
+}
+
+void MemberListModel::carryMemberChange(qint32 id, qint64 changes)
 {
     const std::optional<Row> before = std::exchange(m_beforeChange, std::nullopt);
     if (!m_followsChanges || !m_order)

@@ -9,7 +9,9 @@
 #include "corvane/WorkerCounts.h"
 
 class Connection;
+class MembershipRoll;
 class Query;
+class RollRecord;
 
 // The member list of the roll window: one line per member in one of the five orders of the list.
 // Only the lines the view asks for are read, in windows that continue from a neighbouring window by
@@ -45,11 +47,14 @@ public:
     void list(const QString& orderClause);
     // Lists the roll by name, keeping the lines when they are what listing again would give.
     void listByName();
-    // Notes the member as it stands before the window changes it, so that a change of a member whose
-    // line was not read is placed by its old key and needs no count of the flagged members.
-    void memberAboutToChange(qint32 id);
+    // Follows the changes of members made through the roll object (on the model's connection).
+    void listenTo(const MembershipRoll& roll);
+    // Notes the member as it stands before it changes (as the roll object read it for the change), so
+    // that a change of a member whose line was not read is placed by its old key and needs no count of
+    // the flagged members.
+    void memberAboutToChange(qint32 id, const RollRecord& stored);
     // Carries a change of one member, just committed through the model's connection and counting
-    // `changes` rows in all, into the list.
+    // `changes` rows in all, into the list. A failure to read leaves the list to be listed again.
     void followMemberChange(qint32 id, qint64 changes);
 
     int flaggedCount() const { return m_flagged; }
@@ -138,6 +143,8 @@ private:
     int gapRowOf(const Row& row, int leavingRow) const;
     void shiftRunsFrom(int row);
     std::vector<Row> memberRow(qint32 id) const;
+    Row rowOfRecord(const RollRecord& stored) const;
+    void carryMemberChange(qint32 id, qint64 changes);
     QString selectList() const;
     QString orderBy(Direction direction) const;
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;

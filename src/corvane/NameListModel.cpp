@@ -3,6 +3,7 @@
 #include "corvane/MemberListSearch.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "roll/MembershipRoll.h"
 
 #include <QStringBuilder>
 #include <QTimer>
@@ -46,6 +47,19 @@ qint64 NameListModel::list(bool upToHighestId)
         rowAt(0);
     }
     return highest;
+}
+
+void NameListModel::followNonMemberChanges(const MembershipRoll& roll)
+{
+    connect(&roll, &MembershipRoll::nonMemberChanged, this, [this] {
+        if (m_listingAgain)
+            return;
+        m_listingAgain = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_listingAgain)
+                list();
+        });
+    });
 }
 
 int NameListModel::rowCount(const QModelIndex& parent) const

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Connection;
+class MembershipRoll;
 class Query;
 
 // The list of a table of people by name, as the non-member and deleted-member windows show it: one line
@@ -33,6 +34,9 @@ public:
     // Lists the table afresh; no line is left selected. With `upToHighestId`, the list holds the rows
     // there are now and no row added later. Gives the highest ID listed (0 when none).
     qint64 list(bool upToHighestId = false);
+    // For the non-members' list: a change of a non-member made through the roll object lists the table
+    // again on the next turn, unless it was listed by then.
+    void followNonMemberChanges(const MembershipRoll& roll);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -27,10 +27,10 @@ TDM::TDM(Dialogs& dialogs)
       FDNonMembers(FDConnection, QStringLiteral("select * from nonMembers order by last,first")),
       FDGetDocuments(FDConnection, QStringLiteral("Select * from Documents")),
       FDDeletedMembers(FDConnection, QStringLiteral("select * from deletions order by Lastname, firstname")),
-      DSDocuments(FDGetDocuments), frxDuplicates(frxDuplicatesLayout(), FDActionQuery),
-      frxNonMembers(frxNonMembersLayout(), FDNonMembers), frxDeleted(frxDeletedLayout(), FDDeletedMembers),
-      skin(Look::ActiveSkin), ImageList(ImageLists::makeLarge()), SmallImageLIst(ImageLists::makeSmall()),
-      m_dialogs(dialogs)
+      roll(FDConnection, FDActionQuery), DSDocuments(FDGetDocuments),
+      frxDuplicates(frxDuplicatesLayout(), FDActionQuery), frxNonMembers(frxNonMembersLayout(), FDNonMembers),
+      frxDeleted(frxDeletedLayout(), FDDeletedMembers), skin(Look::ActiveSkin),
+      ImageList(ImageLists::makeLarge()), SmallImageLIst(ImageLists::makeSmall()), m_dialogs(dialogs)
 {}
 
 void TDM::OnCreate()

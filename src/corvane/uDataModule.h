@@ -7,6 +7,7 @@
 #include "database/Query.h"
 #include "database/QueryModel.h"
 #include "database/TableDataset.h"
+#include "roll/MembershipRoll.h"
 
 #include <QIcon>
 #include <QList>
@@ -46,6 +47,9 @@ public:
     Query FDNonMembers;
     Query FDGetDocuments;
     Query FDDeletedMembers;
+
+    // Every change of a member or non-member goes through it, on FDActionQuery; the lists listen to it.
+    MembershipRoll roll;
 
     QueryModel DSDocuments;
 

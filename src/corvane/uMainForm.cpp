@@ -53,27 +53,6 @@ const QString IndexByOrders[] = {
 const QString LoadMember = QStringLiteral("Select * from CorMaster where ID = :Param1 ");
 const QString LoadDocuments = QStringLiteral("Select * from Documents where ID = :Param1");
 
-const QString UpdateMember = QStringLiteral(
-    "Update CorMaster set LastName = :Param1, FirstName = :Param2, Address = :Param3, Town = "
-    ":Param4, State = :Param5, Zip = :Param6, Company = :Param7, Status = :Param8, DOB = :Param9, "
-    "Joined = :Param10, JoinCor = :Param11, MemberNumber = :Param12, Relation = :Param13, "
-    "CheckNumber = :Param14, BenLast = :Param15, BenFirst = :Param16, BenAddress = :Param17, BenTown "
-    "= :Param18, BenState = :Param19, BenZip = :Param20, Phone = :Param21, EMailAddress = :Param23, "
-    "GeneralNotes = :Param24 where CorMaster.ID = :Param22 ");
-const QString InsertMember = QStringLiteral(
-    "Insert into CorMaster (LastName, FirstName, Address, Town, State,Zip, Company, Status, DOB, "
-    "Joined, JoinCor, MemberNumber, Relation, CheckNumber, BenLast, BenFirst, BenAddress, BenTown, "
-    "BenState, BenZip, Phone, EMailAddress, GeneralNotes) values (:Param1, :Param2, :Param3, "
-    ":Param4, :Param5, :Param6, :Param7, :Param8, :Param9, :Param10, :Param11, :Param12, :Param13, "
-    ":Param14, :Param15, :Param16, :Param17, :Param18, :Param19, :Param20, :Param21, :Param23, "
-    ":Param24)");
-
-const QString DeleteMember = QStringLiteral("Delete from CorMaster where ID = :Param1");
-const QString InsertDeletion = QStringLiteral(
-    "Insert into Deletions (firstname, lastname, lastaddress, lasttown, laststate, lastzip,  "
-    "datejoin, lastcomp, joincor, reason, dateDeleted)  values (:Param1, :Param2, :Param3, :Param4, "
-    ":Param5, :Param6, :Param7, :Param8, :Param9, :Param10, :Param11 )");
-
 const QString InsertDocument =
     QStringLiteral("Insert into Documents (ID, Document_Name) values (:Param1, :Param2)");
 const QString DeleteDocument = QStringLiteral("Delete from Documents where DocumentID = :Param1");
@@ -98,30 +77,20 @@ const QString MemberChangedElsewhere =
                    "Yes: save your entries over those changes.\n"
                    "No: drop your entries and show the member as it is stored now.\n"
                    "Cancel: keep your entries on screen, unsaved.");
+const QString MemberChangedBeforeDeletion =
+    QStringLiteral("This member was changed at another desk after you opened it.\n\n"
+                   "Yes: delete the member all the same.\n"
+                   "No: show the member as it is stored now; nothing is deleted.\n"
+                   "Cancel: keep your entries on screen; nothing is deleted.");
 const QString MemberDeletedElsewhere = QStringLiteral(
     "Corvane Error: This member was deleted at another desk after you opened it. Nothing was saved; "
     "your entries are still on screen.");
 const QString MemberAlreadyDeleted =
     QStringLiteral("Corvane Error: This member was already deleted at another desk. Nothing was recorded.");
+const QString MemberGoneWhenPicked = QStringLiteral(
+    "Corvane Error: This member was deleted at another desk. The member shown before stays in the editor.");
 const QString DocumentOfDeletedMember =
     QStringLiteral("Corvane Error: This member was deleted at another desk. The document was not attached.");
-
-// The columns the editor shows and saves: a save checks that none of them changed since loading.
-const char* const EditedColumns[] = {"LastName", "Firstname",    "Address",     "Town",        "State",
-                                     "Zip",      "Company",      "Status",      "DOB",         "Joined",
-                                     "JoinCor",  "MemberNumber", "Relation",    "CheckNumber", "BenLast",
-                                     "BenFirst", "BenAddress",   "BenTown",     "BenState",    "BenZip",
-                                     "Phone",    "EmailAddress", "GeneralNotes"};
-
-QVariantList editedColumnsOf(const Query& member)
-{
-    QVariantList values;
-    if (member.recordCount() == 0)
-        return values;
-    for (const char* column : EditedColumns)
-        values.append(member.value(0, QLatin1String(column)));
-    return values;
-}
 
 // The roll as a message may name it: a file's path, or a server's address without its password.
 QString shownRoll(const QString& dataPath)
@@ -170,6 +139,7 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
 
     m_members = new MemberListModel(DM.FDConnection, DM.FDGetMembers, this);
     m_members->useCountAhead(std::move(DM.rollCountAhead));
+    m_members->listenTo(DM.roll);
     ui->LBMembers->setModel(m_members);
 
     applyFonts();
@@ -465,10 +435,25 @@ void TfrmMainForm::OnMembersClick()
         return;
     }
 
+    // The member is read before anything changes: when that fails, the editor, CurrentMemberID and the
+    // highlighted line stay on the member shown, which Save and Delete act on.
+    RollRecord member;
+    try {
+        member = DM.roll.loadMember(id);
+    } catch (...) {
+        highlightShownMember();
+        throw;
+    }
+    if (member.isEmpty()) {
+        highlightShownMember();
+        m_dialogs.plain(MemberGoneWhenPicked);
+        return;
+    }
     CurrentMemberID = id;
     m_shownLine = chosenLine;
     setPanelsEnabled(true);
-    GetRecord(CurrentMemberID);
+    showRecord(member);
+    SetButtons(true);
     PrepareDocuments();
     SetButtons(true);
     // A click goes on to the editor; keys typed into the list stay in the list.
@@ -476,41 +461,54 @@ void TfrmMainForm::OnMembersClick()
         ui->sedtLastName->setFocus();
 }
 
+void TfrmMainForm::highlightShownMember()
+{
+    QItemSelectionModel* selection = ui->LBMembers->selectionModel();
+    if (CurrentMemberID != 0 && m_shownLine.isValid())
+        selection->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clear();
+}
+
 void TfrmMainForm::GetRecord(qint32 IDNumber)
 {
-    Query& member = DM.FDActionQuery;
-    member.setSql(LoadMember);
-    member.bindInteger(QStringLiteral("Param1"), IDNumber);
-    member.open();
-    m_loadedMember = editedColumnsOf(member);
-    if (member.recordCount() > 0) {
-        const auto text = [&member](const char* column) { return member.fieldText(QLatin1String(column)); };
-        ui->sedtLastName->setText(text("LastName"));
-        ui->sedtFirstName->setText(text("Firstname"));
-        ui->sedtAddress->setText(text("Address"));
-        ui->sEdtTown->setText(text("Town"));
-        ui->sedtState->setText(text("State"));
-        ui->sedtZipCode->setText(text("Zip"));
-        ui->sEdtCompany->setText(text("Company"));
-        ui->sEdtStatus->setText(text("Status"));
-        ui->sedtDOB->setValue(member.field(QStringLiteral("DOB")));
-        ui->sEdtJoinedOFD->setValue(member.field(QStringLiteral("Joined")));
-        ui->sEdtJoinCor->setValue(member.field(QStringLiteral("JoinCor")));
-        ui->sEdtMemberNumber->setText(text("MemberNumber"));
-        ui->sEdtRelation->setText(text("Relation"));
-        ui->sEdtCheckNumber->setText(text("Checknumber"));
-        ui->sedtBenLastName->setText(text("Benlast"));
-        ui->sedtBenFIrstName->setText(text("Benfirst"));
-        ui->sedtBenAddress->setText(text("BenAddress"));
-        ui->sEdtBenTown->setText(text("BenTown"));
-        ui->sEdtBenState->setText(text("BenState"));
-        ui->sEdtBenZipCode->setText(text("BenZip"));
-        ui->sedtBenTelephone->setText(text("Phone"));
-        ui->sedtEmail->setText(text("EmailAddress"));
-        ui->sEdtNotes->setText(text("GeneralNotes"));
-    }
-    m_typed->forget();
+    showRecord(DM.roll.loadMember(IDNumber));
     SetButtons(true);
+}
+
+// A member not found leaves the boxes as they are; a save then tells that it was deleted.
+void TfrmMainForm::showRecord(const RollRecord& member)
+{
+    m_loadedMember = member;
+    if (member.isEmpty()) {
+        m_typed->forget();
+        return;
+    }
+    const auto text = [&member](const char* column) { return member.text(QLatin1String(column)); };
+    ui->sedtLastName->setText(text("LastName"));
+    ui->sedtFirstName->setText(text("Firstname"));
+    ui->sedtAddress->setText(text("Address"));
+    ui->sEdtTown->setText(text("Town"));
+    ui->sedtState->setText(text("State"));
+    ui->sedtZipCode->setText(text("Zip"));
+    ui->sEdtCompany->setText(text("Company"));
+    ui->sEdtStatus->setText(text("Status"));
+    ui->sedtDOB->setValue(member.value(QStringLiteral("DOB")));
+    ui->sEdtJoinedOFD->setValue(member.value(QStringLiteral("Joined")));
+    ui->sEdtJoinCor->setValue(member.value(QStringLiteral("JoinCor")));
+    ui->sEdtMemberNumber->setText(text("MemberNumber"));
+    ui->sEdtRelation->setText(text("Relation"));
+    ui->sEdtCheckNumber->setText(text("Checknumber"));
+    ui->sedtBenLastName->setText(text("Benlast"));
+    ui->sedtBenFIrstName->setText(text("Benfirst"));
+    ui->sedtBenAddress->setText(text("BenAddress"));
+    ui->sEdtBenTown->setText(text("BenTown"));
+    ui->sEdtBenState->setText(text("BenState"));
+    ui->sEdtBenZipCode->setText(text("BenZip"));
+    ui->sedtBenTelephone->setText(text("Phone"));
+    ui->sedtEmail->setText(text("EmailAddress"));
+    ui->sEdtNotes->setText(text("GeneralNotes"));
+    m_typed->forget();
 }
 
 void TfrmMainForm::SetButtons(bool Flag)
@@ -596,103 +594,85 @@ void TfrmMainForm::BtnCancelClick()
     SetButtons(false);
 }
 
-// A save the database refuses keeps the editor as it is, so nothing that was typed is lost.
+MemberEntries TfrmMainForm::memberEntries() const
+{
+    MemberEntries entries;
+    entries.lastName = ui->sedtLastName->text();
+    entries.firstName = ui->sedtFirstName->text();
+    entries.address = ui->sedtAddress->text();
+    entries.town = ui->sEdtTown->text();
+    entries.state = ui->sedtState->text();
+    entries.zip = ui->sedtZipCode->text();
+    entries.company = ui->sEdtCompany->text();
+    entries.status = ui->sEdtStatus->text();
+    entries.dob = ui->sedtDOB->date();
+    entries.joined = ui->sEdtJoinedOFD->date();
+    entries.joinCor = ui->sEdtJoinCor->date();
+    entries.memberNumber = ui->sEdtMemberNumber->text();
+    entries.relation = ui->sEdtRelation->text();
+    entries.checkNumber = checkNumberValue(ui->sEdtCheckNumber->text());
+    entries.benLast = ui->sedtBenLastName->text();
+    entries.benFirst = ui->sedtBenFIrstName->text();
+    entries.benAddress = ui->sedtBenAddress->text();
+    entries.benTown = ui->sEdtBenTown->text();
+    entries.benState = ui->sEdtBenState->text();
+    entries.benZip = ui->sEdtBenZipCode->text();
+    entries.phone = ui->sedtBenTelephone->text();
+    entries.email = ui->sedtEmail->text();
+    entries.notes = ui->sEdtNotes->text();
+    return entries;
+}
+
+// Whatever is not saved (refused, changed or deleted at another desk, another desk's lock held too
+// long) stays in the editor, so nothing that was typed is lost.
 void TfrmMainForm::BtnSaveClick()
 {
-    Query& save = DM.FDActionQuery;
-    save.setSql(CurrentMemberID != 0 ? UpdateMember : InsertMember);
-    const auto bindTexts = [&save](std::initializer_list<std::pair<const char*, const QLineEdit*>> boxes) {
-        for (const auto& [name, box] : boxes)
-            save.bindText(QLatin1String(name), box->text());
-    };
-    bindTexts({{"Param1", ui->sedtLastName},
-               {"Param2", ui->sedtFirstName},
-               {"Param3", ui->sedtAddress},
-               {"Param4", ui->sEdtTown},
-               {"Param5", ui->sedtState},
-               {"Param6", ui->sedtZipCode},
-               {"Param7", ui->sEdtCompany},
-               {"Param8", ui->sEdtStatus}});
-    save.bindDate(QStringLiteral("Param9"), ui->sedtDOB->date());
-    save.bindDate(QStringLiteral("Param10"), ui->sEdtJoinedOFD->date());
-    save.bindDate(QStringLiteral("Param11"), ui->sEdtJoinCor->date());
-    bindTexts({{"Param12", ui->sEdtMemberNumber}, {"Param13", ui->sEdtRelation}});
-    save.bindInteger(QStringLiteral("Param14"), checkNumberValue(ui->sEdtCheckNumber->text()));
-    bindTexts({{"Param15", ui->sedtBenLastName},
-               {"Param16", ui->sedtBenFIrstName},
-               {"Param17", ui->sedtBenAddress},
-               {"Param18", ui->sEdtBenTown},
-               {"Param19", ui->sEdtBenState},
-               {"Param20", ui->sEdtBenZipCode},
-               {"Param21", ui->sedtBenTelephone},
-               {"Param23", ui->sedtEmail},
-               {"Param24", ui->sEdtNotes}});
-    if (CurrentMemberID > 0)
-        save.bindInteger(QStringLiteral("Param22"), CurrentMemberID);
-
-    if (CurrentMemberID != 0 && !noteMemberBeforeChange())
+    const MemberEntries entries = memberEntries();
+    if (CurrentMemberID == 0) {
+        const MembershipRoll::Outcome added = DM.roll.addMember(entries);
+        if (!added.done()) {
+            m_dialogs.plain(EditorErrorPrefix + added.error);
+            return;
+        }
+    } else if (!changeLoadedMember(MemberChangedElsewhere, MemberDeletedElsewhere,
+                                   [&](const RollRecord& loaded) {
+                                       return DM.roll.saveMember(CurrentMemberID, loaded, entries);
+                                   })) {
         return;
-    const bool saved = CurrentMemberID != 0
-                           ? saveOverLoadedMember(save)
-                           : executeInTransaction(DM.FDConnection, save, m_dialogs, EditorErrorPrefix);
-    if (!saved)
-        return;
-    m_members->followMemberChange(CurrentMemberID != 0 ? CurrentMemberID : qint32(save.lastInsertId()),
-                                  save.rowsAffected());
+    }
     ClearFields();
     SetButtons(false);
 }
 
-// The list notes the member's line before it changes; a failure there (a lost connection) is the
-// change's own failure: nothing is written and the editor stays as typed.
-bool TfrmMainForm::noteMemberBeforeChange()
+// Runs a change of the member shown over the row as the editor loaded it. When another desk changed
+// the row since, the question says so: Yes makes the change over the row as it stands now, No shows
+// that row, Cancel leaves everything as it is. Gives whether the change was made.
+bool TfrmMainForm::changeLoadedMember(const QString& question, const QString& deleted,
+                                      const std::function<MembershipRoll::Outcome(const RollRecord&)>& change)
 {
-    const Connection::ChangeUnderWay change(DM.FDConnection);
-    try {
-        m_members->memberAboutToChange(CurrentMemberID);
-        return true;
-    } catch (const std::exception& error) {
-        m_dialogs.plain(EditorErrorPrefix + errorText(error));
-        return false;
-    }
-}
-
-// Two desks may have the same member open: the update runs only over the row as this editor loaded
-// it. Read and update share one transaction, so no other desk can change the row in between.
-bool TfrmMainForm::saveOverLoadedMember(Query& save)
-{
-    Connection& connection = DM.FDConnection;
+    RollRecord loaded = m_loadedMember;
     for (;;) {
-        QVariantList stored;
-        try {
-            connection.startTransaction();
-            Query current(connection, LoadMember);
-            current.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
-            current.open();
-            stored = editedColumnsOf(current);
-            if (!stored.isEmpty() && stored == m_loadedMember) {
-                save.execute();
-                connection.commit();
-                return true;
-            }
-            connection.rollback();
-        } catch (const std::exception& error) {
-            m_dialogs.plain(EditorErrorPrefix + errorText(error));
-            connection.rollback();
+        MembershipRoll::Outcome outcome = change(loaded);
+        switch (outcome.kind) {
+        case MembershipRoll::Outcome::Kind::Done:
+            return true;
+        case MembershipRoll::Outcome::Kind::Failed:
+            m_dialogs.plain(EditorErrorPrefix + outcome.error);
             return false;
-        }
-        if (stored.isEmpty()) {
-            m_dialogs.plain(MemberDeletedElsewhere);
+        case MembershipRoll::Outcome::Kind::DeletedElsewhere:
+            m_dialogs.plain(deleted);
             return false;
+        case MembershipRoll::Outcome::Kind::ChangedElsewhere:
+            break;
         }
-        const BoxButton answer = m_dialogs.showMessage(BoxKind::Question, MemberChangedElsewhere,
+        const BoxButton answer = m_dialogs.showMessage(BoxKind::Question, question,
                                                        BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
         if (answer == BoxButton::No)
-            GetRecord(CurrentMemberID);
+            showRecord(outcome.stored);
         if (answer != BoxButton::Yes)
             return false;
-        // Overwrite what is stored now, unless it changes again before this save.
-        m_loadedMember = stored;
+        // Over the row as it stands now, unless it changes again before this change.
+        loaded = std::move(outcome.stored);
     }
 }
 
@@ -714,59 +694,40 @@ void TfrmMainForm::BtnDeleteClick()
         ui->sDeleteReason->setFocus();
         return;
     }
-    // The deletion record and the removal commit together or not at all; after a failure the editor,
-    // the reason included, stays for another try.
-    Connection& connection = DM.FDConnection;
-    bool memberWasThere = true;
-    if (!noteMemberBeforeChange())
+    // After a failure the editor, the reason included, stays for another try.
+    if (!SetMemberDelete())
         return;
-    try {
-        connection.startTransaction();
-        SetMemberDelete();
-        Query& remove = DM.FDActionQuery;
-        remove.setSql(DeleteMember);
-        remove.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
-        remove.execute();
-        memberWasThere = remove.rowsAffected() > 0;
-        if (memberWasThere)
-            connection.commit();
-        else
-            connection.rollback();
-    } catch (const std::exception& error) {
-        m_dialogs.plain(EditorErrorPrefix + errorText(error));
-        connection.rollback();
-        return;
-    }
-    if (memberWasThere)
-        m_members->followMemberChange(CurrentMemberID, 2);
-    else
-        m_dialogs.plain(MemberAlreadyDeleted);
-
     // ClearFields lists the roll by name itself; listing it just before would only be replaced at once.
     ClearFields();
     SetButtons(false);
 }
 
-// Runs inside the deletion's transaction; a failure raises and rolls back the whole deletion.
+// The deletion record and the removal commit together or not at all; a member already gone at another
+// desk gets no record. Gives whether the member was deleted, or found gone.
 bool TfrmMainForm::SetMemberDelete()
 {
     if (CurrentMemberID <= 0)
         return false;
-    Query& record = DM.FDActionQuery;
-    record.setSql(InsertDeletion);
-    record.bindText(QStringLiteral("Param2"), ui->sedtLastName->text());
-    record.bindText(QStringLiteral("Param1"), ui->sedtFirstName->text());
-    record.bindText(QStringLiteral("Param3"), ui->sedtAddress->text());
-    record.bindText(QStringLiteral("Param4"), ui->sEdtTown->text());
-    record.bindText(QStringLiteral("Param5"), ui->sedtState->text());
-    record.bindText(QStringLiteral("Param6"), ui->sedtZipCode->text());
-    record.bindDate(QStringLiteral("Param7"), ui->sEdtJoinedOFD->date());
-    record.bindText(QStringLiteral("Param8"), ui->sEdtCompany->text());
-    record.bindDate(QStringLiteral("Param9"), ui->sEdtJoinCor->date());
-    record.bindText(QStringLiteral("Param10"), ui->sDeleteReason->text());
-    record.bindDateTime(QStringLiteral("Param11"), currentDateTime());
-    record.execute();
-    return true;
+    DeletionEntries record;
+    record.lastName = ui->sedtLastName->text();
+    record.firstName = ui->sedtFirstName->text();
+    record.address = ui->sedtAddress->text();
+    record.town = ui->sEdtTown->text();
+    record.state = ui->sedtState->text();
+    record.zip = ui->sedtZipCode->text();
+    record.joined = ui->sEdtJoinedOFD->date();
+    record.company = ui->sEdtCompany->text();
+    record.joinCor = ui->sEdtJoinCor->date();
+    record.reason = ui->sDeleteReason->text();
+    record.deleted = currentDateTime();
+    bool gone = false;
+    const bool deleted =
+        changeLoadedMember(MemberChangedBeforeDeletion, MemberAlreadyDeleted, [&](const RollRecord& loaded) {
+            MembershipRoll::Outcome outcome = DM.roll.deleteMember(CurrentMemberID, loaded, record);
+            gone = outcome.kind == MembershipRoll::Outcome::Kind::DeletedElsewhere;
+            return outcome;
+        });
+    return deleted || gone;
 }
 
 // ---- Documents
@@ -791,7 +752,7 @@ bool TfrmMainForm::InsertDocuments(const QString& FileName)
     bool memberIsThere = true;
     try {
         connection.startTransaction();
-        Query member(connection, LoadMember);
+        Query member(connection, connection.forChange(LoadMember));
         member.bindInteger(QStringLiteral("Param1"), CurrentMemberID);
         member.open();
         memberIsThere = member.recordCount() > 0;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "roll/MembershipRoll.h"
+
 #include <QDateTime>
 #include <QPersistentModelIndex>
 #include <QTimer>
-#include <QVariantList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class Dialogs;
@@ -50,8 +52,8 @@ public:
     void BtnSaveClick();
     void BtnCancelClick();
 
-    // Deletion. SetMemberDelete writes the deletion record inside the deletion's transaction and tells
-    // whether it did; a database error raises.
+    // Deletion. SetMemberDelete writes the deletion record and removes the member in one transaction,
+    // reporting its own failures, and tells whether the member is gone.
     void BtnDeleteClick();
     bool SetMemberDelete();
 
@@ -103,10 +105,15 @@ private:
     void showCardCount();
 
     MemberListModel* m_members = nullptr;
-    // The edited columns of the member as GetRecord loaded it; empty when it found no row.
-    QVariantList m_loadedMember;
-    bool noteMemberBeforeChange();
-    bool saveOverLoadedMember(Query& save);
+    // The member as GetRecord loaded it; empty when it found no row.
+    RollRecord m_loadedMember;
+    // The line of the member shown, highlighted again when picking another one fails.
+    QPersistentModelIndex m_shownLine;
+    void showRecord(const RollRecord& member);
+    void highlightShownMember();
+    MemberEntries memberEntries() const;
+    bool changeLoadedMember(const QString& question, const QString& deleted,
+                            const std::function<MembershipRoll::Outcome(const RollRecord&)>& change);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
     TypedEntries* m_typed = nullptr;
     // The line of the member in the editor, to go back to when the user keeps typed entries.

@@ -4,7 +4,6 @@
 
 #include "core/Dialogs.h"
 #include "core/Errors.h"
-#include "corvane/Changes.h"
 #include "corvane/MemberListView.h"
 #include "corvane/NameListModel.h"
 #include "corvane/SecondaryWindow.h"
@@ -23,15 +22,6 @@
 namespace {
 
 const QString ListNonMembers = QStringLiteral("select * from nonmembers order by last,first");
-const QString LoadNonMember = QStringLiteral("Select * from nonmembers where ID = :Param1 ");
-const QString DeleteNonMember = QStringLiteral("Delete from NonMembers where ID = :Param1");
-const QString UpdateNonMember =
-    QStringLiteral("Update NonMembers set Last = :Param1, First = :Param2, Address = :Param3, "
-                   "Town = :Param4, State = :Param5, Zip = :Param6, Company = :Param7 where ID = "
-                   ":Param8 ");
-const QString InsertNonMember =
-    QStringLiteral("Insert into NonMembers (last, first, Address, Town, State, Zip, Company)  values "
-                   "(:Param1, :Param2, :Param3, :Param4, :Param5, :Param6, :Param7)");
 
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
 
@@ -45,22 +35,18 @@ const QString ChangedElsewhere =
                    "Yes: save your entries over those changes.\n"
                    "No: drop your entries and show the non-member as it is stored now.\n"
                    "Cancel: keep your entries on screen, unsaved.");
+const QString ChangedBeforeDeletion =
+    QStringLiteral("This non-member was changed at another desk after you opened it.\n\n"
+                   "Yes: delete the non-member all the same.\n"
+                   "No: show the non-member as it is stored now; nothing is deleted.\n"
+                   "Cancel: keep your entries on screen; nothing is deleted.");
 const QString DeletedElsewhere = QStringLiteral(
     "SYSTEM Error: This non-member was deleted at another desk after you opened it. Nothing was saved; "
     "your entries are still on screen.");
 const QString AlreadyDeleted =
     QStringLiteral("SYSTEM Error: This non-member was already deleted at another desk. Nothing was deleted.");
-
-// The columns the boxes show and the save writes.
-QVariantList savedColumnsOf(const Query& row)
-{
-    QVariantList values;
-    if (row.recordCount() == 0)
-        return values;
-    for (const char* column : {"Last", "First", "Address", "Town", "State", "Zip", "Company"})
-        values.append(row.value(0, QLatin1String(column)));
-    return values;
-}
+const QString GoneWhenPicked = QStringLiteral("SYSTEM Error: This non-member was deleted at another desk. "
+                                              "The non-member shown before stays on screen.");
 } // namespace
 
 TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
@@ -73,6 +59,7 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->setupUi(this);
     giveBoxesTheirLabels(*this);
     ui->LBMembers->setModel(m_list);
+    m_list->followNonMemberChanges(DM.roll);
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnAdd, DM.ImageList.value(ImageLists::AddImage));
@@ -151,22 +138,26 @@ void TfrmNonMembers::PrepareListBox()
 
 void TfrmNonMembers::GetRecord(int IDNumber)
 {
-    Query& query = DM.FDActionQuery;
-    query.setSql(LoadNonMember);
-    query.bindInteger(QStringLiteral("Param1"), IDNumber);
-    query.open();
-    m_loaded = savedColumnsOf(query);
-    if (query.recordCount() > 0) {
-        ui->sedtLastName->setText(query.fieldText(QStringLiteral("Last")));
-        ui->sedtFirstName->setText(query.fieldText(QStringLiteral("First")));
-        ui->sedtAddress->setText(query.fieldText(QStringLiteral("Address")));
-        ui->sEdtTown->setText(query.fieldText(QStringLiteral("Town")));
-        ui->sedtState->setText(query.fieldText(QStringLiteral("State")));
-        ui->sedtZipCode->setText(query.fieldText(QStringLiteral("Zip")));
-        ui->sEdtCompany->setText(query.fieldText(QStringLiteral("Company")));
-    }
-    m_typed->forget();
+    showRecord(DM.roll.loadNonMember(IDNumber));
     SetButtons(true);
+}
+
+// A non-member not found leaves the boxes as they are; a save then tells that it was deleted.
+void TfrmNonMembers::showRecord(const RollRecord& row)
+{
+    m_loaded = row;
+    if (row.isEmpty()) {
+        m_typed->forget();
+        return;
+    }
+    ui->sedtLastName->setText(row.text(QStringLiteral("Last")));
+    ui->sedtFirstName->setText(row.text(QStringLiteral("First")));
+    ui->sedtAddress->setText(row.text(QStringLiteral("Address")));
+    ui->sEdtTown->setText(row.text(QStringLiteral("Town")));
+    ui->sedtState->setText(row.text(QStringLiteral("State")));
+    ui->sedtZipCode->setText(row.text(QStringLiteral("Zip")));
+    ui->sEdtCompany->setText(row.text(QStringLiteral("Company")));
+    m_typed->forget();
 }
 
 void TfrmNonMembers::SetButtons(bool Flag)
@@ -201,13 +192,36 @@ void TfrmNonMembers::onNonMemberClick()
             ui->LBMembers->selectionModel()->clear();
         return;
     }
+    // Read before anything changes: when that fails, the boxes, CurrentNonMemberID and the highlighted
+    // line stay on the non-member shown, which Save and Delete act on.
+    RollRecord row;
+    try {
+        row = DM.roll.loadNonMember(*id);
+    } catch (...) {
+        highlightShownLine();
+        throw;
+    }
+    if (row.isEmpty()) {
+        highlightShownLine();
+        m_dialogs.plain(GoneWhenPicked);
+        return;
+    }
     CurrentNonMemberID = *id;
     m_shownLine = chosenLine;
-    GetRecord(CurrentNonMemberID);
+    showRecord(row);
     SetButtons(true);
     // A click goes on to the boxes; keys typed into the list stay in the list.
     if (!ui->LBMembers->choseByKeyboard())
         ui->sedtLastName->setFocus();
+}
+
+void TfrmNonMembers::highlightShownLine()
+{
+    QItemSelectionModel* selection = ui->LBMembers->selectionModel();
+    if (CurrentNonMemberID != 0 && m_shownLine.isValid())
+        selection->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clear();
 }
 
 // Add disables itself: the focus goes to a box, never on to a button that would write.
@@ -219,66 +233,61 @@ void TfrmNonMembers::BtnAddClick()
     ui->sedtLastName->setFocus();
 }
 
+// When nothing was stored, what the user typed stays so it can be corrected and saved again.
 void TfrmNonMembers::BtnSaveClick()
 {
-    Query& query = DM.FDActionQuery;
-    if (CurrentNonMemberID != 0)
-        query.setSql(UpdateNonMember);
-    else
-        query.setSql(InsertNonMember);
-    query.bindText(QStringLiteral("Param1"), ui->sedtLastName->text());
-    query.bindText(QStringLiteral("Param2"), ui->sedtFirstName->text());
-    query.bindText(QStringLiteral("Param3"), ui->sedtAddress->text());
-    query.bindText(QStringLiteral("Param4"), ui->sEdtTown->text());
-    query.bindText(QStringLiteral("Param5"), ui->sedtState->text());
-    query.bindText(QStringLiteral("Param6"), ui->sedtZipCode->text());
-    query.bindText(QStringLiteral("Param7"), ui->sEdtCompany->text());
-    if (CurrentNonMemberID > 0)
-        query.bindInteger(QStringLiteral("Param8"), CurrentNonMemberID);
-    // When nothing was stored, what the user typed stays so it can be corrected and saved again.
-    const bool saved =
-        CurrentNonMemberID != 0 ? saveOverLoaded(query) : executeReported(query, m_dialogs, ErrorPrefix);
-    if (!saved)
+    NonMemberEntries entries;
+    entries.last = ui->sedtLastName->text();
+    entries.first = ui->sedtFirstName->text();
+    entries.address = ui->sedtAddress->text();
+    entries.town = ui->sEdtTown->text();
+    entries.state = ui->sedtState->text();
+    entries.zip = ui->sedtZipCode->text();
+    entries.company = ui->sEdtCompany->text();
+    if (CurrentNonMemberID == 0) {
+        const MembershipRoll::Outcome added = DM.roll.addNonMember(entries);
+        if (!added.done()) {
+            m_dialogs.plain(ErrorPrefix + added.error);
+            return;
+        }
+    } else if (changeLoaded(ChangedElsewhere, DeletedElsewhere, [&](const RollRecord& loaded) {
+                   return DM.roll.saveNonMember(CurrentNonMemberID, loaded, entries);
+               }) != MembershipRoll::Outcome::Kind::Done) {
         return;
+    }
     ClearFields();
     SetButtons(false);
 }
 
-// Two desks may have the same non-member open: the update runs only over the row as this window
-// loaded it, read and written in one transaction.
-bool TfrmNonMembers::saveOverLoaded(Query& save)
+// Two desks may have the same non-member open: a change is made only over the row as this window
+// loaded it. When another desk changed it since, the question says so: Yes changes the row as it
+// stands now, No shows that row, Cancel leaves everything as it is. Gives how the change ended.
+MembershipRoll::Outcome::Kind
+TfrmNonMembers::changeLoaded(const QString& question, const QString& deleted,
+                             const std::function<MembershipRoll::Outcome(const RollRecord&)>& change)
 {
-    Connection& connection = DM.FDConnection;
+    RollRecord loaded = m_loaded;
     for (;;) {
-        QVariantList stored;
-        try {
-            connection.startTransaction();
-            Query current(connection, LoadNonMember);
-            current.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
-            current.open();
-            stored = savedColumnsOf(current);
-            if (!stored.isEmpty() && stored == m_loaded) {
-                save.execute();
-                connection.commit();
-                return true;
-            }
-            connection.rollback();
-        } catch (const std::exception& error) {
-            m_dialogs.plain(ErrorPrefix + errorText(error));
-            connection.rollback();
-            return false;
+        MembershipRoll::Outcome outcome = change(loaded);
+        switch (outcome.kind) {
+        case MembershipRoll::Outcome::Kind::Done:
+            return outcome.kind;
+        case MembershipRoll::Outcome::Kind::Failed:
+            m_dialogs.plain(ErrorPrefix + outcome.error);
+            return outcome.kind;
+        case MembershipRoll::Outcome::Kind::DeletedElsewhere:
+            m_dialogs.plain(deleted);
+            return outcome.kind;
+        case MembershipRoll::Outcome::Kind::ChangedElsewhere:
+            break;
         }
-        if (stored.isEmpty()) {
-            m_dialogs.plain(DeletedElsewhere);
-            return false;
-        }
-        const BoxButton answer = m_dialogs.showMessage(BoxKind::Question, ChangedElsewhere,
+        const BoxButton answer = m_dialogs.showMessage(BoxKind::Question, question,
                                                        BoxButton::Yes | BoxButton::No | BoxButton::Cancel);
         if (answer == BoxButton::No)
-            GetRecord(CurrentNonMemberID);
+            showRecord(outcome.stored);
         if (answer != BoxButton::Yes)
-            return false;
-        m_loaded = stored;
+            return outcome.kind;
+        loaded = std::move(outcome.stored);
     }
 }
 
@@ -291,13 +300,15 @@ void TfrmNonMembers::BtnDeleteClick()
     }
     if (!m_dialogs.confirm(QStringLiteral("Do you want to DELETE the current NONMEMBER ?")))
         return;
-    Query& query = DM.FDActionQuery;
-    query.setSql(DeleteNonMember);
-    query.bindInteger(QStringLiteral("Param1"), CurrentNonMemberID);
     // A row another desk removed first is no deletion of this one: the user is told, and the list
-    // reloaded below shows it gone.
-    if (executeInTransaction(DM.FDConnection, query, m_dialogs, ErrorPrefix) && query.rowsAffected() == 0)
-        m_dialogs.plain(AlreadyDeleted);
+    // reloaded below shows it gone. One changed there since it was shown is deleted only when the user
+    // says so again.
+    const MembershipRoll::Outcome::Kind ended =
+        changeLoaded(ChangedBeforeDeletion, AlreadyDeleted, [&](const RollRecord& loaded) {
+            return DM.roll.deleteNonMember(CurrentNonMemberID, loaded);
+        });
+    if (ended == MembershipRoll::Outcome::Kind::ChangedElsewhere)
+        return;
     PrepareListBox();
     ClearFields();
     SetButtons(false);

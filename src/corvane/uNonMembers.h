@@ -1,8 +1,10 @@
 #pragma once
 
+#include "roll/MembershipRoll.h"
+
 #include <QDialog>
 #include <QPersistentModelIndex>
-#include <QVariantList>
+#include <functional>
 #include <memory>
 
 class Dialogs;
@@ -51,9 +53,14 @@ private:
     TDM& DM;
     Dialogs& m_dialogs;
     NameListModel* m_list;
-    // The saved columns of the non-member as GetRecord loaded it; empty when it found no row.
-    QVariantList m_loaded;
-    TypedEntries* m_typed = nullptr;
+    // The non-member as GetRecord loaded it; empty when it found no row.
+    RollRecord m_loaded;
+    // The line of the non-member shown, highlighted again when picking another one fails.
     QPersistentModelIndex m_shownLine;
-    bool saveOverLoaded(Query& save);
+    void showRecord(const RollRecord& row);
+    void highlightShownLine();
+    MembershipRoll::Outcome::Kind
+    changeLoaded(const QString& question, const QString& deleted,
+                 const std::function<MembershipRoll::Outcome(const RollRecord&)>& change);
+    TypedEntries* m_typed = nullptr;
 };

@@ -290,12 +290,37 @@ qint64 Connection::totalChanges() const
     return db ? sqlite3_total_changes64(db) : 0;
 }
 
+LockWaitError::LockWaitError()
+    : DatabaseError(
+          QStringLiteral("Another desk was changing the roll and did not finish in time, so nothing "
+                         "was changed. Try again in a moment."))
+{}
+
+QString Connection::forChange(const QString& select) const
+{
+    return m_server ? select.trimmed() + QStringLiteral(" for update") : select;
+}
+
 void Connection::startTransaction(TransactionUse use)
 {
     reopenIfLost();
     if (!isOpen())
         throw notOpenError();
     QSqlDatabase db = database();
+    // A deferred transaction on the file that reads first and writes second is refused at once when
+    // another program took the write lock in between ("database is locked", no wait): taken up front,
+    // the lock is waited for like any other.
+    if (!m_server && use == TransactionUse::Writing) {
+        if (sqlite3_exec(handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if ((sqlite3_errcode(handle()) & 0xff) == SQLITE_BUSY)
+                throw LockWaitError();
+            throw DatabaseError(
+                QStringLiteral("Cannot start a transaction: %1").arg(engineFailureText(handle())));
+        }
+        m_inTransaction = true;
+        m_transactionUse = use;
+        return;
+    }
     if (!db.transaction()) {
         const QString reason = sqlErrorText(db.lastError());
         checkServerConnection(reason, false, use);
@@ -305,9 +330,14 @@ void Connection::startTransaction(TransactionUse use)
     m_transactionUse = use;
     // A read transaction on the file sees one state of the roll from its first statement to its end;
     // the server's own default gives each statement the state at its start.
-    if (m_server && use == TransactionUse::Reading) {
+    // A change waits for another desk's row no longer than the file's busy timeout.
+    if (m_server) {
         QSqlQuery isolation(db);
-        if (!isolation.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"))) {
+        const QString setting =
+            use == TransactionUse::Reading
+                ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                : QStringLiteral("SET LOCAL lock_timeout = %1").arg(BusyTimeoutMs);
+        if (!isolation.exec(setting)) {
             const QString reason = sqlErrorText(isolation.lastError());
             rollback();
             checkServerConnection(reason, false, use);

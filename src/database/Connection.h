@@ -25,6 +25,14 @@ class ConnectionLostError : public DatabaseError
     using DatabaseError::DatabaseError;
 };
 
+// Another desk held what a change needs (the file's write lock, or on a server the rows it changes) for
+// longer than a change waits for it: nothing of the change was made.
+class LockWaitError : public DatabaseError
+{
+public:
+    LockWaitError();
+};
+
 // The one connection of a program to its database: a SQLite file, or a roll on a PostgreSQL server when
 // the path is a postgresql:// address. It never creates a file: a path that names no file is an error.
 // Every SQLite connection registers the SQL functions Year and Left; a server roll has them from its
@@ -72,7 +80,14 @@ public:
         Writing,
         Reading,
     };
+    // A writing transaction takes the file's write lock at once (waiting for another program as long as
+    // any statement does), so that what it reads stays as read until it writes; on a server it waits
+    // that long at most for a row another desk holds. Either wait running out raises LockWaitError.
     void startTransaction(TransactionUse use = TransactionUse::Writing);
+    // The text of a select that reads rows a writing transaction is about to change: on a server each
+    // row read stays locked until the transaction ends, so no other desk can change it in between; the
+    // file's writing transaction holds the whole file already.
+    QString forChange(const QString& select) const;
     // While one lives, a connection lost under a read is told as a change not saved: the reads a change
     // makes before its transaction starts belong to the change.
     class ChangeUnderWay

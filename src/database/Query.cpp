@@ -238,6 +238,9 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
                                         &m_connection.serverStatements(), m_connection.inTransaction());
         } catch (const DatabaseError& error) {
             m_connection.checkServerConnection(error.message(), !onlyReads(m_sql));
+            // The server's lock_timeout (see Connection::startTransaction) ran out.
+            if (error.message().contains(QLatin1String("due to lock timeout")))
+                throw LockWaitError();
             throw;
         }
         m_fieldNames = std::move(result.fieldNames);
@@ -308,6 +311,10 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
         }
     }
     if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_BUSY) {
+            close();
+            throw LockWaitError();
+        }
         const DatabaseError error = engineError();
         close();
         throw error;

@@ -95,6 +95,55 @@ private Q_SLOTS:
             QCOMPARE(roll.window->CurrentMemberID, id);
     }
 
+    // The desk shows Baker with a town typed over; reading Abbott fails (the member table is away for a
+    // moment). Nothing changes: Baker stays in the editor and highlighted, and is the member that Delete
+    // and Save then act on.
+    void aFailedLoadChangesNothing_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("Delete") << "BtnDelete";
+        QTest::newRow("Save") << "BtnSave";
+    }
+
+    void aFailedLoadChangesNothing()
+    {
+        QFETCH(QString, then);
+        Roll roll;
+        const int abbott = roll.addMember({{"LastName", "Abbott"}, {"Town", "Ostrin"}});
+        const int baker = roll.addMember({{"LastName", "Baker"}, {"Town", "Ostrin"}});
+        roll.start();
+        roll.pick(baker);
+        roll.type("sEdtTown", QStringLiteral("Newtown"));
+        atOtherDesk(roll, QStringLiteral("alter table CorMaster rename to CorMasterAway"));
+        roll.pick(abbott);
+        atOtherDesk(roll, QStringLiteral("alter table CorMasterAway rename to CorMaster"));
+
+        QCOMPARE(roll.dialogs.errorReports.size(), 1);
+        QCOMPARE(roll.dialogs.boxes.size(), 0);
+        QCOMPARE(roll.window->CurrentMemberID, baker);
+        QCOMPARE(roll.box("sedtLastName")->text(), QStringLiteral("Baker"));
+        QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Newtown"));
+        const QModelIndexList highlighted = roll.list()->selectionModel()->selectedIndexes();
+        QCOMPARE(highlighted.size(), 1);
+        QVERIFY(highlighted.first().data().toString().startsWith(QString::number(baker) + u' '));
+
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.click(then.toLatin1().constData());
+        QCOMPARE(roll.dialogs.boxes.size(), then == u"BtnDelete" ? 1 : 0);
+        QCOMPARE(roll.member(abbott).value("Town").toString(), QStringLiteral("Ostrin"));
+        QCOMPARE(roll.member(abbott).value("LastName").toString(), QStringLiteral("Abbott"));
+        if (then == u"BtnDelete") {
+            QVERIFY(roll.member(baker).isEmpty());
+            const QList<QVariantMap> records = roll.rows(QStringLiteral("select * from Deletions"));
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records.first().value("Lastname").toString(), QStringLiteral("Baker"));
+            QCOMPARE(records.first().value("LastTown").toString(), QStringLiteral("Newtown"));
+        } else {
+            QCOMPARE(roll.member(baker).value("Town").toString(), QStringLiteral("Newtown"));
+        }
+    }
+
     // The deletion record and the removal commit together: a refused removal leaves no record, and
     // the editor and the reason stay for another try, which then writes one record.
     void aRefusedRemovalLeavesNoRecord()
@@ -121,6 +170,42 @@ private Q_SLOTS:
         roll.click("BtnDelete");
         QCOMPARE(roll.count("Deletions"), 1);
         QCOMPARE(roll.count("CorMaster"), 0);
+    }
+
+    // The member was changed at another desk since it was shown: Delete asks again. Yes deletes it with
+    // the boxes as the record, No shows the stored member, Cancel keeps the boxes; neither deletes.
+    void deletingAMemberChangedElsewhereAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("members"); // left afterwards
+        QTest::addColumn<QString>("phoneShown");
+        QTest::newRow("Yes") << int(BoxButton::Yes) << 0 << QString();
+        QTest::newRow("No") << int(BoxButton::No) << 1 << "555-0199";
+        QTest::newRow("Cancel") << int(BoxButton::Cancel) << 1 << "555-0100";
+    }
+
+    void deletingAMemberChangedElsewhereAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, members);
+        QFETCH(QString, phoneShown);
+        Roll roll;
+        const int id = roll.addMember(member());
+        roll.start();
+        roll.pick(id);
+        roll.type("sDeleteReason", QStringLiteral("Moved away"));
+        atOtherDesk(roll, QStringLiteral("update CorMaster set Phone = '555-0199'"));
+        roll.dialogs.setNextAnswer(BoxButton::Yes);
+        roll.dialogs.setNextAnswer(BoxButton(answer));
+        roll.click("BtnDelete");
+
+        QCOMPARE(roll.dialogs.boxes.size(), 2);
+        CORVANE_VERIFY_CONFLICT_BOX(roll.dialogs.boxes.last(), true, "Corvane Error: ");
+        QCOMPARE(roll.count("CorMaster"), members);
+        QCOMPARE(roll.count("Deletions"), 1 - members);
+        QCOMPARE(roll.box("sedtBenTelephone")->text(), phoneShown);
+        QCOMPARE(roll.window->CurrentMemberID, members ? id : 0);
+        QVERIFY(!roll.dm->FDConnection.inTransaction());
     }
 
     void deletingAMemberAlreadyGoneRecordsNothing()

@@ -299,6 +299,37 @@ private Q_SLOTS:
         QVERIFY(!dm->FDConnection.inTransaction());
     }
 
+    // Reading the picked non-member fails (the table is away for a moment): the one shown stays in the
+    // boxes and highlighted, and Save then stores it, not the one picked.
+    void aFailedNonMemberLoadChangesNothing()
+    {
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 1);
+        box(window, "sEdtTown")->setText(QStringLiteral("Westmoor"));
+        const auto atOtherDesk = [this](const QString& sql) {
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, sql).execute();
+        };
+        atOtherDesk(QStringLiteral("alter table NonMembers rename to NonMembersAway"));
+        clickLine(window, 2);
+        atOtherDesk(QStringLiteral("alter table NonMembersAway rename to NonMembers"));
+
+        QCOMPARE(dialogs->errorReports.size(), 1);
+        QCOMPARE(window.CurrentNonMemberID, 1);
+        QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Van der Berg"));
+        const QModelIndexList highlighted = window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))
+                                                ->selectionModel()
+                                                ->selectedIndexes();
+        QCOMPARE(highlighted.size(), 1);
+        QVERIFY(highlighted.first().data().toString().startsWith(QLatin1String("1 ")));
+        button(window, "BtnSave")->click();
+        QCOMPARE(rows(QStringLiteral("select Town from NonMembers order by ID")),
+                 (QStringList{"Westmoor", "Kellsburg"}));
+    }
+
     void nonMemberDelete()
     {
         TfrmNonMembers window(*dm, *dialogs);
