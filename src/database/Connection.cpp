@@ -315,6 +315,7 @@ void Connection::commit()
         throw DatabaseError(QStringLiteral("Cannot commit the changes: %1").arg(reason));
     }
     m_inTransaction = false;
+    m_serverStatements.transactionEnded();
 }
 
 void Connection::rollback() noexcept
@@ -325,4 +326,5 @@ void Connection::rollback() noexcept
     QSqlDatabase db = database();
     if (db.isOpen())
         db.rollback();
+    m_serverStatements.transactionEnded();
 }
