@@ -9,7 +9,14 @@ QString wholeRollBatchStatement(const QString& sql)
 {
     static const QRegularExpression where(QStringLiteral("\\s+where\\s+"),
                                           QRegularExpression::CaseInsensitiveOption);
-    const QString range = QStringLiteral("ID >= :BatchFirst and ID < :BatchEnd");
+    // A row that holds the value already is left as it is: on the server every row written is a new
+    // version of the row with an entry in each of its indexes.
+    static const QRegularExpression setting(
+        QStringLiteral("^\\s*update\\s+\\w+\\s+set\\s+(\\w+)\\s*=\\s*(:\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString range = QStringLiteral("ID >= :BatchFirst and ID < :BatchEnd");
+    if (const QRegularExpressionMatch set = setting.match(sql); set.hasMatch())
+        range += QStringLiteral(" and %1 is distinct from %2").arg(set.captured(1), set.captured(2));
     const QRegularExpressionMatch found = where.match(sql);
     if (!found.hasMatch())
         return sql + QStringLiteral(" where ") + range;

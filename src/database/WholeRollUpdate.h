@@ -23,6 +23,6 @@ void executeWholeRollUpdate(Connection& connection, const QString& sql,
                             const QList<std::pair<QString, QVariant>>& bindings,
                             const std::function<void(qint64 done, qint64 total)>& progress = {});
 
-// The step of such a change on a server: its condition, and the keys from BatchFirst up to (not with)
-// BatchEnd.
+// The step of such a change on a server: its condition, the keys from BatchFirst up to (not with)
+// BatchEnd, and (for a column set to one value) only the rows that do not hold that value already.
 QString wholeRollBatchStatement(const QString& sql);

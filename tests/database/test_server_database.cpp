@@ -261,6 +261,13 @@ private Q_SLOTS:
         QCOMPARE(column(db, QStringLiteral("select count(*) || ' ' || count(*) filter (where town = 'Saved') "
                                            "from cormaster where cards")),
                  QStringList{QStringLiteral("%1 2").arg(members)});
+        // Members that hold the value already are not written again.
+        const QString versions =
+            QStringLiteral("select md5(string_agg(xmin::text, ',' order by id)) from cormaster");
+        const QStringList before = column(db, versions);
+        executeWholeRollUpdate(connection, QStringLiteral("Update CorMaster set cards = :Param1"),
+                               {{QStringLiteral("Param1"), true}});
+        QCOMPARE(column(db, versions), before);
 
         executeWholeRollUpdate(
             connection, QStringLiteral("Update CorMaster set cards = :Param1 where Relation = :Param2"),
