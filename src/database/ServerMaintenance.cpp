@@ -28,8 +28,10 @@ QStringList tableNames()
 
 // Only the owner of the roll's tables may vacuum and reindex them (VACUUM skips another's table with a
 // mere warning): a login that is not is told so before anything runs.
-QString notOwnerReason(QSqlQuery& query, const ServerLocation& location)
+QString notOwnerReason(QSqlDatabase& database, const ServerLocation& location)
 {
+    // Prepared, so it is let go of while the session is open: a query of its own, gone when this ends.
+    QSqlQuery query(database);
     QStringList tables;
     for (const QString& table : tableNames())
         tables.append(table.toLower());
@@ -61,7 +63,7 @@ void ServerMaintenance::run(const QString& address, const QStringList& statement
             QSqlDatabase database = openServerDatabase(name, location, m_prompt);
             // Outside a transaction: VACUUM refuses to run inside one.
             QSqlQuery query(database);
-            failure = notOwnerReason(query, location);
+            failure = notOwnerReason(database, location);
             for (const QString& statement : statements) {
                 if (!failure.isEmpty())
                     break;

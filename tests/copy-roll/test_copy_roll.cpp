@@ -203,6 +203,8 @@ private Q_SLOTS:
     // and every table goes on with the source's next key.
     void copiesEveryRowEveryWay()
     {
+        // Every statement is let go of while its session is open: the driver says nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         TestEnvironment env;
         const QString original = env.path(QStringLiteral("original.db"));
         createDatabaseFile(original);
