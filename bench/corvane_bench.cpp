@@ -1085,6 +1085,16 @@ void registerAll(int iterations)
                                 }),
               3);
 
+    // Every flag changes: the name checks run after the flags were cleared (untimed), as a roll's first
+    // check does, where the repeated check above finds most flags set already.
+    configure(registerOperation("Check All Names, every flag clear before",
+                                [](benchmark::State& state) {
+                                    measure(
+                                        state, [] { roll->window->BtnCancelNamesClick(); },
+                                        [] { roll->window->BtnAllNamesClick(); }, nullptr);
+                                }),
+              3);
+
     struct ReportCase
     {
         const char* name;

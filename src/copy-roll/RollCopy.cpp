@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 
 #include <memory>
 
@@ -87,9 +89,9 @@ public:
     void forEachRow(const RollTable& table, const std::function<void(const QStringList&)>& begin,
                     const std::function<void(const QVariantList&)>& row)
     {
-        const QString sql = QStringLiteral("select * from %1 order by %2").arg(table.name, table.key);
         if (!m_connection.isServer()) {
-            Query rows(m_connection, sql);
+            Query rows(m_connection,
+                       QStringLiteral("select * from %1 order by %2").arg(table.name, table.key));
             bool begun = false;
             rows.forEachRow([&](const QVariantList& values) {
                 if (!begun)
@@ -102,11 +104,24 @@ public:
                 begin(rows.fieldNames());
             return;
         }
+        // The driver reads a text as UTF-8 that drops a leading U+FEFF: texts come as their bytes instead.
+        const QSqlRecord columns = m_connection.database().record(table.name.toLower());
+        QStringList selected;
+        QList<bool> texts;
+        for (int column = 0; column < columns.count(); ++column) {
+            const QString name = quotedColumn(columns.fieldName(column));
+            const bool text = columns.field(column).metaType().id() == QMetaType::QString;
+            selected.append(text ? QStringLiteral("convert_to(%1, 'UTF8') as %1").arg(name) : name);
+            texts.append(text);
+        }
         QSqlQuery rows(m_connection.database());
         rows.setForwardOnly(true);
         rows.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!rows.exec(sql))
-            throw DatabaseError(sqlError(rows.lastError()));
+        if (columns.isEmpty() || !rows.exec(QStringLiteral("select %1 from %2 order by %3")
+                                                .arg(selected.join(u','), table.name, table.key)))
+            throw DatabaseError(columns.isEmpty()
+                                    ? QStringLiteral("The source has no table %1.").arg(table.name)
+                                    : sqlError(rows.lastError()));
         const QSqlRecord record = rows.record();
         QStringList names;
         for (int column = 0; column < record.count(); ++column)
@@ -118,6 +133,9 @@ public:
                 const QVariant value = rows.value(column);
                 if (value.isNull()) {
                     values[column] = QVariant();
+                } else if (texts.value(column)) {
+                    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+                    values[column] = QString(utf8.decode(value.toByteArray()));
                 } else if (value.typeId() == QMetaType::QDateTime) {
                     // The driver gives the instant in local time; the session's UTC fields are the stored
                     // ones.
@@ -261,6 +279,8 @@ public:
             places.append(QStringLiteral("?"));
         }
         m_table = table.name;
+        m_key = table.key;
+        m_columns = columns;
         m_insert = QSqlQuery(m_connection.database());
         if (!m_insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                                   .arg(table.name, names.join(u','), places.join(u','))))
@@ -268,6 +288,7 @@ public:
     }
     void insert(const QVariantList& values) override
     {
+        refuseNul(values);
         for (int column = 0; column < values.size(); ++column)
             m_insert.bindValue(column, writtenValue(values.at(column)));
         if (!m_insert.exec())
@@ -295,9 +316,31 @@ public:
     }
 
 private:
+    // The server keeps no NUL in a text, and the driver would cut the text short at one: the row is
+    // named without its data, which may be anyone's.
+    void refuseNul(const QVariantList& values) const
+    {
+        for (qsizetype column = 0; column < values.size(); ++column) {
+            const QVariant& value = values.at(column);
+            if (value.typeId() != QMetaType::QString || !value.toString().contains(QChar(0)))
+                continue;
+            const qsizetype key = m_columns.indexOf(m_key, Qt::CaseInsensitive);
+            const QString row =
+                key < 0 ? QStringLiteral("a row")
+                        : QStringLiteral("the row with %1 %2").arg(m_key, values.value(key).toString());
+            throw DatabaseError(
+                QStringLiteral("The roll cannot be copied to the server: in %1, %2 holds a NUL character "
+                               "in its column %3, which a server roll cannot keep. Correct that text in "
+                               "the source and copy again.")
+                    .arg(m_table, row, m_columns.value(column)));
+        }
+    }
+
     Connection m_connection;
     QSqlQuery m_insert;
     QString m_table;
+    QString m_key;
+    QStringList m_columns;
 };
 
 } // namespace

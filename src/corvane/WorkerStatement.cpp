@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/WholeRollUpdate.h"
 #include "reports/preview/BackgroundWork.h"
 
 WorkerOutcome executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix,
@@ -14,14 +15,14 @@ WorkerOutcome executeOnWorker(const Query& query, Dialogs& dialogs, const QStrin
     const auto bindings = query.bindings();
     QString failure;
     WorkerOutcome outcome = WorkerOutcome::Done;
-    runWithProgress(parent, busyText, false, [&](WorkProgress&) {
+    runWithProgress(parent, busyText, false, [&](WorkProgress& progress) {
         try {
             Connection connection;
             connection.setDatabasePath(path);
             connection.open();
-            Query statement(connection, sql);
-            statement.setBindings(bindings);
-            statement.execute();
+            executeWholeRollUpdate(connection, sql, bindings, [&progress](qint64 done, qint64 total) {
+                progress.set(int(done), int(total));
+            });
         } catch (const ConnectionLostError& error) {
             failure = errorText(error);
             outcome = WorkerOutcome::ServerAway;

@@ -14,10 +14,11 @@ enum class WorkerOutcome
     ServerAway,
 };
 
-// Runs a change over the whole roll without freezing the window: the query's statement, with its
-// bound values, is executed on a thread of its own over a connection of its own to the same file,
-// while the window keeps painting and a busy indicator shows if it takes a moment. An error is shown
-// as executeReported shows it (the prefix, then the error's text). The query itself is not run.
+// Runs a change over the whole roll without freezing the window: the query's statement (a change of
+// the members' rows), with its bound values, is executed on a thread of its own over a connection of
+// its own to the same roll (on a server in steps, executeWholeRollUpdate), while the window keeps
+// painting and a busy indicator, or the steps done, shows if it takes a moment. An error is shown as
+// executeReported shows it (the prefix, then the error's text). The query itself is not run.
 WorkerOutcome executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix,
                               QWidget* parent, const QString& busyText);
 

@@ -59,8 +59,8 @@ void TDM::OnCreate()
     });
     const auto restoreObserver = qScopeGuard([&] { FDConnection.setLockWaitObserver(lockWaitObserver); });
     FDConnection.setDatabasePath(Permissions.DataPath);
-    FDConnection.setPasswordPrompt([this](const ServerLocation& location) {
-        return m_dialogs.askPassword(serverPasswordQuestion(location));
+    FDConnection.setPasswordPrompt([this](const ServerLocation& location, bool refused) {
+        return m_dialogs.askPassword(serverPasswordQuestion(location, refused));
     });
     // The progress window of an older server roll's completion takes the note's place.
     FDConnection.setRollCompletion([&busy](const QString& path) {

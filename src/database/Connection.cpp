@@ -355,6 +355,7 @@ void Connection::commit()
         throw DatabaseError(QStringLiteral("Cannot commit the changes: %1").arg(reason));
     }
     m_inTransaction = false;
+    m_serverStatements.transactionEnded();
 }
 
 void Connection::rollback() noexcept
@@ -365,4 +366,5 @@ void Connection::rollback() noexcept
     QSqlDatabase db = database();
     if (db.isOpen())
         db.rollback();
+    m_serverStatements.transactionEnded();
 }

@@ -5,9 +5,22 @@
 #include "database/ServerStatement.h"
 #include "database/SqliteFile.h"
 
+#include <QStringDecoder>
+
 #include <sqlite3.h>
 
 namespace {
+
+// A stored text as it is: QString::fromUtf8 takes a leading U+FEFF for a byte-order mark and drops it,
+// where it is a character of the text (pasted in with it) that a save must keep.
+QString storedText(const char* text, int length)
+{
+    if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(text, length));
+    }
+    return QString::fromUtf8(text, length);
+}
 
 enum class ColumnKind
 {
@@ -103,7 +116,7 @@ QVariant columnValue(sqlite3_stmt* statement, int column, ColumnKind kind)
             if (date.isValid())
                 return QVariant(date);
         }
-        return QVariant(QString::fromUtf8(text, length));
+        return QVariant(storedText(text, length));
     }
     }
 }

@@ -57,7 +57,8 @@ QProcessEnvironment serverEnvironment(const QString& address, QProcessEnvironmen
     return environment;
 }
 
-void backupServerRoll(const QString& address, const QString& targetFile, ProcessRunner& runner)
+void backupServerRoll(const QString& address, const QString& targetFile, ProcessRunner& runner,
+                      const PasswordPrompt& prompt)
 {
     const ServerLocation location = parseServerLocation(address);
     if (targetFile.isEmpty())
@@ -77,11 +78,39 @@ void backupServerRoll(const QString& address, const QString& targetFile, Process
                               .arg(QDir::toNativeSeparators(folder.path()), partial.errorString()));
     partial.close();
 
-    const ProcessOutcome outcome =
-        runner.run(QStringLiteral("pg_dump"),
-                   {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                    QStringLiteral("--file=") + partial.fileName()},
-                   serverEnvironment(address, QProcessEnvironment::systemEnvironment()));
+    QProcessEnvironment environment = serverEnvironment(address, QProcessEnvironment::systemEnvironment());
+    const QString passwordVariable = QStringLiteral("PGPASSWORD");
+    const std::optional<QString> remembered = rememberedServerPassword(location);
+    if (remembered)
+        environment.insert(passwordVariable, *remembered);
+    const auto dump = [&] {
+        return runner.run(QStringLiteral("pg_dump"),
+                          {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                           QStringLiteral("--file=") + partial.fileName()},
+                          environment);
+    };
+    ProcessOutcome outcome = dump();
+    if (prompt && !outcome.succeeded() && serverWantsPassword(outcome.errorOutput)) {
+        if (remembered)
+            forgetServerPassword(location);
+        bool refused = false;
+        QString tried;
+        while (const std::optional<QString> typed = prompt(location, refused)) {
+            tried = *typed;
+            environment.insert(passwordVariable, tried);
+            outcome = dump();
+            if (outcome.succeeded()) {
+                rememberServerPassword(location, tried);
+                break;
+            }
+            if (!serverRefusedPassword(outcome.errorOutput))
+                break;
+            refused = true;
+        }
+        // Should pg_dump ever repeat the password it was given, the message does not.
+        if (!tried.isEmpty())
+            outcome.errorOutput.replace(tried, QStringLiteral("(password)"));
+    }
     if (!outcome.started)
         throw SystemError(QStringLiteral("Cannot start pg_dump, which backs up a roll on a server: %1. "
                                          "Install PostgreSQL's client programs (Debian package "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/ProcessRunner.h"
+#include "database/ServerDatabase.h"
 
 #include <QString>
 
@@ -9,10 +10,14 @@
 // written under a temporary name beside the target and only takes the target's name when pg_dump
 // succeeded, so a failure leaves no part of a dump behind.
 // The connection is given to pg_dump through its environment (PGHOST, PGPORT, PGUSER, PGDATABASE and
-// the like), never a password: pg_dump reads it from the user's password file (~/.pgpass, or the file
-// PGPASSFILE names) and never asks for one.
+// the like), never on its command line: pg_dump reads the password from the user's password file
+// (~/.pgpass, or the file PGPASSFILE names) and never asks for one itself. When the server wants one
+// the file lacks, the password this program was given for the roll before, or else the prompt's
+// answer, goes to that one child alone in its PGPASSWORD (never into this program's environment, a
+// file or a command line); a refused one is asked for again, saying so.
 // Failures raise SystemError or DatabaseError with a message that says what went wrong.
-void backupServerRoll(const QString& address, const QString& targetFile, ProcessRunner& runner);
+void backupServerRoll(const QString& address, const QString& targetFile, ProcessRunner& runner,
+                      const PasswordPrompt& prompt = {});
 
 // The environment pg_dump and the like reach the roll at the address with: the given environment
 // with the address's parts set in it.

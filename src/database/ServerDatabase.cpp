@@ -57,9 +57,21 @@ bool serverUnreachable(const QString& reason)
 
 bool wantsPassword(const QSqlError& error)
 {
-    const QString text = error.databaseText();
-    return text.contains(QLatin1String("no password supplied")) ||
-           text.contains(QLatin1String("password authentication failed"));
+    return serverWantsPassword(error.databaseText());
+}
+
+QString passwordKey(const ServerLocation& location)
+{
+    return QStringList{location.host, QString::number(location.port), location.database, location.user,
+                       location.connectOptions()}
+        .join(u'\n');
+}
+
+QMutex passwordsMutex;
+QHash<QString, QString>& passwords()
+{
+    static QHash<QString, QString> given;
+    return given;
 }
 
 // The statements of a script, split at the lines that end with a semicolon (no line of the script
@@ -111,7 +123,8 @@ const QString& sessionStatement()
             present.append(QStringLiteral("to_regclass('%1') is not null").arg(name.toLower()));
         return QStringLiteral(
                    "select set_config('TimeZone', 'UTC', false), "
-                   "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null")
+                   "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null, "
+                   "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), false)")
             .arg(present.join(QStringLiteral(" and ")));
     }();
     return statement;
@@ -124,6 +137,7 @@ ServerRollState readRollState(QSqlQuery& query)
         state.counts = query.value(1).toBool();
         state.indexes = query.value(2).toBool();
         state.roll = query.value(3).toBool();
+        state.countsGuarded = query.value(4).toBool();
     }
     return state;
 }
@@ -136,12 +150,42 @@ QString describeServerLocation(const ServerLocation& location)
     return QStringLiteral("database %1 on %2").arg(location.database, host);
 }
 
-QString serverPasswordQuestion(const ServerLocation& location)
+QString serverPasswordQuestion(const ServerLocation& location, bool refused)
 {
     const QString user = location.user.isEmpty() ? QStringLiteral("your user name")
                                                  : QStringLiteral("the user \"%1\"").arg(location.user);
-    return QStringLiteral("The %1 asks for a password. Password of %2:")
-        .arg(describeServerLocation(location), user);
+    const QString question = QStringLiteral("The %1 asks for a password. Password of %2:")
+                                 .arg(describeServerLocation(location), user);
+    return refused ? QStringLiteral("That password was wrong. ") + question : question;
+}
+
+std::optional<QString> rememberedServerPassword(const ServerLocation& location)
+{
+    const QMutexLocker lock(&passwordsMutex);
+    const auto known = passwords().constFind(passwordKey(location));
+    return known == passwords().cend() ? std::nullopt : std::optional<QString>(*known);
+}
+
+void rememberServerPassword(const ServerLocation& location, const QString& password)
+{
+    const QMutexLocker lock(&passwordsMutex);
+    passwords().insert(passwordKey(location), password);
+}
+
+void forgetServerPassword(const ServerLocation& location)
+{
+    const QMutexLocker lock(&passwordsMutex);
+    passwords().remove(passwordKey(location));
+}
+
+bool serverWantsPassword(const QString& reason)
+{
+    return reason.contains(QLatin1String("no password supplied")) || serverRefusedPassword(reason);
+}
+
+bool serverRefusedPassword(const QString& reason)
+{
+    return reason.contains(QLatin1String("password authentication failed"));
 }
 
 QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocation& location,
@@ -170,11 +214,6 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
         return inUtc();
     // A password given at a prompt serves this program's other connections to the same roll (a
     // report's reader, a connection made again) from memory, as psql does; it is never written.
-    const QString key = QStringList{location.host, QString::number(location.port), location.database,
-                                    location.user, location.connectOptions()}
-                            .join(u'\n');
-    static QMutex given;
-    static QHash<QString, QString> passwords;
     // The connection object keeps no password once it is open: a connection made again asks the store.
     QString tried;
     const auto openWith = [&db, &tried](const QString& password) {
@@ -185,22 +224,22 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
         return opened;
     };
     if (wantsPassword(db.lastError())) {
-        const QMutexLocker lock(&given);
-        if (const auto known = passwords.constFind(key); known != passwords.cend()) {
+        if (const std::optional<QString> known = rememberedServerPassword(location)) {
             if (openWith(*known))
                 return inUtc();
-            passwords.remove(key);
+            forgetServerPassword(location);
         }
     }
     if (prompt && wantsPassword(db.lastError())) {
-        while (const std::optional<QString> password = prompt(location)) {
+        bool refused = false;
+        while (const std::optional<QString> password = prompt(location, refused)) {
             if (openWith(*password)) {
-                const QMutexLocker lock(&given);
-                passwords.insert(key, *password);
+                rememberServerPassword(location, *password);
                 return inUtc();
             }
             if (!wantsPassword(db.lastError()))
                 break;
+            refused = true;
         }
     }
     QString reason = errorOf(db.lastError());
@@ -210,9 +249,9 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
     if (serverUnreachable(reason))
         throw ServerUnreachableError(
             QStringLiteral("The server of the %1 could not be reached: it is stopped or "
-                           "restarting, or the network is down. Nothing was changed. Try "
+                           "restarting, or the network is down (%2). Nothing was changed. Try "
                            "again once the server is back.")
-                .arg(describeServerLocation(location)));
+                .arg(describeServerLocation(location), reason.simplified()));
     throw DatabaseError(
         QStringLiteral("Cannot open the %1: %2").arg(describeServerLocation(location), reason));
 }
@@ -222,7 +261,7 @@ QString serverSchemaSql()
     return resourceText(QStringLiteral("schema-postgresql.sql"));
 }
 
-void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
+QStringList rollTablesIn(QSqlDatabase& database)
 {
     QSqlQuery query(database);
     query.prepare(QStringLiteral(
@@ -235,6 +274,20 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
     QStringList existing;
     while (query.next())
         existing.append(query.value(0).toString());
+    return existing;
+}
+
+bool holdsWholeRoll(const QStringList& tables)
+{
+    return std::all_of(rollTables().cbegin(), rollTables().cend(), [&tables](const QString& table) {
+        return tables.contains(table, Qt::CaseInsensitive);
+    });
+}
+
+void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
+{
+    const QStringList existing = rollTablesIn(database);
+    QSqlQuery query(database);
     if (!existing.isEmpty())
         throw DatabaseError(
             QStringLiteral("The server database holds a roll already (the tables %1): nothing "
@@ -264,6 +317,20 @@ void addServerRollCounts(QSqlDatabase& database)
     for (const QString& statement : statementsOf(serverCountsSql())) {
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("Cannot count the roll: %1").arg(errorOf(query.lastError())));
+    }
+}
+
+void guardServerRollCounts(QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    const QString statements[] = {
+        QStringLiteral("REVOKE UPDATE ON roll_counts FROM PUBLIC"),
+        QStringLiteral(
+            "ALTER FUNCTION roll_counted() SECURITY DEFINER SET search_path = pg_catalog, pg_temp")};
+    for (const QString& statement : statements) {
+        if (!query.exec(statement))
+            throw DatabaseError(
+                QStringLiteral("Cannot guard the roll's counts: %1").arg(errorOf(query.lastError())));
     }
 }
 
@@ -297,11 +364,13 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
             throw DatabaseError(errorOf(query.lastError()));
         if (!state.counts)
             addServerRollCounts(database);
+        else if (!state.countsGuarded)
+            guardServerRollCounts(database);
         if (!database.commit())
             throw DatabaseError(errorOf(database.lastError()));
     } catch (const DatabaseError&) {
         database.rollback();
         return state;
     }
-    return {true, true, true};
+    return {true, true, true, true};
 }

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -16,8 +17,8 @@ class ServerUnreachableError : public DatabaseError
 };
 
 // Asked for the password when the server wants one and the user's password file has none for it;
-// nullopt means the user cancelled.
-using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&)>;
+// `refused` when the server refused the password given before it. nullopt means the user cancelled.
+using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&, bool refused)>;
 
 // What a roll made by an older version of the programs may lack: the kept counts of its members
 // (schema-postgresql-counts.sql) and some of the schema's indexes.
@@ -25,8 +26,10 @@ struct ServerRollState
 {
     bool roll = false; // the database holds a roll at all
     bool counts = false;
+    // The counts may be changed by their triggers alone (an older roll let every login write them).
+    bool countsGuarded = false;
     bool indexes = false;
-    bool complete() const { return !roll || (counts && indexes); }
+    bool complete() const { return !roll || (counts && countsGuarded && indexes); }
 };
 
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.
@@ -48,8 +51,19 @@ ServerRollState completeServerRoll(QSqlDatabase& database,
 // "database roll on host db.example.org" for messages.
 QString describeServerLocation(const ServerLocation& location);
 
-// What a password prompt asks: whose password, for which database.
-QString serverPasswordQuestion(const ServerLocation& location);
+// What a password prompt asks: whose password, for which database; after a refused one, that it was
+// wrong.
+QString serverPasswordQuestion(const ServerLocation& location, bool refused = false);
+
+// The password typed for the roll at this location earlier in this program (kept in memory only), so
+// that another door to the same roll (pg_dump, a connection made again) does not ask again.
+std::optional<QString> rememberedServerPassword(const ServerLocation& location);
+void rememberServerPassword(const ServerLocation& location, const QString& password);
+void forgetServerPassword(const ServerLocation& location);
+
+// True when libpq's text says the server wants a password it was not given, or refused the one given.
+bool serverWantsPassword(const QString& reason);
+bool serverRefusedPassword(const QString& reason);
 
 // The statements that make the roll on a server: tables, checks, functions, collation and indexes.
 QString serverSchemaSql();
@@ -61,5 +75,13 @@ QString serverSchemaSql();
 // in, before it commits.
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);
 
+// The roll's tables the database holds (in the session's schema), and whether they are all six.
+QStringList rollTablesIn(QSqlDatabase& database);
+bool holdsWholeRoll(const QStringList& tables);
+
 // Makes the roll's kept counts from the rows it holds now, in the caller's transaction.
 void addServerRollCounts(QSqlDatabase& database);
+
+// Takes from an older roll's counts the right of every login to write them (the triggers keep them, as
+// the owner), in the caller's transaction. Only the roll's owner may.
+void guardServerRollCounts(QSqlDatabase& database);

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,41 @@ QString userPartOf(const QString& text)
     const qsizetype start = text.indexOf(QLatin1String("://"));
     const qsizetype at = text.lastIndexOf(u'@');
     return start < 0 || at < start + 3 ? QString() : text.mid(start + 3, at - start - 3);
+}
+
+// A character as a message names it.
+QString characterName(QChar c)
+{
+    if (c == u'\t')
+        return QStringLiteral("a tab");
+    if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        return QStringLiteral("a line break");
+    if (c.category() == QChar::Other_Control)
+        return QStringLiteral("a control character");
+    if (c.isSpace())
+        return QStringLiteral("a space");
+    return QStringLiteral("\"%1\"").arg(c);
+}
+
+// The first character of a value that its connection setting may not hold, or nothing. The options go
+// to libpq unquoted, where any blank would start a keyword of its own; host, database and user are
+// quoted, and only control characters are refused there.
+std::optional<QChar> forbiddenCharacter(const QString& value, bool quoted)
+{
+    for (const QChar c : value) {
+        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                             c == QChar::ParagraphSeparator;
+        if (control || (!quoted && (c.isSpace() || c == u';' || c == u'\'')))
+            return c;
+    }
+    return std::nullopt;
+}
+
+void refuseForbiddenCharacter(const QString& shown, const QString& key, const QString& value, bool quoted)
+{
+    if (const std::optional<QChar> c = forbiddenCharacter(value, quoted))
+        refuse(shown, QStringLiteral("the value of \"%1\" holds %2, which it may not hold.")
+                          .arg(key, characterName(*c)));
 }
 
 } // namespace
@@ -142,14 +178,15 @@ ServerLocation parseServerLocation(const QString& uri)
         else if (key == QLatin1String("user"))
             location.user = value;
         else if (allowedOptions().contains(key)) {
-            if (value.contains(u';') || value.contains(u' ') || value.contains(u'\''))
-                refuse(shown,
-                       QStringLiteral("the value of \"%1\" holds a character it may not hold.").arg(key));
+            refuseForbiddenCharacter(shown, key, rawValue, false);
             location.options.append(key + u'=' + value);
         } else
             refuse(shown, QStringLiteral("\"%1\" is not a connection setting Corvane knows.").arg(rawKey));
     }
     if (location.database.isEmpty())
         refuse(shown, QStringLiteral("it names no database (postgresql://host/database)."));
+    refuseForbiddenCharacter(shown, QStringLiteral("host"), location.host, true);
+    refuseForbiddenCharacter(shown, QStringLiteral("dbname"), location.database, true);
+    refuseForbiddenCharacter(shown, QStringLiteral("user"), location.user, true);
     return location;
 }

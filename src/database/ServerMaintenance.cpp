@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "database/RollTables.h"
+#include "database/ServerDatabase.h"
 #include "database/ServerLocation.h"
 
 #include <QAtomicInt>
@@ -25,6 +26,27 @@ QStringList tableNames()
     return names;
 }
 
+// Only the owner of the roll's tables may vacuum and reindex them (VACUUM skips another's table with a
+// mere warning): a login that is not is told so before anything runs.
+QString notOwnerReason(QSqlDatabase& database, const ServerLocation& location)
+{
+    // Prepared, so it is let go of while the session is open: a query of its own, gone when this ends.
+    QSqlQuery query(database);
+    QStringList tables;
+    for (const QString& table : tableNames())
+        tables.append(table.toLower());
+    query.prepare(QStringLiteral("select current_user, bool_and(pg_has_role(c.relowner, 'USAGE')) "
+                                 "from pg_class c where c.oid = any(array(select to_regclass(t) from "
+                                 "unnest(string_to_array(?, ',')) as t))"));
+    query.addBindValue(tables.join(u','));
+    if (!query.exec() || !query.next() || query.value(1).isNull() || query.value(1).toBool())
+        return QString();
+    return QStringLiteral("Only the roll's owner may compact and repair it: the login \"%1\" does not own "
+                          "the roll's tables in the %2. Nothing was changed. Ask the login that made the "
+                          "roll (or a server administrator) to do it.")
+        .arg(query.value(0).toString(), describeServerLocation(location));
+}
+
 } // namespace
 
 void ServerMaintenance::run(const QString& address, const QStringList& statements)
@@ -41,7 +63,10 @@ void ServerMaintenance::run(const QString& address, const QStringList& statement
             QSqlDatabase database = openServerDatabase(name, location, m_prompt);
             // Outside a transaction: VACUUM refuses to run inside one.
             QSqlQuery query(database);
+            failure = notOwnerReason(database, location);
             for (const QString& statement : statements) {
+                if (!failure.isEmpty())
+                    break;
                 if (!query.exec(statement)) {
                     failure = serverText(query.lastError());
                     break;

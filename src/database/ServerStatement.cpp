@@ -396,14 +396,19 @@ void ServerStatementCache::setRollCounts(bool kept)
     m_rollCounts = kept;
 }
 
-void ServerStatementCache::forget(const QString& text)
+void ServerStatementCache::forget(const QString& text, bool inTransaction)
 {
+    if (inTransaction) {
+        if (const auto found = m_statements.constFind(text); found != m_statements.cend())
+            m_failedInTransaction.append(*found);
+    }
     m_statements.remove(text);
 }
 
 void ServerStatementCache::clear()
 {
     m_statements.clear();
+    m_failedInTransaction.clear();
 }
 
 namespace {
@@ -580,7 +585,7 @@ ServerStatementResult runServerStatement(QSqlDatabase& database, const QString& 
     } catch (...) {
         kept->running = false;
         // A statement that failed is prepared afresh next time.
-        cache->forget(statement);
+        cache->forget(statement, inTransaction);
         throw;
     }
 }

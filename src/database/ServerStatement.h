@@ -73,13 +73,17 @@ public:
     // The roll keeps its counts (schema-postgresql-counts.sql): the counts of all members and of the
     // flagged ones are read from them.
     void setRollCounts(bool kept);
-    // Forgets one statement (after it failed) or all of them.
-    void forget(const QString& text);
+    // Forgets one statement (after it failed) or all of them. One that failed inside a transaction is
+    // let go of on the server only once the transaction has ended (transactionEnded): the server refuses
+    // every command of a failed transaction, letting go of a statement too.
+    void forget(const QString& text, bool inTransaction = false);
+    void transactionEnded() { m_failedInTransaction.clear(); }
     void clear();
     qsizetype size() const { return m_statements.size(); }
 
 private:
     QHash<QString, std::shared_ptr<Statement>> m_statements;
+    QList<std::shared_ptr<Statement>> m_failedInTransaction;
     bool m_rollCounts = false;
 };
 

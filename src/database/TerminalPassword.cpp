@@ -155,7 +155,7 @@ TerminalPasswordPrompt::TerminalPasswordPrompt() : m_state(std::make_shared<Stat
 
 PasswordPrompt TerminalPasswordPrompt::prompt() const
 {
-    return [state = m_state](const ServerLocation& location) -> std::optional<QString> {
+    return [state = m_state](const ServerLocation& location, bool) -> std::optional<QString> {
         const QMutexLocker lock(&state->mutex);
         if (::isatty(STDIN_FILENO) == 0) {
             state->askedWithoutTerminal = true;

@@ -68,9 +68,11 @@ void makeMissingSettings(const DefaultPaths& defaults, bool withDataPath, SetupR
             result.actions.append(QStringLiteral("Set %1 to %2").arg(name, path));
         }
     }
-    // Only the default places are made here: a path the user configured is theirs to provide.
+    // Only the default places are made here: a path the user configured is theirs to provide. A desk on
+    // a server roll keeps no database file, and gets no folder for one.
     QStringList folders = {defaults.reports, defaults.backups, defaults.documents};
-    if (withDataPath)
+    if (withDataPath &&
+        !isServerLocation(textOf(store.value(CorvaneKey, QStringLiteral("DataPath"))).value_or(QString())))
         folders.append(QFileInfo(defaults.dataPath).absolutePath());
     for (const QString& folder : folders) {
         if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
@@ -90,12 +92,25 @@ SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address,
     const auto forget = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
     {
         QSqlDatabase database = openServerDatabase(name, location, prompt);
-        createServerSchema(database);
+        const QStringList existing = rollTablesIn(database);
+        if (holdsWholeRoll(existing)) {
+            // A roll another desk made: this desk joins it as it stands.
+            result.actions.append(QStringLiteral("The %1 holds a roll already: this desk joins it")
+                                      .arg(describeServerLocation(location)));
+        } else if (!existing.isEmpty()) {
+            throw DatabaseError(
+                QStringLiteral("The %1 holds part of a roll (the tables %2): nothing was changed. Name an "
+                               "empty database to make a new roll, or the database of a whole roll to "
+                               "join it.")
+                    .arg(describeServerLocation(location), existing.join(QStringLiteral(", "))));
+        } else {
+            createServerSchema(database);
+            result.actions.append(
+                QStringLiteral("Created the roll's tables in the %1").arg(describeServerLocation(location)));
+            result.databaseCreated = true;
+        }
         database.close();
     }
-    result.actions.append(
-        QStringLiteral("Created the roll's tables in the %1").arg(describeServerLocation(location)));
-    result.databaseCreated = true;
     result.databasePath = address.trimmed();
 
     makeMissingSettings(defaults, false, result);
@@ -174,8 +189,8 @@ int runSetupCommand(const QStringList& arguments, QTextStream& out, QTextStream&
         err << "Usage: corvane-setup [--demo] [--database postgresql://[user@]host[:port]/dbname]\n"
                "Creates the Corvane settings, folders and an empty database where they are missing;\n"
                "--demo fills a newly created database with a small sample roll;\n"
-               "--database makes the roll in an empty database on a PostgreSQL server and points\n"
-               "DataPath at it.\n";
+               "--database makes the roll in an empty database on a PostgreSQL server, or joins the\n"
+               "roll a database holds, and points DataPath at it.\n";
         return 2;
     }
     if (address) {

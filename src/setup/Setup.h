@@ -33,10 +33,11 @@ struct DefaultPaths
 SetupResult runSetup(const DefaultPaths& defaults);
 
 // The setup for a roll on a PostgreSQL server: makes the roll's tables, functions, indexes and checks
-// in the empty database the postgresql:// address names, then sets "DataPath" to the address. The
-// settings key and its other values and folders are made where missing, as runSetup makes them; no
-// database file is made, and nothing else that exists changes. A database that holds any of the roll's
-// tables is refused, and the settings are then left as they were. A password the user's password file
+// in the empty database the postgresql:// address names, or joins the whole roll it holds (made at
+// another desk) as it stands, then sets "DataPath" to the address. The settings key and its other
+// values and folders are made where missing, as runSetup makes them; no database file is made, and
+// nothing else that exists changes. A database that holds only some of the roll's tables is refused,
+// and the settings are then left as they were. A password the user's password file
 // lacks is asked of `prompt`. Raises DatabaseError.
 SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address,
                            const PasswordPrompt& prompt = {});

@@ -15,8 +15,9 @@ const char* const Usage =
     "Usage: corvane-setup [--demo] [--database postgresql://[user@]host[:port]/dbname] [--start]\n"
     "Creates the Corvane settings, folders and an empty database where they are missing;\n"
     "--demo fills a newly created database with a small sample roll;\n"
-    "--database makes the roll's tables in an empty database on a PostgreSQL server (refusing one\n"
-    "  that holds any of them) and sets DataPath to that address; the password comes from\n"
+    "--database makes the roll's tables in an empty database on a PostgreSQL server, or joins the\n"
+    "  roll a database holds (refusing one that holds part of a roll), and sets DataPath to that\n"
+    "  address; the password comes from\n"
     "  ~/.pgpass (or the file PGPASSFILE names), or is asked for on the terminal, never from\n"
     "  the address;\n"
     "--start then starts Corvane, even when the setup failed (the menu entry uses it).\n";

@@ -8,6 +8,7 @@
 #include "database/ProcessRunner.h"
 #include "database/ServerBackup.h"
 #include "database/ServerLocation.h"
+#include "database/TerminalPassword.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,10 +29,11 @@ QString configuredPath(const RegistryStore& store, const QString& name)
 }
 
 // The engine's copy, kept behind one call so the window and the scheduled backup share it.
-void copyDatabase(const QString& source, const QString& target, ProcessRunner& runner)
+void copyDatabase(const QString& source, const QString& target, ProcessRunner& runner,
+                  const PasswordPrompt& prompt)
 {
     if (isServerLocation(source))
-        backupServerRoll(source, target, runner);
+        backupServerRoll(source, target, runner, prompt);
     else
         backupDatabaseFile(source, target);
 }
@@ -52,7 +54,8 @@ QString datedBackupName(const QString& databasePath, const QDateTime& when)
            (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
-QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when, ProcessRunner& runner)
+QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when, ProcessRunner& runner,
+                                 const PasswordPrompt& prompt)
 {
     if (!store.keyExists(CorvaneKey))
         throw RegistryError(
@@ -73,7 +76,7 @@ QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& wh
             dated.completeBaseName(), QString::number(n),
             dated.suffix().isEmpty() ? QString() : QLatin1Char('.') + dated.suffix()));
     }
-    copyDatabase(database, target, runner);
+    copyDatabase(database, target, runner, prompt);
     return QDir::toNativeSeparators(target);
 }
 
@@ -85,12 +88,18 @@ QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& wh
 
 int runScheduledBackup()
 {
+    const TerminalPasswordPrompt passwords;
     try {
-        const QString copy = backupConfiguredDatabase(RegistryStore::user(), currentDateTime());
+        SystemProcessRunner runner;
+        const QString copy =
+            backupConfiguredDatabase(RegistryStore::user(), currentDateTime(), runner, passwords.prompt());
         QTextStream(stdout) << "setwarden: backed up the database to " << copy << '\n';
         return 0;
     } catch (const std::exception& error) {
-        QTextStream(stderr) << "setwarden: the backup failed: " << errorText(error) << '\n';
+        QTextStream errors(stderr);
+        errors << "setwarden: the backup failed: " << errorText(error) << '\n';
+        if (const QString advice = passwords.advice(); !advice.isEmpty())
+            errors << "setwarden: " << advice << '\n';
         return 1;
     }
 }

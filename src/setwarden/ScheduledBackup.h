@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "database/ServerDatabase.h"
+
 class ProcessRunner;
 class RegistryStore;
 
@@ -10,8 +12,10 @@ class RegistryStore;
 // names is copied into the "Backups" folder under a name that carries the date and time, through the
 // same consistent copy as the window's backup. Returns the path of the copy. Raises an error whose
 // message says what is missing or what failed; nothing that exists is ever replaced.
-// A roll on a server (a postgresql:// "DataPath") is dumped by pg_dump, which the runner starts.
-QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when, ProcessRunner& runner);
+// A roll on a server (a postgresql:// "DataPath") is dumped by pg_dump, which the runner starts; a
+// password the user's password file lacks is asked through the prompt, when one is given.
+QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when, ProcessRunner& runner,
+                                 const PasswordPrompt& prompt = {});
 // The same, with pg_dump started as a program of the system.
 QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when);
 
@@ -20,5 +24,6 @@ QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& wh
 QString datedBackupName(const QString& databasePath, const QDateTime& when);
 
 // What `setwarden --backup` does: reads the user's settings, backs up, and writes the outcome to
-// standard output (success) or standard error (failure). Returns the process's exit status.
+// standard output (success) or standard error (failure). A server's password that the password file
+// lacks is asked on the terminal, when the program runs at one. Returns the process's exit status.
 int runScheduledBackup();

@@ -72,6 +72,14 @@ QString doubledExtensionName(const QString& sourcePath)
     return dot < 0 ? name : name + name.mid(dot);
 }
 
+// The question a server roll's password is asked with, here as in Corvane.
+PasswordPrompt passwordQuestion(Dialogs& dialogs)
+{
+    return [&dialogs](const ServerLocation& location, bool refused) {
+        return dialogs.askPassword(serverPasswordQuestion(location, refused));
+    };
+}
+
 const QString PleaseSendDatabase =
     QStringLiteral("Registry: Please zip your database and send it over to Tavrel Software!");
 
@@ -79,9 +87,7 @@ const QString PleaseSendDatabase =
 
 TfrmMain::TfrmMain(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_dialogs(dialogs),
-      m_maintenance(std::make_unique<RollMaintenance>([&dialogs](const ServerLocation& location) {
-          return dialogs.askPassword(serverPasswordQuestion(location));
-      })),
+      m_maintenance(std::make_unique<RollMaintenance>(passwordQuestion(dialogs))),
       m_processRunner(std::make_unique<SystemProcessRunner>())
 {
     ui->setupUi(this);
@@ -303,7 +309,7 @@ void TfrmMain::backupServerRollOf(const QString& address)
             return;
         {
             WaitCursor busy;
-            backupServerRoll(address, *target, *m_processRunner);
+            backupServerRoll(address, *target, *m_processRunner, passwordQuestion(m_dialogs));
         }
         m_dialogs.information(QStringLiteral("Database was copied to : ") + *target);
     } catch (const std::exception& error) {

@@ -203,6 +203,8 @@ private Q_SLOTS:
     // and every table goes on with the source's next key.
     void copiesEveryRowEveryWay()
     {
+        // Every statement is let go of while its session is open: the driver says nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
         TestEnvironment env;
         const QString original = env.path(QStringLiteral("original.db"));
         createDatabaseFile(original);
@@ -238,6 +240,90 @@ private Q_SLOTS:
             QCOMPARE(copied, rows);
             QCOMPARE(nextKeys(copy), expectedNext);
         }
+    }
+
+    // A text that starts with U+FEFF (a byte-order mark pasted in with it) keeps it both ways: the
+    // engines' UTF-16 and UTF-8 readers take a leading one for a mark to drop.
+    void aLeadingByteOrderMarkIsKeptBothWays()
+    {
+        TestEnvironment env;
+        const QString original = env.path(QStringLiteral("original.db"));
+        createDatabaseFile(original);
+        const auto hexOfNames = [](const QString& roll) {
+            Connection connection;
+            connection.setDatabasePath(roll);
+            connection.open();
+            Query names(connection, QStringLiteral("select LastName from CorMaster order by ID"));
+            names.open();
+            QStringList hex;
+            for (int row = 0; row < names.recordCount(); ++row)
+                hex.append(QString::fromLatin1(
+                    names.value(row, QStringLiteral("LastName")).toString().toUtf8().toHex()));
+            return hex;
+        };
+        {
+            Connection connection;
+            connection.setDatabasePath(original);
+            connection.open();
+            Query(connection,
+                  QStringLiteral("insert into CorMaster (LastName) values (char(65279) || 'Ann'), "
+                                 "(char(65279, 65279) || 'Bo'), ('Cy' || char(65279))"))
+                .execute();
+        }
+        const QStringList expected = {QStringLiteral("efbbbf416e6e"), QStringLiteral("efbbbfefbbbf426f"),
+                                      QStringLiteral("4379efbbbf")};
+        QCOMPARE(hexOfNames(original), expected);
+
+        const QString name = QStringLiteral("copy%1").arg(databases + 1);
+        const QString onServer = newServerDatabase();
+        copyRoll(original, onServer, [](const QString&) {});
+        QString stored;
+        QVERIFY(
+            server.psql(name,
+                        QStringLiteral("select encode(convert_to(LastName, 'UTF8'), 'hex') from CorMaster "
+                                       "order by ID"),
+                        &stored));
+        QCOMPARE(stored.trimmed().split(u'\n'), expected);
+        const QString back = env.path(QStringLiteral("back.db"));
+        copyRoll(onServer, back, [](const QString&) {});
+        QCOMPARE(hexOfNames(back), expected);
+    }
+
+    // A NUL inside a file roll's text, which the server cannot keep, stops the copy with a message that
+    // names where it is and shows none of the data; the target is left without a table.
+    void aNulInATextStopsTheCopyNamingWhereItIs()
+    {
+        TestEnvironment env;
+        const QString original = env.path(QStringLiteral("original.db"));
+        createDatabaseFile(original);
+        fill(original);
+        {
+            Connection connection;
+            connection.setDatabasePath(original);
+            connection.open();
+            Query(connection, QStringLiteral("update NonMembers set Address = 'Elm' || char(0) || 'PRIVATE' "
+                                             "where ID = 5"))
+                .execute();
+        }
+        const QString name = QStringLiteral("copy%1").arg(databases + 1);
+        const QString target = newServerDatabase();
+        try {
+            copyRoll(original, target, [](const QString&) {});
+            QFAIL("the text with a NUL was let through");
+        } catch (const DatabaseError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("in NonMembers, the row with ID 5 holds a NUL "
+                                                             "character in its column Address")),
+                     qPrintable(error.message()));
+            QVERIFY2(!error.message().contains(QStringLiteral("PRIVATE")) &&
+                         !error.message().contains(QStringLiteral("Elm")),
+                     qPrintable(error.message()));
+        }
+        QString tables;
+        QVERIFY(server.psql(name,
+                            QStringLiteral("select count(*) from information_schema.tables where "
+                                           "table_schema = 'public'"),
+                            &tables));
+        QCOMPARE(tables.trimmed(), QStringLiteral("0"));
     }
 
     void aTargetThatHoldsARollIsRefusedAndKept()

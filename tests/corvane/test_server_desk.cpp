@@ -83,8 +83,12 @@ private Q_SLOTS:
         roll.start();
 
         QTEST(int(roll.dialogs.passwordQuestions.size()), "questions");
-        for (const QString& question : std::as_const(roll.dialogs.passwordQuestions))
+        // A question after a refused answer says that answer was wrong.
+        for (qsizetype i = 0; i < roll.dialogs.passwordQuestions.size(); ++i) {
+            const QString& question = roll.dialogs.passwordQuestions.at(i);
             QVERIFY2(question.contains(QLatin1String("Password of the user \"desk\"")), qPrintable(question));
+            QCOMPARE(question.startsWith(QLatin1String("That password was wrong. ")), i > 0);
+        }
         QTEST(roll.dm->FDConnection.isOpen(), "opened");
         // Another connection of the program to the roll (a report's reader) asks nothing again.
         Connection reader(QStringLiteral("reader"));

@@ -3,9 +3,11 @@
 
 #include "PgTestServer.h"
 #include "core/Errors.h"
+#include "database/Connection.h"
 #include "database/Query.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerStatement.h"
+#include "database/WholeRollUpdate.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -181,6 +183,141 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
                                  runServerStatement(db, insert, Bindings{{"Param1", "x"}}, false));
+    }
+
+    // The kept counts are their triggers' alone: a login that may only read cannot set them, one that
+    // may change the members keeps them right without any right of its own on them, and an older roll
+    // that let every login write them is closed by its owner's first connection.
+    void theKeptCountsAreTheTriggersAlone()
+    {
+        QSqlDatabase db = newRoll();
+        const QString name = QStringLiteral("roll%1").arg(databases);
+        QVERIFY(
+            server.psql(name, QStringLiteral("CREATE ROLE counts_reader; CREATE ROLE counts_clerk; "
+                                             "GRANT SELECT ON ALL TABLES IN SCHEMA public TO counts_reader, "
+                                             "counts_clerk; GRANT INSERT, UPDATE, DELETE ON cormaster TO "
+                                             "counts_clerk; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public "
+                                             "TO counts_clerk")));
+        const QString falsify = QStringLiteral("SET ROLE counts_reader; UPDATE roll_counts SET members = 99");
+        QVERIFY(!server.psql(name, falsify));
+        QVERIFY(server.psql(name, QStringLiteral("SET ROLE counts_clerk; INSERT INTO cormaster (lastname, "
+                                                 "cards) VALUES ('A', true), ('B', false), ('C', false); "
+                                                 "UPDATE cormaster SET cards = true WHERE lastname = 'B'; "
+                                                 "DELETE FROM cormaster WHERE lastname = 'A'")));
+        QCOMPARE(column(db, QStringLiteral("select members || ' ' || flagged from roll_counts")),
+                 QStringList{QStringLiteral("2 1")});
+
+        QVERIFY(server.psql(name, QStringLiteral("GRANT UPDATE ON roll_counts TO PUBLIC; "
+                                                 "ALTER FUNCTION roll_counted() SECURITY INVOKER")));
+        QVERIFY(server.psql(name, falsify));
+        QVERIFY(server.psql(name, QStringLiteral("UPDATE roll_counts SET members = 2")));
+        QVERIFY(completeServerRoll(db).complete());
+        QVERIFY(!server.psql(name, falsify));
+        QVERIFY(
+            server.psql(name, QStringLiteral("SET ROLE counts_clerk; UPDATE cormaster SET cards = true")));
+        QCOMPARE(column(db, QStringLiteral("select members || ' ' || flagged from roll_counts")),
+                 QStringList{QStringLiteral("2 2")});
+    }
+
+    // A change of every member runs in steps, each committed on its own: between two steps another desk
+    // sees the steps done and changes a member of any step without waiting; its change is kept, and the
+    // kept counts follow. A step's own condition holds as well.
+    void aWholeRollChangeRunsInShortSteps()
+    {
+        QSqlDatabase db = newRoll();
+        const QString name = QStringLiteral("roll%1").arg(databases);
+        const qint64 members = 2 * WholeRollBatchMembers + 17;
+        QVERIFY(
+            server.psql(name, QStringLiteral("insert into cormaster (lastname, relation) select 'M' || n, "
+                                             "case when n % 3 = 0 then '****' else '***' end from "
+                                             "generate_series(1, %1) as n")
+                                  .arg(members)));
+        Connection connection;
+        const QString address = QStringLiteral("postgresql:///%1?host=%2&user=%3")
+                                    .arg(name, server.socketFolder(), server.user());
+        connection.setDatabasePath(address);
+        connection.open();
+        QList<qint64> steps;
+        QStringList seen;
+        executeWholeRollUpdate(connection, QStringLiteral("Update CorMaster set cards = :Param1"),
+                               {{QStringLiteral("Param1"), true}}, [&](qint64 done, qint64 total) {
+                                   steps.append(done);
+                                   QCOMPARE(total, members);
+                                   if (done == WholeRollBatchMembers) {
+                                       QString out;
+                                       QVERIFY(
+                                           server.psql(name,
+                                                       QStringLiteral("set lock_timeout = '1s'; update "
+                                                                      "cormaster set town = 'Saved' where "
+                                                                      "id in (1, %1); select count(*) "
+                                                                      "from cormaster where cards")
+                                                           .arg(members),
+                                                       &out));
+                                       seen.append(out.trimmed());
+                                   }
+                               });
+        QCOMPARE(steps, (QList<qint64>{0, WholeRollBatchMembers, 2 * WholeRollBatchMembers, members}));
+        QCOMPARE(seen, QStringList{QString::number(WholeRollBatchMembers)});
+        QCOMPARE(column(db, QStringLiteral("select count(*) || ' ' || count(*) filter (where town = 'Saved') "
+                                           "from cormaster where cards")),
+                 QStringList{QStringLiteral("%1 2").arg(members)});
+        // Members that hold the value already are not written again.
+        const QString versions =
+            QStringLiteral("select md5(string_agg(xmin::text, ',' order by id)) from cormaster");
+        const QStringList before = column(db, versions);
+        executeWholeRollUpdate(connection, QStringLiteral("Update CorMaster set cards = :Param1"),
+                               {{QStringLiteral("Param1"), true}});
+        QCOMPARE(column(db, versions), before);
+
+        executeWholeRollUpdate(
+            connection, QStringLiteral("Update CorMaster set cards = :Param1 where Relation = :Param2"),
+            {{QStringLiteral("Param1"), false}, {QStringLiteral("Param2"), QStringLiteral("****")}});
+        QCOMPARE(column(db, QStringLiteral("select (select count(*) from cormaster where cards) || ' ' || "
+                                           "(select flagged from roll_counts)")),
+                 QStringList{QStringLiteral("%1 %1").arg(members - members / 3)});
+    }
+
+    // A desk whose login may only read: a change it tries in a transaction is refused, and the statement
+    // that failed is let go of without a word of the driver's on standard error.
+    void aRefusedChangeOfAReadingLoginLeavesNoDriverWarning()
+    {
+        newRoll();
+        const QString name = QStringLiteral("roll%1").arg(databases);
+        QVERIFY(server.psql(name, QStringLiteral("CREATE ROLE select_only_desk LOGIN; GRANT SELECT ON ALL "
+                                                 "TABLES IN SCHEMA public TO select_only_desk")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to free statement")));
+        Connection connection;
+        connection.setDatabasePath(QStringLiteral("postgresql:///%1?host=%2&user=select_only_desk")
+                                       .arg(name, server.socketFolder()));
+        connection.open();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            connection.startTransaction();
+            Query change(connection, QStringLiteral("Update CorMaster set Town = :Town where ID = :ID"));
+            change.bindText(QStringLiteral("Town"), QStringLiteral("Elsewhere"));
+            change.bindInteger(QStringLiteral("ID"), 1);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, change.execute());
+            connection.rollback();
+        }
+        Query look(connection, QStringLiteral("select count(*) as n from CorMaster"));
+        look.open();
+        QCOMPARE(look.field(QStringLiteral("n")).toInt(), 0);
+    }
+
+    // A server that cannot be reached is told as such, with libpq's own reason kept.
+    void anUnreachableServerKeepsLibpqsReason()
+    {
+        try {
+            openServerDatabase(QStringLiteral("unreachable"),
+                               parseServerLocation(QStringLiteral("postgresql:///roll?host=%1/gone&user=%2")
+                                                       .arg(server.socketFolder(), server.user())));
+            QFAIL("a connection was opened");
+        } catch (const ServerUnreachableError& error) {
+            QVERIFY2(error.message().contains(QLatin1String("could not be reached")) &&
+                         error.message().contains(QLatin1String("No such file or directory")) &&
+                         error.message().contains(QLatin1String("Nothing was changed")),
+                     qPrintable(error.message()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("unreachable"));
     }
 
     // upper() folds the letters a to z alone and its result compares byte by byte, as on SQLite.

@@ -107,6 +107,28 @@ private Q_SLOTS:
                                          << "\"bogus\"";
         QTest::newRow("option smuggling another keyword") << "postgresql://db/roll?sslmode=disable%3Buser%3Dx"
                                                           << "may not hold";
+        // libpq splits an unquoted value at any blank: the rest would be a keyword of its own.
+        QTest::newRow("tab in an option") << "postgresql://db/roll?sslmode=require%09sslmode=disable"
+                                          << "\"sslmode\" holds a tab";
+        QTest::newRow("line feed in an option")
+            << "postgresql://db/roll?application_name=x%0Aoptions=-csearch_path%3Devil"
+            << "\"application_name\" holds a line break";
+        QTest::newRow("carriage return in an option")
+            << "postgresql://db/roll?connect_timeout=5%0Dsslmode=disable"
+            << "\"connect_timeout\" holds a line break";
+        QTest::newRow("space in an option") << "postgresql://db/roll?application_name=x%20options=-cx"
+                                            << "\"application_name\" holds a space";
+        QTest::newRow("trailing tab in an option") << "postgresql://db/roll?sslmode=require%09"
+                                                   << "\"sslmode\" holds a tab";
+        QTest::newRow("vertical tab in an option") << "postgresql://db/roll?sslmode=require%0Bsslmode=disable"
+                                                   << "\"sslmode\" holds a control character";
+        QTest::newRow("no-break space in an option") << "postgresql://db/roll?sslmode=require%C2%A0x=y"
+                                                     << "\"sslmode\" holds a space";
+        QTest::newRow("control character in the user") << "postgresql://ann%0A@db/roll"
+                                                       << "\"user\" holds a line break";
+        QTest::newRow("control character in the database parameter")
+            << "postgresql://db/roll?dbname=r%00x"
+            << "\"dbname\" holds a control character";
         QTest::newRow("not a uri") << "/tmp/roll.db"
                                    << "postgresql://";
     }

@@ -202,12 +202,39 @@ private Q_SLOTS:
         QCOMPARE(count(address, QStringLiteral("CorMaster")), 0);
         QCOMPARE(count(address, QStringLiteral("members")), 0);
 
-        // Run again on the same database: it holds the roll now, and nothing changes.
+        // Run again on the same database: it holds the roll now, which is joined as it stands.
         const QByteArray settings = contents(store.filePath());
+        QVERIFY(server.psql(QStringLiteral("setup%1").arg(serverDatabases),
+                            QStringLiteral("insert into CorMaster (LastName) values ('Kept')")));
         const CommandRun again = runCommand({QStringLiteral("--database=") + address});
-        QCOMPARE(again.status, 1);
-        QVERIFY2(again.errors.contains(QStringLiteral("holds a roll already")), qPrintable(again.errors));
+        QVERIFY2(again.status == 0, qPrintable(again.errors));
+        QVERIFY2(again.output.contains(QStringLiteral("holds a roll already: this desk joins it")),
+                 qPrintable(again.output));
         QCOMPARE(contents(store.filePath()), settings);
+        QCOMPARE(count(address, QStringLiteral("CorMaster")), 1);
+    }
+
+    // A second desk joins the roll another desk made; the plain setup run afterwards (as the menu entry
+    // runs it) makes no database file nor a folder for one.
+    void aSecondDeskJoinsTheRoll()
+    {
+        CORVANE_REQUIRE_PG_SERVER(server);
+        const QString address = server.createDatabase(QStringLiteral("setup%1").arg(++serverDatabases));
+        {
+            TestEnvironment first;
+            QCOMPARE(runCommand({QStringLiteral("--database"), address}).status, 0);
+        }
+        TestEnvironment env;
+        const CommandRun join = runCommand({QStringLiteral("--database"), address});
+        QVERIFY2(join.status == 0, qPrintable(join.errors));
+        QVERIFY2(join.output.contains(QStringLiteral("joins it")), qPrintable(join.output));
+        QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, address);
+        const CommandRun plain = runCommand({});
+        QVERIFY2(plain.status == 0, qPrintable(plain.errors));
+        const QFileInfo defaultFile(DefaultPaths::forThisUser().dataPath);
+        QVERIFY(!defaultFile.exists());
+        QVERIFY2(!QFileInfo::exists(defaultFile.absolutePath()), qPrintable(plain.output));
+        QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, address);
     }
 
     // A login whose password the password file lacks: the setup asks for it, and makes the roll with it.
@@ -223,11 +250,11 @@ private Q_SLOTS:
             server.createDatabase(QStringLiteral("setup%1").arg(++serverDatabases))
                 .replace(QStringLiteral("user=corvane"), QStringLiteral("user=installer"));
         QStringList asked;
-        const CommandRun run =
-            runCommand({QStringLiteral("--database"), address}, [&asked](const ServerLocation& location) {
-                asked.append(location.user);
-                return std::optional<QString>(QStringLiteral("i-word"));
-            });
+        const CommandRun run = runCommand({QStringLiteral("--database"), address},
+                                          [&asked](const ServerLocation& location, bool) {
+                                              asked.append(location.user);
+                                              return std::optional<QString>(QStringLiteral("i-word"));
+                                          });
         QVERIFY2(run.status == 0, qPrintable(run.errors));
         QCOMPARE(asked, QStringList{QStringLiteral("installer")});
         QCOMPARE(RegistryStore::user().value(CorvaneKey, QStringLiteral("DataPath"))->text, address);
@@ -243,7 +270,9 @@ private Q_SLOTS:
                                                  "insert into NonMembers values ('row')")));
         const CommandRun run = runCommand({QStringLiteral("--database"), address});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.errors.contains(QStringLiteral("nonmembers")), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QStringLiteral("nonmembers")) &&
+                     run.errors.contains(QStringLiteral("or the database of a whole roll to join it")),
+                 qPrintable(run.errors));
         QVERIFY(!RegistryStore::user().keyExists(CorvaneKey));
         QString tables;
         QVERIFY(

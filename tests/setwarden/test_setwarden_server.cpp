@@ -4,6 +4,7 @@
 
 #include "PgTestServer.h"
 #include "ScriptedDialogs.h"
+#include "TerminalRun.h"
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
@@ -67,6 +68,22 @@ public:
     QString program;
     QStringList arguments;
     QProcessEnvironment environment;
+};
+
+// Runs pg_dump for real and records each call.
+class RecordingRunner : public ProcessRunner
+{
+public:
+    ProcessOutcome run(const QString& name, const QStringList& given,
+                       const QProcessEnvironment& variables) override
+    {
+        arguments.append(given);
+        environments.append(variables);
+        return system.run(name, given, variables);
+    }
+    SystemProcessRunner system;
+    QList<QStringList> arguments;
+    QList<QProcessEnvironment> environments;
 };
 
 } // namespace
@@ -223,6 +240,33 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.transcript[2], QStringLiteral("Compact and Repair failed!"));
     }
 
+    // A login that may only read the roll is told plainly that only its owner may compact and repair
+    // it, and nothing runs.
+    void compactAsAnotherLoginThanTheOwnerSaysWhoMay()
+    {
+        TestEnvironment env;
+        const QString address = newRoll();
+        const QString name = QStringLiteral("roll%1").arg(databases);
+        QVERIFY(
+            server.psql(name, QStringLiteral("CREATE ROLE desk_reader LOGIN; GRANT SELECT ON ALL TABLES IN "
+                                             "SCHEMA public TO desk_reader")));
+        Window w;
+        w.edit("edtDataPath")
+            ->setText(QString(address).replace(QStringLiteral("user=") + server.user(),
+                                               QStringLiteral("user=desk_reader")));
+        w.click("BtnCompactRepair");
+        QCOMPARE(w.dialogs.transcript.size(), 3);
+        QVERIFY2(w.dialogs.transcript[0].contains(QStringLiteral(
+                     "Only the roll's owner may compact and repair it: the login \"desk_reader\"")),
+                 qPrintable(w.dialogs.transcript[0]));
+        QCOMPARE(w.dialogs.transcript[2], QStringLiteral("Compact and Repair failed!"));
+        QString vacuumed;
+        QVERIFY(server.psql(
+            name, QStringLiteral("select count(*) from pg_stat_user_tables where last_vacuum is not null"),
+            &vacuumed));
+        QCOMPARE(vacuumed.trimmed(), QStringLiteral("0"));
+    }
+
     // A login whose password the password file lacks is asked for it, and nothing else keeps it.
     void compactAsksForAPasswordThePasswordFileLacks()
     {
@@ -243,6 +287,92 @@ private Q_SLOTS:
         QVERIFY2(w.dialogs.passwordQuestions.first().contains(login),
                  qPrintable(w.dialogs.passwordQuestions.first()));
         QCOMPARE(w.dialogs.transcript, QStringList{QStringLiteral("Compact & Repair Success!")});
+    }
+
+    // The backup asks for a password the password file lacks as the compaction does, says when the one
+    // typed was wrong, and hands it to pg_dump alone, in its environment; the compaction then asks no
+    // more.
+    void backupAsksForAPasswordThePasswordFileLacks()
+    {
+        TestEnvironment env;
+        const QString login = QStringLiteral("keeper");
+        const QString password = QStringLiteral("typed-0nly");
+        QVERIFY(server.addPasswordLogin(login, password));
+        const QString address = QString(newRoll()).replace(QStringLiteral("user=") + server.user(),
+                                                           QStringLiteral("user=") + login);
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        const QString backups = env.path(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(backups));
+        const QString target = backups + QStringLiteral("/typed.dump");
+
+        Window w;
+        auto runner = std::make_unique<RecordingRunner>();
+        RecordingRunner& dump = *runner;
+        w.form.setProcessRunner(std::move(runner));
+        w.edit("edtDataPath")->setText(address);
+        w.dialogs.setNextFileName(target);
+        w.dialogs.setNextPassword(QStringLiteral("not-it"));
+        w.dialogs.setNextPassword(password);
+        w.click("BtnBackupDatabase");
+
+        QCOMPARE(w.dialogs.transcript.value(1), QStringLiteral("Database was copied to : ") + target);
+        QVERIFY(dumpContents(target).contains(QStringLiteral("TABLE DATA public cormaster")));
+        QCOMPARE(filesIn(backups), QStringList{QStringLiteral("typed.dump")});
+        QCOMPARE(w.dialogs.passwordQuestions.size(), 2);
+        QVERIFY2(!w.dialogs.passwordQuestions[0].contains(QStringLiteral("wrong")) &&
+                     w.dialogs.passwordQuestions[0].contains(login),
+                 qPrintable(w.dialogs.passwordQuestions[0]));
+        QVERIFY2(w.dialogs.passwordQuestions[1].startsWith(QStringLiteral("That password was wrong.")),
+                 qPrintable(w.dialogs.passwordQuestions[1]));
+        QCOMPARE(dump.environments.size(), 3);
+        QVERIFY(!dump.environments[0].contains(QStringLiteral("PGPASSWORD")));
+        QCOMPARE(dump.environments[2].value(QStringLiteral("PGPASSWORD")), password);
+        for (const QStringList& arguments : std::as_const(dump.arguments))
+            QVERIFY2(!arguments.join(u' ').contains(password), qPrintable(arguments.join(u' ')));
+        QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
+
+        w.dialogs.clear();
+        w.click("BtnCompactRepair");
+        QCOMPARE(w.dialogs.transcript, QStringList{QStringLiteral("Compact & Repair Success!")});
+        QCOMPARE(w.dialogs.passwordQuestions, QStringList());
+    }
+
+    // `setwarden --backup` at a terminal asks there; without one it asks nothing and says where the
+    // password goes.
+    void theScheduledBackupAsksOnATerminal()
+    {
+        TestEnvironment env;
+        const QString login = QStringLiteral("nightly");
+        const QString password = QStringLiteral("at-the-terminal");
+        QVERIFY(server.addPasswordLogin(login, password));
+        const QString address = QString(newRoll()).replace(QStringLiteral("user=") + server.user(),
+                                                           QStringLiteral("user=") + login);
+        const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", env.path(QStringLiteral("no-pgpass")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PGPASSFILE", oldPassFile); });
+        const QString backups = env.path(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(backups));
+        env.writeSettings(address, env.path("r"), backups);
+
+        const TerminalRun typed =
+            runOnTerminal([] { return runScheduledBackup(); },
+                          QByteArrayLiteral("Password for user nightly: "), {password.toUtf8() + '\n'});
+        QVERIFY2(typed.exitCode == 0, typed.shown.constData());
+        QVERIFY(!typed.shown.contains(password.toUtf8()));
+        QCOMPARE(filesIn(backups).size(), 1);
+        QVERIFY(dumpContents(QDir(backups).filePath(filesIn(backups).first()))
+                    .contains(QStringLiteral("TABLE DATA public cormaster")));
+
+        QProcess unattended;
+        unattended.setStandardInputFile(QProcess::nullDevice());
+        unattended.start(QStringLiteral(SETWARDEN_PROGRAM), {QStringLiteral("--backup")});
+        QVERIFY(unattended.waitForFinished(60000));
+        QCOMPARE(unattended.exitCode(), 1);
+        const QString said = QString::fromUtf8(unattended.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("run the program at a terminal")), qPrintable(said));
+        QCOMPARE(filesIn(backups).size(), 1);
     }
 
     // The address is kept as typed: browsing does not start in a folder made of it, and "Update Path"
