@@ -107,7 +107,8 @@ private:
     MemberListModel* m_members = nullptr;
     // The member as GetRecord loaded it; empty when it found no row.
     RollRecord m_loadedMember;
-    // The line of the member shown, highlighted again when picking another one fails.
+    // The line of the member shown: highlighted again when picking another one fails, or when the user
+    // keeps typed entries.
     QPersistentModelIndex m_shownLine;
     void showRecord(const RollRecord& member);
     void highlightShownMember();
@@ -116,6 +117,4 @@ private:
                             const std::function<MembershipRoll::Outcome(const RollRecord&)>& change);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
     TypedEntries* m_typed = nullptr;
-    // The line of the member in the editor, to go back to when the user keeps typed entries.
-    QPersistentModelIndex m_shownLine;
 };
