@@ -115,11 +115,15 @@ private Q_SLOTS:
         roll.pick(baker);
         roll.type("sEdtTown", QStringLiteral("Newtown"));
         atOtherDesk(roll, QStringLiteral("alter table CorMaster rename to CorMasterAway"));
+        // The typed town is let go of at the question; the failed read must not drop it either.
+        roll.dialogs.setNextAnswer(BoxButton::Discard);
         roll.pick(abbott);
         atOtherDesk(roll, QStringLiteral("alter table CorMasterAway rename to CorMaster"));
 
         QCOMPARE(roll.dialogs.errorReports.size(), 1);
-        QCOMPARE(roll.dialogs.boxes.size(), 0);
+        QCOMPARE(roll.dialogs.boxes.size(), 1);
+        QVERIFY(roll.dialogs.boxes.first().buttons.testFlag(BoxButton::Discard));
+        roll.dialogs.boxes.clear();
         QCOMPARE(roll.window->CurrentMemberID, baker);
         QCOMPARE(roll.box("sedtLastName")->text(), QStringLiteral("Baker"));
         QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Newtown"));

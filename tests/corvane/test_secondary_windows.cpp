@@ -314,6 +314,7 @@ private Q_SLOTS:
             Query(desk, sql).execute();
         };
         atOtherDesk(QStringLiteral("alter table NonMembers rename to NonMembersAway"));
+        dialogs->setNextAnswer(BoxButton::Discard);
         clickLine(window, 2);
         atOtherDesk(QStringLiteral("alter table NonMembersAway rename to NonMembers"));
 
