@@ -22,6 +22,7 @@
 
 #include <QElapsedTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -53,6 +54,27 @@ public:
     }
 };
 
+// Ctrl-C or a TERM signal asks the output under way to stop at its next page or rows, so that it
+// leaves no temporary file behind; a second one ends the program at once.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+void stopOnSignals()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 int fail(const QString& message, int code = 1)
 {
     err() << "corvane-print: " << message << Qt::endl;
@@ -72,6 +94,8 @@ public:
 
     bool operator()(int done, int total)
     {
+        if (stopRequested)
+            return false;
         const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
         if (m_terminal) {
             if (done < total && m_clock.elapsed() < m_shownAt + 200)
@@ -98,6 +122,13 @@ private:
     qint64 m_shownAt = -1000;
     int m_tenth = -1;
 };
+
+// An output that did not complete: stopped by a signal, or failed without a reason of its own.
+int notWritten(const QString& path)
+{
+    return fail(stopRequested ? QStringLiteral("Stopped; %1 was not written.").arg(path)
+                              : QStringLiteral("Cannot write %1.").arg(path));
+}
 
 void listOptions()
 {
@@ -236,11 +267,12 @@ int main(int argc, char* argv[])
             return status;
         }
 
+        stopOnSignals();
         if (parser.isSet(roll)) {
             ProgressLine rowsWritten(parser.isSet(progress), QStringLiteral("row"));
             if (exportRollWorkbook(connection, parser.value(output), std::ref(rowsWritten)) !=
                 OutputResult::Written)
-                return fail(QStringLiteral("Cannot write %1.").arg(parser.value(output)));
+                return notWritten(parser.value(output));
             return 0;
         }
         const PreparedReport report =
@@ -251,9 +283,9 @@ int main(int argc, char* argv[])
             if (sheetFormatFor(path)) {
                 ProgressLine rowsWritten(parser.isSet(progress), QStringLiteral("row"));
                 if (exportSpreadsheet(report, path, std::ref(rowsWritten)) != OutputResult::Written)
-                    return fail(QStringLiteral("Cannot write %1.").arg(path));
+                    return notWritten(path);
             } else if (exportPdf(report, path, std::ref(pagesWritten)) != OutputResult::Written)
-                return fail(QStringLiteral("Cannot write %1.").arg(path));
+                return notWritten(path);
         } else {
             QPrinter target(QPrinter::HighResolution);
             target.setPrinterName(parser.value(printer));

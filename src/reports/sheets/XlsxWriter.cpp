@@ -11,6 +11,9 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // Excel's limits: characters in a cell, rows in a sheet (the heading row among them).
@@ -144,9 +147,13 @@ void XlsxWriter::writeRow(std::span<const QVariant> values)
 void XlsxWriter::finish()
 {
     lxw_workbook* workbook = std::exchange(m_workbook, nullptr);
+    errno = 0;
     const lxw_error error = workbook_close(workbook);
+    // A failed write of the file is told in the system's words ("No space left on device").
+    const int system = errno;
     if (error != LXW_NO_ERROR)
-        m_file.fail(QString::fromUtf8(lxw_strerror(error)));
+        m_file.fail(system ? QString::fromLocal8Bit(std::strerror(system))
+                           : QString::fromUtf8(lxw_strerror(error)));
     if (const QString fault = workbookFault(m_file.temporaryPath(), m_rowsPerSheet); !fault.isEmpty())
         m_file.fail(fault);
 }
