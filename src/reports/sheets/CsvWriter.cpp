@@ -88,17 +88,29 @@ void CsvWriter::addField(const QString& text)
     if (!m_firstField)
         m_buffer.append(',');
     m_firstField = false;
-    const bool quoted =
-        text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r');
+    bool quoted = false;
+    for (const QChar c : text)
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
+            quoted = true;
+            break;
+        }
     if (!quoted) {
-        m_buffer.append(text.toUtf8());
+        appendUtf8(text);
         return;
     }
-    m_buffer.append('"');
     QString doubled = text;
     doubled.replace(u'"', QStringLiteral("\"\""));
-    m_buffer.append(doubled.toUtf8());
     m_buffer.append('"');
+    appendUtf8(doubled);
+    m_buffer.append('"');
+}
+
+void CsvWriter::appendUtf8(QStringView text)
+{
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + m_encoder.requiredSpace(text.size()));
+    char* end = m_encoder.appendToBuffer(m_buffer.data() + at, text);
+    m_buffer.resize(end - m_buffer.constData());
 }
 
 void CsvWriter::endRow()
@@ -112,5 +124,5 @@ void CsvWriter::endRow()
 void CsvWriter::flush()
 {
     m_file.write(m_buffer.constData(), m_buffer.size());
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room
 }

@@ -3,6 +3,7 @@
 #include "reports/sheets/SheetWriter.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 
 // RFC 4180 text: UTF-8 with a byte-order mark (for spreadsheet programs that guess the encoding
 // otherwise), fields separated by commas, rows ended by CR LF, a field quoted when it holds a comma,
@@ -21,11 +22,13 @@ public:
 
 private:
     void addField(const QString& text);
+    void appendUtf8(QStringView text);
     void endRow();
     void flush();
 
     ReplacingFile& m_file;
     QByteArray m_buffer;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     bool m_started = false;
     bool m_firstField = true;
 };

@@ -59,15 +59,20 @@ OutputResult exportSpreadsheet(const PreparedReport& report, const QString& path
         if (progress && total > 0 && !progress(0, total))
             return false;
         std::vector<QVariant> values(size_t(table->columns.size()));
+        int fields = 0;
+        for (const ReportTable::Column& column : table->columns)
+            fields = std::max(fields, column.field + 1);
+        QVariantList rowValues(fields);
         for (int done = 0; done < total;) {
             const int end = std::min(total, done + kRowsAtATime);
             rows.waitForRows(end);
             if (rows.arrivedRows() < end)
                 readingFailed(rows);
             for (int row = done; row < end; ++row) {
+                rows.rowValues(row, rowValues);
                 for (size_t i = 0; i < values.size(); ++i) {
                     const ReportTable::Column& column = table->columns.at(qsizetype(i));
-                    values[i] = rows.value(row, column.field);
+                    values[i] = rowValues.at(column.field);
                     if (column.zeroWhenEmpty && (values[i].isNull() || values[i].toString().isEmpty()))
                         values[i] = 0;
                 }

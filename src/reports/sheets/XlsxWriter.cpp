@@ -166,19 +166,29 @@ void XlsxWriter::finish()
 void XlsxWriter::setCellText(const QString& text)
 {
     static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    QString cell = text;
-    if (cell.contains(u'_'))
+    bool plain = text.size() <= kMaxCellText;
+    for (const QChar c : text)
+        if (c == u'_' || c.unicode() >= 0xFFFE)
+            plain = false;
+    QString cell;
+    if (!plain) {
+        cell = text;
         cell.replace(escapeLike, QStringLiteral("_x005F_"));
-    for (QChar& c : cell)
-        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            c = QChar(QChar::ReplacementCharacter);
-    if (cell.size() > kMaxCellText) {
-        cell.truncate(kMaxCellText - 1);
-        if (cell.back().isHighSurrogate())
-            cell.chop(1);
-        cell += QChar(0x2026);
+        for (QChar& c : cell)
+            if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+                c = QChar(QChar::ReplacementCharacter);
+        if (cell.size() > kMaxCellText) {
+            cell.truncate(kMaxCellText - 1);
+            if (cell.back().isHighSurrogate())
+                cell.chop(1);
+            cell += QChar(0x2026);
+        }
     }
-    m_utf8 = cell.toUtf8();
+    const QStringView view = plain ? QStringView(text) : QStringView(cell);
+    // Into the one buffer, which grows to the longest text and is not given back.
+    m_utf8.resize(m_encoder.requiredSpace(view.size()) + 1);
+    char* end = m_encoder.appendToBuffer(m_utf8.data(), view);
+    *end = '\0';
 }
 
 void XlsxWriter::check(int error) const

@@ -3,6 +3,7 @@
 #include "reports/sheets/SheetWriter.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 
 #include <vector>
 
@@ -36,7 +37,8 @@ private:
     lxw_format* m_date = nullptr;
     lxw_format* m_dateTime = nullptr;
     quint32 m_row = 0;
-    QByteArray m_utf8;
+    QByteArray m_utf8; // the text of the cell being written, ended by a NUL
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QStringList m_sheetNames;
     std::vector<quint32> m_rowsPerSheet; // the rows given a cell, which the sheet holds
 };
