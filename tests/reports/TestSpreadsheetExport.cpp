@@ -247,6 +247,11 @@ private Q_SLOTS:
             row("folder", "it is not a regular file, and is left as it is.");
             row("pipe", "it is not a regular file, and is left as it is.");
         }
+        // libxlsxwriter keeps each sheet in a temporary file and does not see a write to it fail: the
+        // workbook then comes out whole but short of rows, which its check finds.
+        QTest::newRow("xlsx sheet cut short") << "xlsx"
+                                              << "short sheet"
+                                              << "a sheet lost rows on the way to the disk";
         QTest::newRow("device") << "csv"
                                 << "device"
                                 << "it is not a regular file, and is left as it is.";
@@ -290,13 +295,14 @@ private Q_SLOTS:
             report = prepared(labels, columnsFor("nonmembers"), many);
         }
 
-        // A file system that takes no more than 100 KB of a file stands in for a full disk.
+        // A file system that takes no more than 100 KB of a file stands in for a full disk; 1 MB
+        // takes the whole workbook but not the whole sheet.
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit saved = limit;
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (failure == u"full disk") {
-            limit.rlim_cur = 100 * 1024;
+        if (failure == u"full disk" || failure == u"short sheet") {
+            limit.rlim_cur = failure == u"full disk" ? 100 * 1024 : 1024 * 1024;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         OutputResult result = OutputResult::Failed;
