@@ -49,13 +49,14 @@ OutputResult exportSpreadsheet(const PreparedReport& report, const QString& path
     if (!table)
         throw CorvaneError(QStringLiteral("This output prints labels or cards; only lists are written as "
                                           "spreadsheets. Save it as a PDF file instead."));
-    return writeSpreadsheetFile(path, [&](SheetWriter& writer) {
+    int total = 0;
+    const OutputResult result = writeSpreadsheetFile(path, [&](SheetWriter& writer) {
         QStringList headings;
         for (const ReportTable::Column& column : table->columns)
             headings.append(column.heading);
         writer.startSheet(table->name, headings);
         const ReportRows& rows = *table->rows;
-        const int total = rows.rowCount(); // waits for the count
+        total = rows.rowCount(); // waits for the count
         if (progress && total > 0 && !progress(0, total))
             return false;
         std::vector<QVariant> values(size_t(table->columns.size()));
@@ -79,12 +80,16 @@ OutputResult exportSpreadsheet(const PreparedReport& report, const QString& path
                 writer.writeRow(values);
             }
             done = end;
-            if (progress && !progress(done, total))
+            // The whole only once the file is complete: closing a workbook takes a while of its own.
+            if (progress && !progress(std::min(done, total - 1), total))
                 return false;
         }
         if (const auto* compact = dynamic_cast<const CompactRows*>(&rows);
             compact && !compact->error().isEmpty())
             readingFailed(rows);
-        return !progress || total > 0 || progress(0, 0);
+        return true;
     });
+    if (result == OutputResult::Written && progress)
+        progress(total, total);
+    return result;
 }
