@@ -78,6 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${CORVANE_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://corvane.org/")
+# The libraries the programs link (Qt, SQLite, libxlsxwriter for spreadsheets) are found by
+# dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time without linking it: the SQLite driver of Qt SQL, the fonts the
 # windows and reports are laid out with, and gLabels' label stock. The PostgreSQL driver serves a

@@ -10,7 +10,9 @@
 #include "print/LabelSettings.h"
 #include "print/PrintOutputs.h"
 #include "print/ReportPrinting.h"
+#include "print/RollWorkbook.h"
 #include "reports/ReportPainter.h"
+#include "reports/sheets/SpreadsheetExport.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 
 #include <QElapsedTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -51,37 +54,62 @@ public:
     }
 };
 
+// Ctrl-C or a TERM signal asks the output under way to stop at its next page or rows, so that it
+// leaves no temporary file behind; a second one ends the program at once.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+void stopOnSignals()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 int fail(const QString& message, int code = 1)
 {
     err() << "corvane-print: " << message << Qt::endl;
     return code;
 }
 
-// The pages written so far on the error stream: on a terminal one line rewritten in place, at most
-// every fifth of a second; elsewhere (a log) a line at each tenth, and only when asked for.
+// The pages (or a spreadsheet's rows) written so far on the error stream: on a terminal one line rewritten in
+// place, at most every fifth of a second; elsewhere (a log) a line at each tenth, and only when asked for.
 class ProgressLine
 {
 public:
-    explicit ProgressLine(bool lines) : m_terminal(isatty(fileno(stderr)) != 0), m_lines(lines)
+    explicit ProgressLine(bool lines, QString unit = QStringLiteral("page"))
+        : m_terminal(isatty(fileno(stderr)) != 0), m_lines(lines), m_unit(std::move(unit))
     {
         m_clock.start();
     }
 
     bool operator()(int done, int total)
     {
+        if (stopRequested)
+            return false;
         const int percent = total > 0 ? int(qint64(done) * 100 / total) : 100;
         if (m_terminal) {
             if (done < total && m_clock.elapsed() < m_shownAt + 200)
                 return true;
             m_shownAt = m_clock.elapsed();
-            err() << "\rcorvane-print: page " << done << " of " << total << " (" << percent << " %)";
+            err() << "\rcorvane-print: " << m_unit << u' ' << done << " of " << total << " (" << percent
+                  << " %)";
             if (done == total)
                 err() << Qt::endl;
             err().flush();
         } else if (m_lines && (percent / 10 != m_tenth || done == total)) {
             m_tenth = percent / 10;
-            err() << "corvane-print: page " << done << " of " << total << " (" << percent << " %)"
-                  << Qt::endl;
+            err() << "corvane-print: " << m_unit << u' ' << done << " of " << total << " (" << percent
+                  << " %)" << Qt::endl;
         }
         return true;
     }
@@ -89,10 +117,18 @@ public:
 private:
     const bool m_terminal;
     const bool m_lines;
+    const QString m_unit;
     QElapsedTimer m_clock;
     qint64 m_shownAt = -1000;
     int m_tenth = -1;
 };
+
+// An output that did not complete: stopped by a signal, or failed without a reason of its own.
+int notWritten(const QString& path)
+{
+    return fail(stopRequested ? QStringLiteral("Stopped; %1 was not written.").arg(path)
+                              : QStringLiteral("Cannot write %1.").arg(path));
+}
 
 void listOptions()
 {
@@ -115,7 +151,8 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints one of Corvane's print options to a PDF file or a printer, from the database that "
-        "Corvane uses. On a terminal the pages written so far show on the error stream; "
+        "Corvane uses; a list (and the whole roll, with --roll) also to a spreadsheet, a .csv or .xlsx "
+        "file. On a terminal the pages written so far show on the error stream; "
         "elsewhere only with --progress. A server's password comes from ~/.pgpass (or the file "
         "PGPASSFILE names), or is asked for on the terminal."));
     parser.addHelpOption();
@@ -140,15 +177,21 @@ int main(int argc, char* argv[])
     const QCommandLineOption first(
         QStringLiteral("first"), QStringLiteral("The label of the first sheet to start at, counted from 1."),
         QStringLiteral("n"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write a PDF file."), QStringLiteral("file"));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write a file: PDF, or for a list by its extension .csv or "
+                       ".xlsx a spreadsheet."),
+        QStringLiteral("file"));
     const QCommandLineOption printer({QStringLiteral("p"), QStringLiteral("printer")},
                                      QStringLiteral("Send to the named printer."), QStringLiteral("name"));
     const QCommandLineOption progress(
         QStringLiteral("progress"),
         QStringLiteral("Show the pages written on the error stream even when it is not a terminal (a line at "
                        "each tenth)."));
-    parser.addOptions({list, company, start, member, stock, first, output, printer, progress});
+    const QCommandLineOption roll(
+        QStringLiteral("roll"),
+        QStringLiteral("Write every table of the roll to the .xlsx workbook of -o, a sheet for each."));
+    parser.addOptions({list, company, start, member, stock, first, output, printer, progress, roll});
 
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" (see --help)"), 2);
@@ -160,9 +203,13 @@ int main(int argc, char* argv[])
     }
 
     const QStringList names = parser.positionalArguments();
-    if (names.size() != 1)
+    if (parser.isSet(roll)) {
+        if (!names.isEmpty() || !parser.isSet(output) || parser.isSet(printer))
+            return fail(QStringLiteral("--roll takes no print option, and -o FILE.xlsx."), 2);
+    } else if (names.size() != 1)
         return fail(QStringLiteral("Name one print option (see --list)."), 2);
-    const std::optional<PrintOption> option = findPrintOption(names.first());
+    const std::optional<PrintOption> option =
+        parser.isSet(roll) ? PrintOption::MasterList : findPrintOption(names.first());
     if (!option)
         return fail(QStringLiteral("Unknown print option \"%1\" (see --list).").arg(names.first()), 2);
     if (parser.isSet(output) == parser.isSet(printer))
@@ -220,13 +267,25 @@ int main(int argc, char* argv[])
             return status;
         }
 
+        stopOnSignals();
+        if (parser.isSet(roll)) {
+            ProgressLine rowsWritten(parser.isSet(progress), QStringLiteral("row"));
+            if (exportRollWorkbook(connection, parser.value(output), std::ref(rowsWritten)) !=
+                OutputResult::Written)
+                return notWritten(parser.value(output));
+            return 0;
+        }
         const PreparedReport report =
             preparePrintOutput(connection, request, LabelStockCatalog::installed(), currentDateTime());
         ProgressLine pagesWritten(parser.isSet(progress));
         if (parser.isSet(output)) {
             const QString path = parser.value(output);
-            if (exportPdf(report, path, std::ref(pagesWritten)) != OutputResult::Written)
-                return fail(QStringLiteral("Cannot write %1.").arg(path));
+            if (sheetFormatFor(path)) {
+                ProgressLine rowsWritten(parser.isSet(progress), QStringLiteral("row"));
+                if (exportSpreadsheet(report, path, std::ref(rowsWritten)) != OutputResult::Written)
+                    return notWritten(path);
+            } else if (exportPdf(report, path, std::ref(pagesWritten)) != OutputResult::Written)
+                return notWritten(path);
         } else {
             QPrinter target(QPrinter::HighResolution);
             target.setPrinterName(parser.value(printer));

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct ReportTable;
+
 // A font as a layout names it; items refer to an entry of the report's font table.
 struct ReportFont
 {
@@ -128,6 +130,10 @@ public:
     // Pages made on demand; replaces any pages added.
     void setPageSource(std::shared_ptr<const PageSource> source);
 
+    // A list's rows and printed columns, to write it as a spreadsheet; null for labels and cards.
+    const std::shared_ptr<const ReportTable>& table() const { return m_table; }
+    void setTable(std::shared_ptr<const ReportTable> table) { m_table = std::move(table); }
+
 private:
     struct MadePages;
 
@@ -136,4 +142,5 @@ private:
     std::shared_ptr<MadePages> m_made;
     QList<ReportFont> m_fonts;
     QStringList m_objectNames;
+    std::shared_ptr<const ReportTable> m_table;
 };

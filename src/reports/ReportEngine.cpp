@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "reports/ReportTable.h"
 #include "reports/TextFitter.h"
 
 #include <QRegularExpression>
@@ -757,7 +758,9 @@ PreparedReport prepareReport(const ReportLayout& layout, ReportDataSource& sourc
     maker->compile(report);
     if (!source.isOpen())
         source.open();
-    maker->plan(source.snapshot(maker->fields()));
+    std::shared_ptr<const ReportRows> rows = source.snapshot(maker->fields());
+    report.setTable(reportTableOf(layout, maker->fields(), rows));
+    maker->plan(std::move(rows));
     report.setPageSource(std::move(maker));
     return report;
 }

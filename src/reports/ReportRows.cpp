@@ -137,6 +137,11 @@ void CompactRows::compressFullChunk()
     packed.squeeze(); // made in room for the chunk as it was
     std::lock_guard lock(m_mutex);
     Chunk& chunk = *m_chunks.back();
+    // The rows as they were stay among the unpacked ones, last, where a reader close behind the
+    // reading (a spreadsheet's export) finds them without unpacking them again.
+    if (m_unpacked.size() == kUnpackedChunks)
+        m_unpacked.pop_back();
+    m_unpacked.push_back({m_chunks.size() - 1, std::move(chunk.bytes), std::move(chunk.rowStarts)});
     chunk.bytes = std::move(packed);
     chunk.compressed = true;
     chunk.rowStarts = {};
@@ -307,69 +312,65 @@ QVariant CompactRows::value(int row, int column) const
     if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return {};
     const char* at = rowData(row);
-    for (int c = 0;; ++c) {
-        const char tag = *at++;
-        const bool wanted = c == column;
-        switch (tag) {
-        case Null:
-            if (wanted)
-                return {};
-            break;
-        case False:
-        case True:
-            if (wanted)
-                return QVariant(tag == True);
-            break;
-        case Int8:
-        case Int32: {
-            const bool wide = *at++ != 0;
-            const qint64 number = tag == Int8 ? qint64(qint8(*at++)) : qint64(get<qint32>(at));
-            if (wanted)
-                return wide ? QVariant(qlonglong(number)) : QVariant(int(number));
-            break;
-        }
-        case Int64: {
-            const qint64 number = get<qint64>(at);
-            if (wanted)
-                return QVariant(qlonglong(number));
-            break;
-        }
-        case Double: {
-            const double number = get<double>(at);
-            if (wanted)
-                return QVariant(number);
-            break;
-        }
-        case ShortLatin1:
-        case Latin1:
-        case Utf16: {
-            const qint32 length = tag == ShortLatin1 ? qint32(quint8(*at++)) : get<qint32>(at);
-            const char* text = at;
-            at += tag == Utf16 ? 2 * qsizetype(length) : length;
-            if (wanted) {
-                if (tag != Utf16)
-                    return QVariant(QString::fromLatin1(text, length));
-                QString wide(length, Qt::Uninitialized);
-                std::memcpy(wide.data(), text, 2 * size_t(length));
-                return QVariant(wide);
-            }
-            break;
-        }
-        case LocalDateTime:
-        case UtcDateTime: {
-            const qint64 day = get<qint64>(at);
-            const qint32 msecs = get<qint32>(at);
-            if (wanted)
-                return QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs),
-                                          tag == UtcDateTime ? Qt::UTC : Qt::LocalTime));
-            break;
-        }
-        default: {
-            const qint32 index = get<qint32>(at);
-            if (wanted)
-                return m_others.at(index);
-            break;
-        }
-        }
+    for (int c = 0; c < column; ++c)
+        skipValue(at);
+    return readValue(at);
+}
+
+void ReportRows::rowValues(int row, QVariantList& values) const
+{
+    for (qsizetype column = 0; column < values.size(); ++column)
+        values[column] = value(row, int(column));
+}
+
+void CompactRows::rowValues(int row, QVariantList& values) const
+{
+    std::lock_guard lock(m_mutex);
+    const bool present = row >= 0 && row < m_rows;
+    const char* at = present ? rowData(row) : nullptr;
+    for (qsizetype column = 0; column < values.size(); ++column)
+        values[column] = present && column < m_columns ? readValue(at) : QVariant();
+}
+
+QVariant CompactRows::readValue(const char*& at) const
+{
+    const char tag = *at++;
+    switch (tag) {
+    case Null:
+        return {};
+    case False:
+    case True:
+        return QVariant(tag == True);
+    case Int8:
+    case Int32: {
+        const bool wide = *at++ != 0;
+        const qint64 number = tag == Int8 ? qint64(qint8(*at++)) : qint64(get<qint32>(at));
+        return wide ? QVariant(qlonglong(number)) : QVariant(int(number));
+    }
+    case Int64:
+        return QVariant(qlonglong(get<qint64>(at)));
+    case Double:
+        return QVariant(get<double>(at));
+    case ShortLatin1:
+    case Latin1:
+    case Utf16: {
+        const qint32 length = tag == ShortLatin1 ? qint32(quint8(*at++)) : get<qint32>(at);
+        const char* text = at;
+        at += tag == Utf16 ? 2 * qsizetype(length) : length;
+        if (tag != Utf16)
+            return QVariant(QString::fromLatin1(text, length));
+        QString wide(length, Qt::Uninitialized);
+        std::memcpy(wide.data(), text, 2 * size_t(length));
+        return QVariant(wide);
+    }
+    case LocalDateTime:
+    case UtcDateTime: {
+        const qint64 day = get<qint64>(at);
+        const qint32 msecs = get<qint32>(at);
+        return QVariant(QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(msecs),
+                                  tag == UtcDateTime ? Qt::UTC : Qt::LocalTime));
+    }
+    default:
+        return m_others.at(get<qint32>(at));
     }
 }

@@ -40,6 +40,9 @@ public:
     }
     // A column outside the fields, or a row that never arrived, gives a null value.
     virtual QVariant value(int row, int column) const = 0;
+    // The first values.size() columns of a row at once, as value() gives them (a reader of whole rows
+    // saves a look-up of each value).
+    virtual void rowValues(int row, QVariantList& values) const;
 };
 
 // Rows in a compact form: each value a type byte and its bytes (short texts and small numbers in
@@ -74,6 +77,7 @@ public:
     bool groupSizesSoFar(std::vector<int>& sizes) const override;
     void waitForRows(int count) const override;
     QVariant value(int row, int column) const override;
+    void rowValues(int row, QVariantList& values) const override;
 
 private:
     struct Chunk
@@ -94,6 +98,8 @@ private:
 
     // The first byte of a row's values. Holds m_mutex.
     const char* rowData(int row) const;
+    // The value at `at`, which moves past it. Holds m_mutex.
+    QVariant readValue(const char*& at) const;
     void appendLocked(const QVariantList& values);
     void compressFullChunk();
 

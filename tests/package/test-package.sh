@@ -61,7 +61,7 @@ done
 for program in "${programs[@]}"; do
     [ -f "$work/extracted/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
 done
-for needed in libqt6sql6-sqlite fonts-liberation glabels-data libqt6widgets6; do
+for needed in libqt6sql6-sqlite fonts-liberation glabels-data libqt6widgets6 libxlsxwriter; do
     dpkg-deb --field "$deb" Depends | grep -q "$needed" || fail "the package does not depend on $needed"
 done
 dpkg-deb --field "$deb" Recommends | grep -q libqt6sql6-psql || fail "the package does not recommend libqt6sql6-psql"
@@ -90,6 +90,8 @@ step "Running the installed programs"
 /usr/bin/corvane-setup
 if [ -x /usr/bin/corvane-print ]; then
     /usr/bin/corvane-print --list || fail "corvane-print --list failed"
+    /usr/bin/corvane-print --roll -o "$work/roll.xlsx" && [ -s "$work/roll.xlsx" ] ||
+        fail "corvane-print --roll wrote no workbook"
 fi
 /usr/bin/corvane-copy-roll --help | grep -q "Usage: corvane-copy-roll" || fail "corvane-copy-roll --help shows no usage"
 data="$XDG_DATA_HOME/Tavrel Software/Corvane"

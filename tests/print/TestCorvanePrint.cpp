@@ -1,6 +1,7 @@
 // corvane-print run as a script would run it: its errors and its exit codes.
 
 #include "PgTestServer.h"
+#include "SpreadsheetReadBack.h"
 #include "TerminalRun.h"
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
@@ -168,6 +169,69 @@ private Q_SLOTS:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.output.count(u'\n'), 19);
         QVERIFY(result.output.contains("special-dates   Print members for special dates"));
+    }
+
+    // -o chooses the spreadsheet by the file's extension; --roll writes every table of the roll, a
+    // sheet each. What cannot be a spreadsheet is an error, and no file.
+    void listsAndTheWholeRollGoToSpreadsheets()
+    {
+        TestEnvironment env;
+        const QString database = env.createDatabase();
+        env.writeSettings(database);
+        {
+            Connection connection;
+            connection.setDatabasePath(database);
+            connection.open();
+            Query(connection, "insert into CorMaster (LastName, Firstname, Zip, Joined) values ('=Smith', "
+                              "'John', '00517', '2001-02-03T00:00:00.000')")
+                .execute();
+            Query(connection, "insert into NonMembers (Last, First) values ('Doe', 'Jane')").execute();
+        }
+        Run result = run({"master", "--progress", "-o", env.path("master.csv")});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        QVERIFY2(result.errors.contains("corvane-print: row 1 of 1 (100 %)\n"), qPrintable(result.errors));
+        const SpreadsheetReadBack::Csv csv = SpreadsheetReadBack::readCsv(env.path("master.csv"));
+        QCOMPARE(csv.rows.size(), 2);
+        QCOMPARE(csv.rows.at(1).at(1), "'=Smith, John");
+
+        result = run({"--roll", "-o", env.path("roll.xlsx")});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        QString error;
+        const QJsonObject book = SpreadsheetReadBack::readXlsx(env.path("roll.xlsx"), &error);
+        QStringList sheets;
+        for (const QJsonValue& sheet : book.value("sheets").toArray())
+            sheets.append(sheet.toObject().value("name").toString());
+        QCOMPARE(sheets,
+                 (QStringList{"CorMaster", "Deletions", "NonMembers", "Documents", "noshow", "members"}));
+        const QJsonArray members = SpreadsheetReadBack::sheetRows(book, 0);
+        QCOMPARE(members.size(), 2);
+        QCOMPARE(SpreadsheetReadBack::cellText(members, 0, 1), "Firstname");
+        QCOMPARE(SpreadsheetReadBack::cellText(members, 1, 2), "=Smith");
+        QCOMPARE(SpreadsheetReadBack::cellText(members, 1, 6), "00517");
+        const QJsonObject joined = members.at(1).toArray().at(7).toObject();
+        QCOMPARE(joined.value("format").toString(), "yyyy-mm-dd");
+        QCOMPARE(joined.value("value").toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2001, 2, 3))));
+        QCOMPARE(SpreadsheetReadBack::cellText(SpreadsheetReadBack::sheetRows(book, 2), 1, 1), "Doe");
+        QCOMPARE(SpreadsheetReadBack::sheetRows(book, 1).size(), 1); // the headings alone
+
+        const struct
+        {
+            QStringList arguments;
+            QString file;
+            int exitCode;
+            QString message;
+        } refused[] = {
+            {{"--roll", "-o"}, "roll.csv", 1, "the whole roll is written as an .xlsx workbook"},
+            {{"--roll", "master", "-o"}, "roll.xlsx", 2, "--roll takes no print option, and -o FILE.xlsx."},
+            {{"labels", "-o"}, "labels.xlsx", 1, "only lists are written as spreadsheets"},
+        };
+        for (const auto& r : refused) {
+            QFile::remove(env.path(r.file));
+            result = run(r.arguments + QStringList{env.path(r.file)});
+            QCOMPARE(result.exitCode, r.exitCode);
+            QVERIFY2(result.errors.contains(r.message), qPrintable(result.errors));
+            QVERIFY(!QFileInfo::exists(env.path(r.file)));
+        }
     }
 };
 

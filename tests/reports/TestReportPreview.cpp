@@ -1,6 +1,8 @@
 #include "ReportFixtures.h"
+#include "SpreadsheetReadBack.h"
 
 #include "reports/ReportEngine.h"
+#include "reports/ReportTable.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QAction>
@@ -109,6 +111,7 @@ private slots:
     void printingPaintsTheChosenPages_data();
     void printingPaintsTheChosenPages();
     void exportShowsProgressAndCancelStopsIt();
+    void exportWritesAListAsTheSpreadsheetItsNameAsksFor();
 
 private:
     PreparedReport m_long;
@@ -351,6 +354,29 @@ void TestReportPreview::exportShowsProgressAndCancelStopsIt()
     QVERIFY2(pagesSeen > 0 && pagesSeen < 2000, qPrintable(QString::number(pagesSeen)));
     QVERIFY2(ticksWhileShown >= 5, qPrintable(QString::number(ticksWhileShown)));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A name ending in .xlsx or .csv writes the list's rows; what is not a list says so in the status line
+// and leaves no file.
+void TestReportPreview::exportWritesAListAsTheSpreadsheetItsNameAsksFor()
+{
+    QTemporaryDir dir;
+    {
+        ReportPreviewDialog dialog(m_long, nullptr);
+        QCOMPARE(dialog.exportTo(dir.filePath("list.xlsx")), OutputResult::Written);
+        QCOMPARE(dialog.findChild<QLabel*>("statusLabel")->text(), "Saved " + dir.filePath("list.xlsx"));
+        const QJsonArray rows =
+            SpreadsheetReadBack::sheetRows(SpreadsheetReadBack::readXlsx(dir.filePath("list.xlsx")), 0);
+        QCOMPARE(rows.size(), m_long.table()->rows->rowCount() + 1);
+        QCOMPARE(dialog.exportTo(dir.filePath("list.CSV")), OutputResult::Written);
+        QCOMPARE(SpreadsheetReadBack::readCsv(dir.filePath("list.CSV")).rows.size(), rows.size());
+    }
+    ReportPreviewDialog dialog(reportOf(std::make_shared<CountedPages>(3)), nullptr);
+    QCOMPARE(dialog.exportTo(dir.filePath("sheets.csv")), OutputResult::Failed);
+    QVERIFY2(
+        dialog.findChild<QLabel*>("statusLabel")->text().contains("only lists are written as spreadsheets"),
+        qPrintable(dialog.findChild<QLabel*>("statusLabel")->text()));
+    QVERIFY(!QFileInfo::exists(dir.filePath("sheets.csv")));
 }
 
 QTEST_MAIN(TestReportPreview)

@@ -3,10 +3,12 @@
 #include "core/Errors.h"
 #include "reports/ReportPainter.h"
 #include "reports/preview/BackgroundWork.h"
+#include "reports/sheets/SpreadsheetExport.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -293,7 +295,7 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
             &ReportPreviewDialog::print);
     addTool("actionPageSetup", tr("Page Setup..."), QStyle::SP_CustomBase, QKeySequence(),
             &ReportPreviewDialog::pageSetup);
-    addTool("actionExportPdf", tr("Export to PDF..."), QStyle::SP_DialogSaveButton, QKeySequence::Save,
+    addTool("actionExportPdf", tr("Export..."), QStyle::SP_DialogSaveButton, QKeySequence::Save,
             &ReportPreviewDialog::exportPdf);
     toolBar->addSeparator();
     addTool("actionZoomIn", tr("Zoom In"), QStyle::SP_CustomBase, QKeySequence::ZoomIn,
@@ -581,15 +583,47 @@ void ReportPreviewDialog::pageSetup()
 
 void ReportPreviewDialog::exportPdf()
 {
+    const QString pdf = tr("PDF files (*.pdf)");
+    const QString csv = tr("CSV files (*.csv)");
+    const QString xlsx = tr("Excel workbooks (*.xlsx)");
+    QString filter = pdf;
     const QString suggested =
         (m_report.name().isEmpty() ? QStringLiteral("report") : m_report.name()) + QStringLiteral(".pdf");
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Export to PDF"), suggested, tr("PDF files (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Export"), suggested, QStringList{pdf, csv, xlsx}.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
-    exportPdfTo(path);
+    // The file's extension chooses the format; a name without one of them takes the filter's.
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !sheetFormatFor(path))
+        path += filter == csv    ? QStringLiteral(".csv")
+                : filter == xlsx ? QStringLiteral(".xlsx")
+                                 : QStringLiteral(".pdf");
+    exportTo(path);
+}
+
+OutputResult ReportPreviewDialog::exportTo(const QString& path)
+{
+    return sheetFormatFor(path) ? exportSpreadsheetTo(path) : exportPdfTo(path);
+}
+
+OutputResult ReportPreviewDialog::exportSpreadsheetTo(const QString& path)
+{
+    OutputResult result = OutputResult::Failed;
+    const PreparedReport report = m_report;
+    try {
+        runWithProgress(this, tr("Exporting %1...").arg(QFileInfo(path).fileName()), true,
+                        [&](WorkProgress& progress) {
+                            result = exportSpreadsheet(report, path, [&](int done, int total) {
+                                progress.set(done, total);
+                                return !progress.cancelRequested();
+                            });
+                        });
+    } catch (const std::exception& error) {
+        showStatus(errorText(error), true);
+        return OutputResult::Failed;
+    }
+    showStatus(result == OutputResult::Written ? tr("Saved %1").arg(path) : tr("Export cancelled"));
+    return result;
 }
 
 OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)

@@ -14,7 +14,8 @@ class QPrinter;
 class QSpinBox;
 class ReportPageView;
 
-// The modal preview of a prepared report: paging, zoom, find, print, page setup and PDF export.
+// The modal preview of a prepared report: paging, zoom, find, print, page setup, and export to PDF
+// or (a list) to a spreadsheet.
 // Pages are painted as they come into view, so a report of thousands of pages opens at once.
 class ReportPreviewDialog : public QDialog
 {
@@ -42,6 +43,10 @@ public:
     // Writes the PDF on a thread of its own while a progress window with Cancel keeps this window
     // responsive; shows the outcome in the status line.
     OutputResult exportPdfTo(const QString& path);
+    // The same for a list written as a spreadsheet (.csv or .xlsx); a failure shows its reason there.
+    OutputResult exportSpreadsheetTo(const QString& path);
+    // Either, by the file's extension.
+    OutputResult exportTo(const QString& path);
 
 private:
     std::pair<int, int> pagesToPrint(const QPrinter& printer) const;
