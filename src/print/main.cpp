@@ -167,6 +167,10 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("Unknown print option \"%1\" (see --list).").arg(names.first()), 2);
     if (parser.isSet(output) == parser.isSet(printer))
         return fail(QStringLiteral("Give either -o FILE or --printer NAME."), 2);
+    // Only a regular file is written: a device, a folder or a pipe named by mistake is left alone.
+    if (parser.isSet(output))
+        if (const QString refusal = outputTargetRefusal(parser.value(output)); !refusal.isEmpty())
+            return fail(refusal);
 
     PrintRequest request;
     request.option = *option;
@@ -225,8 +229,9 @@ int main(int argc, char* argv[])
         ProgressLine pagesWritten(parser.isSet(progress));
         if (parser.isSet(output)) {
             const QString path = parser.value(output);
-            if (exportPdf(report, path, std::ref(pagesWritten)) != OutputResult::Written)
-                return fail(QStringLiteral("Cannot write %1.").arg(path));
+            QString whyFailed;
+            if (exportPdf(report, path, std::ref(pagesWritten), &whyFailed) != OutputResult::Written)
+                return fail(whyFailed.isEmpty() ? QStringLiteral("Cannot write %1.").arg(path) : whyFailed);
         } else {
             QPrinter target(QPrinter::HighResolution);
             target.setPrinterName(parser.value(printer));

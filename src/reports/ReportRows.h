@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The rows a prepared report prints, as the report keeps them after preparation: fixed for its
@@ -40,6 +41,10 @@ public:
     }
     // A column outside the fields, or a row that never arrived, gives a null value.
     virtual QVariant value(int row, int column) const = 0;
+    // Whether the reading behind the rows is over, and why it stopped short when it failed: the rows
+    // that did not arrive then are missing, not empty.
+    virtual bool readingFinished() const { return true; }
+    virtual std::optional<QString> readingFailure() const { return std::nullopt; }
 };
 
 // Rows in a compact form: each value a type byte and its bytes (short texts and small numbers in
@@ -74,6 +79,8 @@ public:
     bool groupSizesSoFar(std::vector<int>& sizes) const override;
     void waitForRows(int count) const override;
     QVariant value(int row, int column) const override;
+    bool readingFinished() const override { return isFinished(); }
+    std::optional<QString> readingFailure() const override;
 
 private:
     struct Chunk

@@ -1,5 +1,6 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "reports/ReportPainter.h"
 #include "reports/preview/BackgroundWork.h"
@@ -262,8 +263,8 @@ private:
     PreparedReport::Location m_highlight;
 };
 
-ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent)
-    : QDialog(parent), m_report(report)
+ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent, Dialogs* dialogs)
+    : QDialog(parent), m_report(report), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("ReportPreviewDialog"));
     setWindowTitle(tr("Preview"));
@@ -365,18 +366,19 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
         });
     });
     showPageCount();
-    if (!m_report.allPagesKnown()) {
-        // The rows are still being read: the pages known so far show, and more follow.
+    if (!m_report.allPagesKnown() || !m_report.readingFinished() || m_report.readingFailure()) {
+        // The rows are still being read: the pages known so far show, and more follow; a reading that
+        // fails ends the showing.
         auto* timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("pageCountTimer"));
         connect(timer, &QTimer::timeout, this, [this, timer] {
+            const bool finished = m_report.readingFinished();
             const bool all = m_report.allPagesKnown();
-            m_view->takeNewPages();
-            showPageCount();
-            if (all)
+            followReading();
+            if ((all && finished) || m_readingFailed)
                 timer->stop();
         });
-        timer->start(100);
+        timer->start(m_report.readingFailure() ? 0 : 100);
     }
     showCurrentPage(0);
     m_zoomLabel->setText(QStringLiteral("100 %"));
@@ -384,6 +386,28 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
 }
 
 ReportPreviewDialog::~ReportPreviewDialog() = default;
+
+void ReportPreviewDialog::followReading()
+{
+    if (m_readingFailed)
+        return;
+    if (const std::optional<QString> failure = m_report.readingFailure()) {
+        m_readingFailed = true;
+        m_view->hide();
+        tellFailure(*failure);
+        reject();
+        return;
+    }
+    m_view->takeNewPages();
+    showPageCount();
+}
+
+void ReportPreviewDialog::tellFailure(const QString& text)
+{
+    showStatus(text, true);
+    if (m_dialogs)
+        m_dialogs->showMessage(BoxKind::Error, text, BoxButton::Ok);
+}
 
 int ReportPreviewDialog::currentPage() const
 {
@@ -535,11 +559,21 @@ bool ReportPreviewDialog::printPages(QPrinter& printer, const PreparedReport& re
             if (!printer.newPage())
                 return false;
         }
-        paintReportPage(painter, report, page);
+        try {
+            paintReportPage(painter, report, page);
+        } catch (...) {
+            printer.abort();
+            throw;
+        }
         if (progress && !progress(page - first + 1, pages)) {
             printer.abort();
             return false;
         }
+    }
+    if (std::optional<QString> failure = report.readingFailure()) {
+        // Nothing of a report whose reading failed is handed to the printer.
+        printer.abort();
+        throw DatabaseError(*failure);
     }
     return painter.end();
 }
@@ -583,8 +617,17 @@ void ReportPreviewDialog::exportPdf()
 {
     const QString suggested =
         (m_report.name().isEmpty() ? QStringLiteral("report") : m_report.name()) + QStringLiteral(".pdf");
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Export to PDF"), suggested, tr("PDF files (*.pdf)"));
+    QString path;
+    if (m_dialogs) {
+        FileDialogRequest request;
+        request.title = tr("Export to PDF");
+        request.suggestedName = suggested;
+        request.filters = {tr("PDF files|*.pdf")};
+        request.defaultSuffix = QStringLiteral("pdf");
+        path = m_dialogs->getSaveFileName(request).value_or(QString());
+    } else {
+        path = QFileDialog::getSaveFileName(this, tr("Export to PDF"), suggested, tr("PDF files (*.pdf)"));
+    }
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -595,12 +638,16 @@ void ReportPreviewDialog::exportPdf()
 OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)
 {
     OutputResult result = OutputResult::Failed;
+    QString whyFailed;
     const PreparedReport report = m_report;
     runWithProgress(this, tr("Exporting to PDF..."), true, [&](WorkProgress& progress) {
-        result = ::exportPdf(report, path, [&](int done, int total) {
-            progress.set(done, total);
-            return !progress.cancelRequested();
-        });
+        result = ::exportPdf(
+            report, path,
+            [&](int done, int total) {
+                progress.set(done, total);
+                return !progress.cancelRequested();
+            },
+            &whyFailed);
     });
     switch (result) {
     case OutputResult::Written:
@@ -610,7 +657,7 @@ OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)
         showStatus(tr("Export cancelled"));
         break;
     case OutputResult::Failed:
-        showStatus(tr("Could not write %1").arg(path), true);
+        tellFailure(whyFailed.isEmpty() ? tr("Could not write %1").arg(path) : whyFailed);
         break;
     }
     return result;
