@@ -142,7 +142,7 @@ void TfrmPrintReports::printOption(PrintOption option)
     try {
         prepared = preparePrintOutput(DM.FDConnection, request, catalog, currentDateTime());
     } catch (const NoSuchCompanyError& error) {
-        m_dialogs.showMessage(BoxKind::Error, error.message(), BoxButton::Ok);
+        m_dialogs.plain(error.message());
         return;
     }
     const PreparedReport& report = *prepared;

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 constexpr double Inch = 25.4;
@@ -781,11 +783,86 @@ private Q_SLOTS:
         QVERIFY(block);
         QVERIFY2(!block->text.contains(QChar(0x2026)), qPrintable(block->text));
         const QRectF window = envelopeWindowOnLetter();
-        const QRectF withClearance = block->rect().adjusted(-Inch / 8, -Inch / 8, Inch / 8, Inch / 8);
+        // (less a hundredth of a millimetre: the item's place is kept in single precision)
+        const QRectF withClearance =
+            block->rect().adjusted(-Inch / 8 + 0.01, -Inch / 8 + 0.01, Inch / 8 - 0.01, Inch / 8 - 0.01);
         for (const double sideways : {0.0, 1.0})
             for (const double rise : {0.0, 4.125 - 11.0 / 3})
                 QVERIFY2(window.translated(-sideways * Inch, rise * Inch).contains(withClearance),
                          qPrintable(QStringLiteral("%1 in sideways, %2 in up").arg(sideways).arg(rise)));
+    }
+
+    // Round, oval and disc stock is offered, and the address is printed inside the label's shape (on a
+    // disc, clear of its hole), on the first label and on a later one.
+    void everyLabelShapeIsPrintedInsideIt_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("round") << "Avery 5193"
+                               << "round";
+        QTest::newRow("oval") << "Endisch 6406342x"
+                              << "oval";
+        QTest::newRow("disc") << "Avery 5824"
+                              << "disc";
+    }
+
+    void everyLabelShapeIsPrintedInsideIt()
+    {
+        requireTemplates();
+        QFETCH(QString, stock);
+        QFETCH(QString, shape);
+        const std::optional<LabelStock> found = LabelStockCatalog::installed().find(stock);
+        QVERIFY(found);
+        const QSizeF size = found->labelSize;
+        // Where a point of the label (from its top-left corner) lies against the shape: <= 1 is inside.
+        const auto reach = [&](QPointF p) {
+            const QPointF c(size.width() / 2, size.height() / 2);
+            const double dx = (p.x() - c.x()) / (size.width() / 2);
+            const double dy = (p.y() - c.y()) / (size.height() / 2);
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        f->addNumbered(2);
+        PrintRequest request;
+        request.option = PrintOption::EntireLabels;
+        request.labelStock = stock;
+        const PreparedReport report = f->prepare(request);
+        const QList<const PreparedItem*> blocks = report.itemsOf(0, "AddressBlock");
+        QCOMPARE(blocks.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRectF cell = blocks.at(i)->rect().translated(-found->labels.at(i).topLeft());
+            QVERIFY(cell.width() > 10 && cell.height() > 5);
+            for (const QPointF corner :
+                 {cell.topLeft(), cell.topRight(), cell.bottomLeft(), cell.bottomRight()}) {
+                QVERIFY2(reach(corner) <= 1.0,
+                         qPrintable(QStringLiteral("%1, %2").arg(corner.x()).arg(corner.y())));
+                if (shape == u"disc") // the hole's radius is 58.5 pt of the disc's 166.5 pt
+                    QVERIFY(reach(corner) > 58.5 / 166.5);
+            }
+        }
+    }
+
+    // The boxes of the dues and dinner lists are closed above on every page's first row too.
+    void ruledBoxesAreClosedOnEachPagesFirstRow_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::newRow("dues") << int(PrintOption::BlankDuesList);
+        QTest::newRow("dinner") << int(PrintOption::DinnerReturns);
+    }
+
+    void ruledBoxesAreClosedOnEachPagesFirstRow()
+    {
+        QFETCH(int, option);
+        f->addNumbered(60);
+        const PreparedReport report = f->prepare(PrintOption(option));
+        QVERIFY(report.pageCount() >= 2);
+        for (int page = 0; page < 2; ++page) {
+            const PreparedItem* left = firstOf(report, page, "Box0");
+            QVERIFY(left);
+            const auto tops = report.itemsOf(page, "BoxTop");
+            QVERIFY(!tops.isEmpty());
+            QCOMPARE(tops.first()->y, left->y);
+            QCOMPARE(tops.first()->x, left->x);
+        }
     }
 
     // Members with neither name nor address use up no label; one with either prints.
