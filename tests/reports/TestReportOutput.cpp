@@ -265,48 +265,55 @@ void TestReportOutput::exportStoppedLeavesNoFile()
     }
 }
 
-// A file system too small for the PDF, cut at several points: the export fails with the reason, and
-// leaves neither a cut file nor its temporary file, and an older file stays as it was.
+// File systems too small for the PDF, full at every 4 KB short of its size: the last write cut short
+// goes unseen by the save file's own check. The export fails with the reason and leaves neither a cut
+// file nor its temporary file, and an older file stays as it was.
 void TestReportOutput::exportOnAFullDiskFailsAndLeavesNoFile_data()
 {
-    QTest::addColumn<QString>("size");
-    QTest::addColumn<bool>("fileBefore");
-    QTest::newRow("16 KB") << QStringLiteral("16k") << false;
-    QTest::newRow("56 KB, over an older file") << QStringLiteral("56k") << true;
-    QTest::newRow("200 KB") << QStringLiteral("200k") << false;
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one page") << 1;
+    QTest::newRow("three pages") << 16 * 3;
 }
 
 void TestReportOutput::exportOnAFullDiskFailsAndLeavesNoFile()
 {
-    QFETCH(QString, size);
-    QFETCH(bool, fileBefore);
+    QFETCH(int, rows);
+    MemoryDataSource source = sourceFor(QStringLiteral("nonmembers"), rows);
+    const PreparedReport report = prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
     QTemporaryDir dir;
+    QVERIFY(writePdf(report, dir.filePath(QStringLiteral("whole.pdf"))));
+    const qint64 whole = QFileInfo(dir.filePath(QStringLiteral("whole.pdf"))).size();
     const QString small = dir.filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(small));
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=") + size, QStringLiteral("tmpfs"), small});
-    if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-        QSKIP("cannot mount a small file system here (not root, or no mount allowed)");
-    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+    for (int kilobytes = 4; kilobytes * 1024 < whole; kilobytes += 4) {
+        const bool fileBefore = kilobytes % 8 == 0;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), small});
+        if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0)
+            QSKIP("cannot mount a small file system here (not root, or no mount allowed)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+        const QString at = QStringLiteral("%1 KB of %2 bytes").arg(kilobytes).arg(whole);
 
-    const QString path = QDir(small).filePath(QStringLiteral("list.pdf"));
-    if (fileBefore) {
-        QFile older(path);
-        QVERIFY(older.open(QIODevice::WriteOnly));
-        older.write("older");
-    }
-    MemoryDataSource source = sourceFor(QStringLiteral("nonmembers"), 16 * 300);
-    const PreparedReport report = prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
-    QString why;
-    QCOMPARE(exportPdf(report, path, {}, &why), OutputResult::Failed);
-    QVERIFY2(why.contains(QStringLiteral("list.pdf")), qPrintable(why));
-    const QStringList left = QDir(small).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left, fileBefore ? QStringList{QStringLiteral("list.pdf")} : QStringList());
-    if (fileBefore) {
-        QFile older(path);
-        QVERIFY(older.open(QIODevice::ReadOnly));
-        QCOMPARE(older.readAll(), QByteArray("older"));
+        const QString path = QDir(small).filePath(QStringLiteral("list.pdf"));
+        if (fileBefore) {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        QString why;
+        QVERIFY2(exportPdf(report, path, {}, &why) == OutputResult::Failed, qPrintable(at));
+        QVERIFY2(why.contains(QStringLiteral("list.pdf")), qPrintable(at + u' ' + why));
+        const QStringList left = QDir(small).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left == (fileBefore ? QStringList{QStringLiteral("list.pdf")} : QStringList()),
+                 qPrintable(at + u' ' + left.join(u',')));
+        if (fileBefore) {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::ReadOnly));
+            QCOMPARE(older.readAll(), QByteArray("older"));
+        }
     }
 }
 
