@@ -17,14 +17,18 @@ constexpr qreal kAbsoluteSlack = 2.0;
 
 TextFitter::TextFitter(const QFont& font) : m_metrics(font)
 {
-    for (int i = 0; i < 256; ++i)
-        m_latin1[i] = m_metrics.horizontalAdvance(QChar(i));
+    // Measured when first needed: a cell that shrinks has a fitter at each of its sizes, most never used.
+    m_latin1.fill(-1);
 }
 
 qreal TextFitter::characterWidth(QChar ch)
 {
-    if (ch.unicode() < 256)
-        return m_latin1[ch.unicode()];
+    if (ch.unicode() < 256) {
+        qreal& width = m_latin1[ch.unicode()];
+        if (width < 0)
+            width = m_metrics.horizontalAdvance(ch);
+        return width;
+    }
     auto it = m_other.constFind(ch.unicode());
     if (it == m_other.constEnd())
         it = m_other.insert(ch.unicode(), m_metrics.horizontalAdvance(ch));
