@@ -85,5 +85,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # windows and reports are laid out with, and gLabels' label stock. The PostgreSQL driver serves a
 # shared roll on a server, and PostgreSQL's client programs (pg_dump) back it up.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation, glabels-data")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client, fonts-wqy-microhei | fonts-noto-cjk")
 include(CPack)

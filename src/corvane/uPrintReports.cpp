@@ -12,9 +12,12 @@
 #include "gui/ImageLists.h"
 #include "gui/ListBox.h"
 #include "print/LabelSettings.h"
+#include "print/PrintOutputs.h"
 
 #include <QLocale>
 #include <QRadioButton>
+
+#include <optional>
 
 namespace {
 
@@ -137,7 +140,14 @@ void TfrmPrintReports::printOption(PrintOption option)
         request.labelStock = answer->stock;
         request.firstPosition = answer->firstPosition;
     }
-    const PreparedReport report = preparePrintOutput(DM.FDConnection, request, catalog, currentDateTime());
+    std::optional<PreparedReport> prepared;
+    try {
+        prepared = preparePrintOutput(DM.FDConnection, request, catalog, currentDateTime());
+    } catch (const NoSuchCompanyError& error) {
+        m_dialogs.plain(error.message());
+        return;
+    }
+    const PreparedReport& report = *prepared;
     // A stock is remembered once it has printed.
     if (usesLabelStock(option))
         writeLabelChoice(m_dialogs, usesDataCardStock(option), {request.labelStock, request.firstPosition});

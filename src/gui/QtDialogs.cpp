@@ -191,7 +191,7 @@ void QtDialogs::openWithShell(const QString& path)
 
 void QtDialogs::showReportPreview(const PreparedReport& report)
 {
-    ReportPreviewDialog preview(report, dialogParent());
+    ReportPreviewDialog preview(report, dialogParent(), this);
     preview.exec();
 }
 

@@ -24,10 +24,9 @@ constexpr double kLetterHeight = 279.4;
 // Labels keep at least this much room inside their edges, whatever the maker advises.
 constexpr double kLabelPadding = 1.5;
 
-TextCell plain(QAnyStringView name, double left, double top, double width, double height, int pixelSize,
-               bool bold, Qt::Alignment alignment, const QString& text)
+TextCell plain(const CellSpec& spec)
 {
-    TextCell c = cell(name, left, top, width, height, pixelSize, bold, alignment, text);
+    TextCell c = cell(spec);
     c.plainText = true;
     return c;
 }
@@ -55,8 +54,23 @@ Band pageHeader(const ReportLayout& layout, const QString& title, const QString&
                 QList<TextCell> headings)
 {
     const double width = layout.printableWidth();
-    QList<TextCell> cells{plain("Title", 0, 0, width, 7, 18, true, kCentred, title),
-                          plain("Subtitle", 0, 8, width, 5, 12, false, kCentred, subtitle)};
+    QList<TextCell> cells{plain({.name = "Title",
+                                 .left = 0,
+                                 .top = 0,
+                                 .width = width,
+                                 .height = 7,
+                                 .pixelSize = 18,
+                                 .bold = true,
+                                 .alignment = kCentred,
+                                 .text = title}),
+                          plain({.name = "Subtitle",
+                                 .left = 0,
+                                 .top = 8,
+                                 .width = width,
+                                 .height = 5,
+                                 .pixelSize = 12,
+                                 .alignment = kCentred,
+                                 .text = subtitle})};
     cells.append(std::move(headings));
     return band(BandKind::PageHeader, "PageHeader1", 23, std::move(cells),
                 {line("HeaderRule", 0, 21, width)});
@@ -66,14 +80,35 @@ Band pageFooter(const ReportLayout& layout)
 {
     const double width = layout.printableWidth();
     return band(BandKind::PageFooter, "PageFooter1", 6,
-                {cell("Date", 0, 0, 40, 5, 12, true, kLeft, "[Date]"),
-                 cell("Page", width / 2 - 20, 0, 40, 5, 12, true, kCentred, "Page [Page]")});
+                {cell({.name = "Date",
+                       .left = 0,
+                       .top = 0,
+                       .width = 40,
+                       .height = 5,
+                       .pixelSize = 12,
+                       .bold = true,
+                       .text = "[Date]"}),
+                 cell({.name = "Page",
+                       .left = width / 2 - 20,
+                       .top = 0,
+                       .width = 40,
+                       .height = 5,
+                       .pixelSize = 12,
+                       .bold = true,
+                       .alignment = kCentred,
+                       .text = "Page [Page]"})});
 }
 
 Band totalSummary(const ReportLayout& layout)
 {
     return band(BandKind::ReportSummary, "ReportSummary1", 12,
-                {cell("Total", 0, 5, 90, 5, 13, true, kLeft, "TOTAL RECORDS: [COUNT(MasterData1,2)]")},
+                {cell({.name = "Total",
+                       .left = 0,
+                       .top = 5,
+                       .width = 90,
+                       .height = 5,
+                       .bold = true,
+                       .text = "TOTAL RECORDS: [COUNT(MasterData1,2)]"})},
                 {line("SummaryRule", 0, 3, layout.printableWidth())});
 }
 
@@ -96,9 +131,21 @@ void addMemberColumns(QList<TextCell>& headings, QList<TextCell>& cells)
     double left = 0;
     for (const Column& c : MemberColumns) {
         const QString name = QString::fromLatin1(c.field);
-        headings.append(cell(QStringLiteral("Heading") + name, left, 15, c.width, 5, 12, true, kLeft,
-                             QString::fromLatin1(c.heading)));
-        cells.append(cell(name, left, 0.5, c.width, 5, 11, false, kLeft, field(name)));
+        headings.append(cell({.name = QStringLiteral("Heading") + name,
+                              .left = left,
+                              .top = 15,
+                              .width = c.width,
+                              .height = 5,
+                              .pixelSize = 12,
+                              .bold = true,
+                              .text = QString::fromLatin1(c.heading)}));
+        cells.append(whole(cell({.name = name,
+                                 .left = left,
+                                 .top = 0.25,
+                                 .width = c.width,
+                                 .height = 5.5,
+                                 .pixelSize = 11,
+                                 .text = field(name)})));
         left += c.width;
     }
 }
@@ -115,7 +162,8 @@ ReportLayout memberList(QAnyStringView name, const QString& title, const QString
     return layout;
 }
 
-// A grid of empty boxes: one vertical rule at each edge and one rule along the bottom.
+// A grid of empty boxes: one vertical rule at each edge and rules along the top and the bottom, so that
+// the first row of a page is closed too (between rows the two rules fall on one line).
 QList<LineObject> ruledBoxes(QAnyStringView prefix, double left, double top, double width, int count,
                              double height)
 {
@@ -123,6 +171,7 @@ QList<LineObject> ruledBoxes(QAnyStringView prefix, double left, double top, dou
     const QString p = prefix.toString();
     for (int i = 0; i <= count; ++i)
         lines.append(line(p + QString::number(i), left + i * width, top, height, true));
+    lines.append(line(p + QStringLiteral("Top"), left, top, count * width));
     lines.append(line(p + QStringLiteral("Bottom"), left, top + height, count * width));
     return lines;
 }
@@ -197,24 +246,47 @@ std::optional<Band> twoColumnDataCard(double left, double top, double width, dou
         if (captionWidths[0] + valueRoom > columnWidth || captionWidths[1] + valueRoom > columnWidth)
             continue;
 
-        QList<TextCell> cells{
-            fitted(cell("CardName", left, top, width * 0.65, headerHeight - 0.8, pixelSize + 2, true, kLeft,
-                        field("FullName")),
-                   9),
-            fitted(cell("CardID", left + width * 0.65, top, width * 0.35, headerHeight - 0.8, pixelSize + 2,
-                        true, Qt::AlignRight | Qt::AlignTop, QStringLiteral("Member ID: ") + field("ID")),
-                   9)};
+        QList<TextCell> cells{fitted(cell({.name = "CardName",
+                                           .left = left,
+                                           .top = top,
+                                           .width = width * 0.65,
+                                           .height = headerHeight - 0.8,
+                                           .pixelSize = pixelSize + 2,
+                                           .bold = true,
+                                           .text = field("FullName")}),
+                                     9),
+                              fitted(cell({.name = "CardID",
+                                           .left = left + width * 0.65,
+                                           .top = top,
+                                           .width = width * 0.35,
+                                           .height = headerHeight - 0.8,
+                                           .pixelSize = pixelSize + 2,
+                                           .bold = true,
+                                           .alignment = Qt::AlignRight | Qt::AlignTop,
+                                           .text = QStringLiteral("Member ID: ") + field("ID")}),
+                                     9)};
         QList<LineObject> lines{line("CardRule", left, top + headerHeight - 0.6, width)};
         const auto place = [&](const QString& caption, const QString& object, const QString& value,
                                int column, int row, double valueHeight) {
             const double x = left + column * columnWidth;
             const double y = top + headerHeight + row * rowHeight;
             const double captionWidth = captionWidths[column];
-            cells.append(plain(QStringLiteral("Caption") + object, x, y, captionWidth, rowHeight, pixelSize,
-                               true, kLeft, caption));
-            cells.append(fitted(cell(object, x + captionWidth, y, columnWidth - captionWidth, valueHeight,
-                                     pixelSize, false, kLeft, value),
-                                9));
+            cells.append(plain({.name = QStringLiteral("Caption") + object,
+                                .left = x,
+                                .top = y,
+                                .width = captionWidth,
+                                .height = rowHeight,
+                                .pixelSize = pixelSize,
+                                .bold = true,
+                                .text = caption}));
+            cells.append(whole(cell({.name = object,
+                                     .left = x + captionWidth,
+                                     .top = y,
+                                     .width = columnWidth - captionWidth,
+                                     .height = valueHeight,
+                                     .pixelSize = pixelSize,
+                                     .text = value}),
+                               6));
         };
         for (int i = 0; i < kMemberFields; ++i) {
             const CardField& f = MemberFields[i];
@@ -223,8 +295,14 @@ std::optional<Band> twoColumnDataCard(double left, double top, double width, dou
                   i < firstColumnRows ? i : i - firstColumnRows, rowHeight);
         }
         int row = kMemberFields - firstColumnRows;
-        cells.append(plain("BeneficiaryHeading", left + columnWidth, top + headerHeight + row * rowHeight,
-                           columnWidth, rowHeight, pixelSize, true, kLeft, QStringLiteral("Beneficiary")));
+        cells.append(plain({.name = "BeneficiaryHeading",
+                            .left = left + columnWidth,
+                            .top = top + headerHeight + row * rowHeight,
+                            .width = columnWidth,
+                            .height = rowHeight,
+                            .pixelSize = pixelSize,
+                            .bold = true,
+                            .text = QStringLiteral("Beneficiary")}));
         for (const CardField& f : BeneficiaryFields) {
             const QString name = QString::fromLatin1(f.field);
             place(QString::fromLatin1(f.caption), QStringLiteral("Ben") + name, field(name), 1, ++row,
@@ -248,52 +326,125 @@ Band dataCardBand(double left, double top, double width, double height)
         if (std::optional<Band> card = twoColumnDataCard(left, top, width, height))
             return *card;
     const int columns = wide ? 3 : 2;
-    const int rows = wide ? 8 : 15;
+    // Down the first column the member's fields, the address on two rows; the second column holds the
+    // beneficiary, then the notes, which go on across the card's last two rows.
+    const int rows = wide ? 8 : int(std::size(MemberFields)) + 1;
     const double rowHeight = (height - kHeaderHeight) / (rows + 2); // two rows for the notes
     const int pixelSize =
         std::clamp(int((rowHeight - 2 * kCellPaddingY) / (1.16 * kMillimetresPerLayoutUnit)), 6, 13);
     const double columnWidth = width / columns;
     const double captionWidth = columnWidth * 0.42;
 
-    QList<TextCell> cells{
-        fitted(cell("CardName", left, top, width * 0.7, kHeaderHeight - 1, pixelSize + 2, true, kLeft,
-                    field("FullName")),
-               7),
-        fitted(cell("CardID", left + width * 0.7, top, width * 0.3, kHeaderHeight - 1, pixelSize + 1, true,
-                    Qt::AlignRight | Qt::AlignTop, QStringLiteral("Member ID: ") + field("ID")),
-               7)};
+    QList<TextCell> cells{fitted(cell({.name = "CardName",
+                                       .left = left,
+                                       .top = top,
+                                       .width = width * 0.7,
+                                       .height = kHeaderHeight - 1,
+                                       .pixelSize = pixelSize + 2,
+                                       .bold = true,
+                                       .text = field("FullName")}),
+                                 7),
+                          fitted(cell({.name = "CardID",
+                                       .left = left + width * 0.7,
+                                       .top = top,
+                                       .width = width * 0.3,
+                                       .height = kHeaderHeight - 1,
+                                       .pixelSize = pixelSize + 1,
+                                       .bold = true,
+                                       .alignment = Qt::AlignRight | Qt::AlignTop,
+                                       .text = QStringLiteral("Member ID: ") + field("ID")}),
+                                 7)};
     QList<LineObject> lines{line("CardRule", left, top + kHeaderHeight - 0.8, width)};
-    const auto place = [&](const char* caption, const char* name, int column, int row,
-                           const QString& prefix) {
+    const auto place = [&](const char* caption, const char* name, int column, int row, const QString& prefix,
+                           int valueRows = 1) {
         const double x = left + column * columnWidth;
         const double y = top + kHeaderHeight + row * rowHeight;
         const QString object = prefix + QString::fromLatin1(name);
-        cells.append(fitted(plain(QStringLiteral("Caption") + object, x, y, captionWidth, rowHeight,
-                                  pixelSize, true, kLeft, QString::fromLatin1(caption)),
+        cells.append(fitted(plain({.name = QStringLiteral("Caption") + object,
+                                   .left = x,
+                                   .top = y,
+                                   .width = captionWidth,
+                                   .height = rowHeight,
+                                   .pixelSize = pixelSize,
+                                   .bold = true,
+                                   .text = QString::fromLatin1(caption)}),
                             6));
-        cells.append(fitted(cell(object, x + captionWidth, y, columnWidth - captionWidth, rowHeight,
-                                 pixelSize, false, kLeft, field(QString::fromLatin1(name))),
-                            6));
+        cells.append(whole(cell({.name = object,
+                                 .left = x + captionWidth,
+                                 .top = y,
+                                 .width = columnWidth - captionWidth,
+                                 .height = valueRows * rowHeight,
+                                 .pixelSize = pixelSize,
+                                 .text = field(QString::fromLatin1(name))}),
+                           6));
     };
     int index = 0;
     for (const CardField& f : MemberFields) {
         const int column = wide ? index / rows : 0;
-        place(f.caption, f.field, column, index % rows, QString());
-        ++index;
+        const bool address = !wide && qstrcmp(f.field, "Address") == 0;
+        place(f.caption, f.field, column, index % rows, QString(), address ? 2 : 1);
+        index += address ? 2 : 1;
     }
     const int benColumn = columns - 1;
-    cells.append(plain("BeneficiaryHeading", left + benColumn * columnWidth, top + kHeaderHeight, columnWidth,
-                       rowHeight, pixelSize, true, kLeft, QStringLiteral("Beneficiary")));
+    cells.append(plain({.name = "BeneficiaryHeading",
+                        .left = left + benColumn * columnWidth,
+                        .top = top + kHeaderHeight,
+                        .width = columnWidth,
+                        .height = rowHeight,
+                        .pixelSize = pixelSize,
+                        .bold = true,
+                        .text = QStringLiteral("Beneficiary")}));
     int row = 1;
     for (const CardField& f : BeneficiaryFields)
         place(f.caption, f.field, benColumn, row++, QStringLiteral("Ben"));
     const double notesTop = top + kHeaderHeight + rows * rowHeight;
-    cells.append(fitted(plain("CaptionGeneralNotes", left, notesTop, captionWidth, rowHeight, pixelSize, true,
-                              kLeft, QStringLiteral("Notes:")),
-                        6));
-    TextCell notes = cell("GeneralNotes", left + captionWidth, notesTop, width - captionWidth, 2 * rowHeight,
-                          pixelSize, false, kLeft, field("GeneralNotes"));
+    if (wide) {
+        cells.append(fitted(plain({.name = "CaptionGeneralNotes",
+                                   .left = left,
+                                   .top = notesTop,
+                                   .width = captionWidth,
+                                   .height = rowHeight,
+                                   .pixelSize = pixelSize,
+                                   .bold = true,
+                                   .text = QStringLiteral("Notes:")}),
+                            6));
+        cells.append(whole(cell({.name = "GeneralNotes",
+                                 .left = left + captionWidth,
+                                 .top = notesTop,
+                                 .width = width - captionWidth,
+                                 .height = 2 * rowHeight,
+                                 .pixelSize = pixelSize,
+                                 .text = field("GeneralNotes")}),
+                           5));
+        return band(BandKind::MasterData, "MasterData1", height, std::move(cells), std::move(lines));
+    }
+    // The notes below the beneficiary, on into the last two rows in smaller type where they need it.
+    const int notesRow = row;
+    cells.append(plain({.name = "CaptionGeneralNotes",
+                        .left = left + columnWidth,
+                        .top = top + kHeaderHeight + notesRow * rowHeight,
+                        .width = columnWidth,
+                        .height = rowHeight,
+                        .pixelSize = pixelSize,
+                        .bold = true,
+                        .text = QStringLiteral("Notes:")}));
+    TextCell notes = whole(cell({.name = "GeneralNotes",
+                                 .left = left + columnWidth,
+                                 .top = top + kHeaderHeight + (notesRow + 1) * rowHeight,
+                                 .width = columnWidth,
+                                 .height = (rows - notesRow - 1) * rowHeight,
+                                 .pixelSize = pixelSize,
+                                 .text = field("GeneralNotes")}),
+                           5);
+    notes.overflowInto = QStringLiteral("GeneralNotesContinued");
     cells.append(notes);
+    cells.append(cell({.name = "GeneralNotesContinued",
+                       .left = left,
+                       .top = notesTop,
+                       .width = width,
+                       .height = 2 * rowHeight,
+                       .pixelSize = pixelSize,
+                       .text = {}}));
     return band(BandKind::MasterData, "MasterData1", height, std::move(cells), std::move(lines));
 }
 
@@ -309,9 +460,12 @@ ReportLayout sheetOf(QAnyStringView name, QSizeF paper, QList<QRectF> places, in
     return layout;
 }
 
-double labelPadding(const LabelStock& stock)
+// The part of a label printed on, inside the room kept free at its edges.
+QRectF printArea(const LabelStock& stock)
 {
-    return std::max(stock.markupMargin, kLabelPadding);
+    const double pad = std::max(stock.markupMargin, kLabelPadding);
+    const QRectF area = stock.printArea.isEmpty() ? QRectF(QPointF(0, 0), stock.labelSize) : stock.printArea;
+    return area.adjusted(pad, pad, -pad, -pad);
 }
 
 } // namespace
@@ -324,11 +478,30 @@ ReportLayout masterListLayout(const QString& subtitle)
 ReportLayout groupedListLayout(const QString& title, const QString& groupCaption, const QString& subtitle)
 {
     ReportLayout layout = memberList("GroupedList", title, subtitle);
-    Band header =
-        band(BandKind::GroupHeader, "GroupHeader1", 10,
-             {plain("GroupCaption", 0, 3, 26, 6, 14, true, kLeft, groupCaption + u':'),
-              cell("GroupName", 26, 3, 80, 6, 14, true, kLeft, field("GroupName")),
-              cell("GroupCount", 106, 3, 60, 6, 13, false, kLeft, "Members: [COUNT(MasterData1)]")});
+    Band header = band(BandKind::GroupHeader, "GroupHeader1", 10,
+                       {plain({.name = "GroupCaption",
+                               .left = 0,
+                               .top = 3,
+                               .width = 26,
+                               .height = 6,
+                               .pixelSize = 14,
+                               .bold = true,
+                               .text = groupCaption + u':'}),
+                        whole(cell({.name = "GroupName",
+                                    .left = 26,
+                                    .top = 3,
+                                    .width = 80,
+                                    .height = 6,
+                                    .pixelSize = 14,
+                                    .bold = true,
+                                    .text = field("GroupName")}),
+                              9),
+                        cell({.name = "GroupCount",
+                              .left = 106,
+                              .top = 3,
+                              .width = 60,
+                              .height = 6,
+                              .text = "Members: [COUNT(MasterData1)]"})});
     header.groupField = QStringLiteral("GroupName");
     header.keepWithRows = 3;
     layout.bands.insert(1, header);
@@ -341,20 +514,68 @@ ReportLayout duesListLayout(int firstYear, int lastYear, const QString& subtitle
     constexpr double kBox = 16;
     const int years = lastYear - firstYear + 1;
     const double boxesLeft = layout.printableWidth() - years * kBox;
-    QList<TextCell> headings{cell("HeadingID", 0, 15, 14, 5, 12, true, kLeft, "ID"),
-                             cell("HeadingName", 14, 15, 60, 5, 12, true, kLeft, "Name"),
-                             cell("HeadingAddress", 74, 15, boxesLeft - 74, 5, 12, true, kLeft, "Address")};
+    QList<TextCell> headings{cell({.name = "HeadingID",
+                                   .left = 0,
+                                   .top = 15,
+                                   .width = 14,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "ID"}),
+                             cell({.name = "HeadingName",
+                                   .left = 14,
+                                   .top = 15,
+                                   .width = 60,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Name"}),
+                             cell({.name = "HeadingAddress",
+                                   .left = 74,
+                                   .top = 15,
+                                   .width = boxesLeft - 74,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Address"})};
     for (int i = 0; i < years; ++i)
-        headings.append(plain(QStringLiteral("Year%1").arg(firstYear + i), boxesLeft + i * kBox, 15, kBox, 5,
-                              12, true, kCentred, QString::number(firstYear + i)));
+        headings.append(plain({.name = QStringLiteral("Year%1").arg(firstYear + i),
+                               .left = boxesLeft + i * kBox,
+                               .top = 15,
+                               .width = kBox,
+                               .height = 5,
+                               .pixelSize = 12,
+                               .bold = true,
+                               .alignment = kCentred,
+                               .text = QString::number(firstYear + i)}));
     Band header = pageHeader(layout, QStringLiteral("Dues List %1-%2").arg(firstYear).arg(lastYear), subtitle,
                              headings);
-    Band rows =
-        band(BandKind::MasterData, "MasterData1", 8,
-             {cell("ID", 0, 1.5, 14, 5, 11, false, kLeft, field("ID")),
-              cell("Name", 14, 1.5, 60, 5, 11, false, kLeft, field("Name")),
-              cell("AddressLine", 74, 1.5, boxesLeft - 76, 5, 11, false, kLeft, field("AddressLine"))},
-             ruledBoxes("Box", boxesLeft, 0, kBox, years, 8));
+    Band rows = band(BandKind::MasterData, "MasterData1", 8,
+                     {whole(cell({.name = "ID",
+                                  .left = 0,
+                                  .top = 0.5,
+                                  .width = 14,
+                                  .height = 7,
+                                  .pixelSize = 11,
+                                  .alignment = kLeftMiddle,
+                                  .text = field("ID")})),
+                      whole(cell({.name = "Name",
+                                  .left = 14,
+                                  .top = 0.5,
+                                  .width = 60,
+                                  .height = 7,
+                                  .pixelSize = 11,
+                                  .alignment = kLeftMiddle,
+                                  .text = field("Name")})),
+                      whole(cell({.name = "AddressLine",
+                                  .left = 74,
+                                  .top = 0.5,
+                                  .width = boxesLeft - 76,
+                                  .height = 7,
+                                  .pixelSize = 11,
+                                  .alignment = kLeftMiddle,
+                                  .text = field("AddressLine")}))},
+                     ruledBoxes("Box", boxesLeft, 0, kBox, years, 8));
     layout.bands = {header, rows, totalSummary(layout), pageFooter(layout)};
     return layout;
 }
@@ -365,16 +586,50 @@ ReportLayout dinnerReturnLayout(const QString& subtitle)
     constexpr double kBox = 18;
     const char* const captions[] = {"Returned", "Attending", "Guests", "Paid"};
     const double boxesLeft = layout.printableWidth() - 4 * kBox;
-    QList<TextCell> headings{cell("HeadingName", 0, 15, 52, 5, 12, true, kLeft, "Name"),
-                             cell("HeadingAddress", 52, 15, boxesLeft - 52, 5, 12, true, kLeft, "Address")};
+    QList<TextCell> headings{cell({.name = "HeadingName",
+                                   .left = 0,
+                                   .top = 15,
+                                   .width = 52,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Name"}),
+                             cell({.name = "HeadingAddress",
+                                   .left = 52,
+                                   .top = 15,
+                                   .width = boxesLeft - 52,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Address"})};
     for (int i = 0; i < 4; ++i)
-        headings.append(cell(QStringLiteral("Heading%1").arg(QString::fromLatin1(captions[i])),
-                             boxesLeft + i * kBox, 15, kBox, 5, 12, true, kCentred, captions[i]));
-    Band rows =
-        band(BandKind::MasterData, "MasterData1", 8,
-             {cell("Name", 0, 1.5, 52, 5, 11, false, kLeft, field("Name")),
-              cell("AddressLine", 52, 1.5, boxesLeft - 54, 5, 11, false, kLeft, field("AddressLine"))},
-             ruledBoxes("Box", boxesLeft, 0, kBox, 4, 8));
+        headings.append(cell({.name = QStringLiteral("Heading%1").arg(QString::fromLatin1(captions[i])),
+                              .left = boxesLeft + i * kBox,
+                              .top = 15,
+                              .width = kBox,
+                              .height = 5,
+                              .pixelSize = 12,
+                              .bold = true,
+                              .alignment = kCentred,
+                              .text = captions[i]}));
+    Band rows = band(BandKind::MasterData, "MasterData1", 8,
+                     {whole(cell({.name = "Name",
+                                  .left = 0,
+                                  .top = 0.5,
+                                  .width = 52,
+                                  .height = 7,
+                                  .pixelSize = 11,
+                                  .alignment = kLeftMiddle,
+                                  .text = field("Name")})),
+                      whole(cell({.name = "AddressLine",
+                                  .left = 52,
+                                  .top = 0.5,
+                                  .width = boxesLeft - 54,
+                                  .height = 7,
+                                  .pixelSize = 11,
+                                  .alignment = kLeftMiddle,
+                                  .text = field("AddressLine")}))},
+                     ruledBoxes("Box", boxesLeft, 0, kBox, 4, 8));
     layout.bands = {pageHeader(layout, QStringLiteral("Dinner Return Report"), subtitle, headings), rows,
                     totalSummary(layout), pageFooter(layout)};
     return layout;
@@ -383,15 +638,67 @@ ReportLayout dinnerReturnLayout(const QString& subtitle)
 ReportLayout specialDatesLayout(const QString& subtitle)
 {
     ReportLayout layout = letter("SpecialDates", QPageLayout::Portrait);
-    QList<TextCell> headings{cell("HeadingDate", 0, 15, 30, 5, 12, true, kLeft, "Date"),
-                             cell("HeadingKind", 30, 15, 34, 5, 12, true, kLeft, "Occasion"),
-                             cell("HeadingName", 64, 15, 80, 5, 12, true, kLeft, "Name"),
-                             cell("HeadingReached", 144, 15, 50, 5, 12, true, kLeft, "Reaching")};
+    QList<TextCell> headings{cell({.name = "HeadingDate",
+                                   .left = 0,
+                                   .top = 15,
+                                   .width = 30,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Date"}),
+                             cell({.name = "HeadingKind",
+                                   .left = 30,
+                                   .top = 15,
+                                   .width = 34,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Occasion"}),
+                             cell({.name = "HeadingName",
+                                   .left = 64,
+                                   .top = 15,
+                                   .width = 80,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Name"}),
+                             cell({.name = "HeadingReached",
+                                   .left = 144,
+                                   .top = 15,
+                                   .width = 50,
+                                   .height = 5,
+                                   .pixelSize = 12,
+                                   .bold = true,
+                                   .text = "Reaching"})};
     Band rows = band(BandKind::MasterData, "MasterData1", 6,
-                     {cell("EventDate", 0, 0.5, 30, 5, 11, false, kLeft, field("EventDate")),
-                      cell("Kind", 30, 0.5, 34, 5, 11, false, kLeft, field("Kind")),
-                      cell("Name", 64, 0.5, 80, 5, 11, false, kLeft, field("Name")),
-                      cell("Reached", 144, 0.5, 50, 5, 11, false, kLeft, field("Reached"))});
+                     {whole(cell({.name = "EventDate",
+                                  .left = 0,
+                                  .top = 0.25,
+                                  .width = 30,
+                                  .height = 5.5,
+                                  .pixelSize = 11,
+                                  .text = field("EventDate")})),
+                      whole(cell({.name = "Kind",
+                                  .left = 30,
+                                  .top = 0.25,
+                                  .width = 34,
+                                  .height = 5.5,
+                                  .pixelSize = 11,
+                                  .text = field("Kind")})),
+                      whole(cell({.name = "Name",
+                                  .left = 64,
+                                  .top = 0.25,
+                                  .width = 80,
+                                  .height = 5.5,
+                                  .pixelSize = 11,
+                                  .text = field("Name")})),
+                      whole(cell({.name = "Reached",
+                                  .left = 144,
+                                  .top = 0.25,
+                                  .width = 50,
+                                  .height = 5.5,
+                                  .pixelSize = 11,
+                                  .text = field("Reached")}))});
     layout.bands = {pageHeader(layout, QStringLiteral("Members for Special Dates"), subtitle, headings), rows,
                     totalSummary(layout), pageFooter(layout)};
     return layout;
@@ -400,20 +707,25 @@ ReportLayout specialDatesLayout(const QString& subtitle)
 ReportLayout addressLabelsLayout(const LabelStock& stock, int firstPosition)
 {
     ReportLayout layout = sheetOf("AddressLabels", stock.paperSize, stock.labels, firstPosition);
-    const double pad = labelPadding(stock);
-    const QSizeF size = stock.labelSize;
-    TextCell address = cell("AddressBlock", pad, pad, size.width() - 2 * pad, size.height() - 2 * pad, 14,
-                            false, kLeftMiddle, field("AddressBlock"));
-    layout.bands = {band(BandKind::MasterData, "MasterData1", size.height(), {fitted(address, 9)})};
+    const QRectF area = printArea(stock);
+    TextCell address = cell({.name = "AddressBlock",
+                             .left = area.left(),
+                             .top = area.top(),
+                             .width = area.width(),
+                             .height = area.height(),
+                             .pixelSize = 14,
+                             .alignment = kLeftMiddle,
+                             .text = field("AddressBlock")});
+    layout.bands = {
+        band(BandKind::MasterData, "MasterData1", stock.labelSize.height(), {fitted(address, 9)})};
     return layout;
 }
 
 ReportLayout dataCardLabelsLayout(const LabelStock& stock, int firstPosition)
 {
     ReportLayout layout = sheetOf("DataCardLabels", stock.paperSize, stock.labels, firstPosition);
-    const double pad = labelPadding(stock);
-    layout.bands = {
-        dataCardBand(pad, pad, stock.labelSize.width() - 2 * pad, stock.labelSize.height() - 2 * pad)};
+    const QRectF area = printArea(stock);
+    layout.bands = {dataCardBand(area.left(), area.top(), area.width(), area.height())};
     return layout;
 }
 
@@ -433,12 +745,38 @@ ReportLayout returnCardsLayout()
     constexpr double kLeftEdge = 15;
     constexpr double kWidth = kLetterWidth - 2 * kLeftEdge;
     QList<TextCell> cells{
-        plain("Association", kLeftEdge, 8, kWidth, 7, 18, true, kCentred, AssociationName),
-        plain("CardTitle", kLeftEdge, 15, kWidth, 5, 13, false, kCentred,
-              QStringLiteral("Dinner Reply Card")),
-        fitted(cell("AddressBlock", kLeftEdge, 24, 100, 22, 14, false, kLeft, field("AddressBlock")), 9),
-        cell("MemberID", kLeftEdge + 110, 24, kWidth - 110, 6, 13, true, Qt::AlignRight | Qt::AlignTop,
-             QStringLiteral("Member ID: ") + field("ID")),
+        plain({.name = "Association",
+               .left = kLeftEdge,
+               .top = 8,
+               .width = kWidth,
+               .height = 7,
+               .pixelSize = 18,
+               .bold = true,
+               .alignment = kCentred,
+               .text = AssociationName}),
+        plain({.name = "CardTitle",
+               .left = kLeftEdge,
+               .top = 15,
+               .width = kWidth,
+               .height = 5,
+               .alignment = kCentred,
+               .text = QStringLiteral("Dinner Reply Card")}),
+        fitted(cell({.name = "AddressBlock",
+                     .left = kLeftEdge,
+                     .top = 24,
+                     .width = 100,
+                     .height = 22,
+                     .pixelSize = 14,
+                     .text = field("AddressBlock")}),
+               9),
+        cell({.name = "MemberID",
+              .left = kLeftEdge + 110,
+              .top = 24,
+              .width = kWidth - 110,
+              .height = 6,
+              .bold = true,
+              .alignment = Qt::AlignRight | Qt::AlignTop,
+              .text = QStringLiteral("Member ID: ") + field("ID")}),
     };
     QList<LineObject> lines;
     const char* const blanks[] = {"Attending:", "Guests:", "Amount enclosed: $", "Signature:"};
@@ -447,8 +785,12 @@ ReportLayout returnCardsLayout()
     const double fillWidths[] = {80, kWidth - 95, 95, kWidth};
     for (int i = 0; i < 4; ++i) {
         const QString name = QStringLiteral("Fill%1").arg(i + 1);
-        cells.append(
-            plain(name, fillLefts[i], fillTops[i], 42, 6, 13, false, kLeft, QString::fromLatin1(blanks[i])));
+        cells.append(plain({.name = name,
+                            .left = fillLefts[i],
+                            .top = fillTops[i],
+                            .width = 42,
+                            .height = 6,
+                            .text = QString::fromLatin1(blanks[i])}));
         lines.append(
             line(name + QStringLiteral("Line"), fillLefts[i] + 42, fillTops[i] + 5, fillWidths[i] - 42));
     }
@@ -501,6 +843,21 @@ QRectF envelopeWindowOnLetter()
     return QRectF(0.875 * kInch, kLetterHeight - (0.5 + 1.125) * kInch, 4.5 * kInch, 1.125 * kInch);
 }
 
+QRectF addressAreaOnLetter()
+{
+    // The tri-folded letter (8.5 x 11/3 in) may slide 1 in sideways and ride up 0.46 in in the
+    // envelope (9.5 x 4.125 in): the address stays in the part of the page that the window shows in
+    // every position, 1/8 in inside its edges as the postal service asks.
+    constexpr double kInch = 25.4;
+    constexpr double kSideways = (9.5 - 8.5) * kInch;
+    constexpr double kRise = (4.125 - 11.0 / 3) * kInch;
+    constexpr double kClearance = 0.125 * kInch;
+    const QRectF window = envelopeWindowOnLetter();
+    // Riding up, the letter shows the window lower on its page; sliding right, further left.
+    return QRectF(QPointF(window.left() + kClearance, window.top() + kRise + kClearance),
+                  QPointF(window.right() - kSideways - kClearance, window.bottom() - kClearance));
+}
+
 ReportLayout bottomOfLetterLayout()
 {
     ReportLayout layout = sheetOf("BottomOfLetter", QSizeF(kLetterWidth, kLetterHeight),
@@ -508,10 +865,14 @@ ReportLayout bottomOfLetterLayout()
     // Fold marks at the thirds, in the left margin.
     for (int i = 1; i < 3; ++i)
         layout.pageLines.append(line(QStringLiteral("FoldMark%1").arg(i), 0, i * kLetterHeight / 3, 6));
-    // A little inside the window, so that the letter may slide in the envelope.
-    const QRectF window = envelopeWindowOnLetter().adjusted(4, 2, -4, -2);
-    TextCell address = cell("AddressBlock", window.left(), window.top(), window.width(), window.height(), 14,
-                            false, kLeftMiddle, field("AddressBlock"));
-    layout.bands = {band(BandKind::MasterData, "MasterData1", kLetterHeight, {fitted(address, 9)})};
+    const QRectF area = addressAreaOnLetter();
+    TextCell address = cell({.name = "AddressBlock",
+                             .left = area.left(),
+                             .top = area.top(),
+                             .width = area.width(),
+                             .height = area.height(),
+                             .pixelSize = 14,
+                             .text = field("AddressBlock")});
+    layout.bands = {band(BandKind::MasterData, "MasterData1", kLetterHeight, {fitted(address, 7)})};
     return layout;
 }

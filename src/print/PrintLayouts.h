@@ -47,3 +47,6 @@ ReportLayout bottomOfLetterLayout();
 // Where the address shows through the window of a #10 envelope, on a Letter page folded in three
 // with its bottom third outwards (millimetres from the page's top-left corner).
 QRectF envelopeWindowOnLetter();
+// The part of the letter the window shows wherever the folded letter lies in the envelope, less the
+// postal service's 1/8 in of clearance at each edge: where the address block goes.
+QRectF addressAreaOnLetter();

@@ -81,6 +81,11 @@ struct MemberStatements
     QString groupsAfter;
 };
 
+bool skipsEmptyMembers(PrintOption option)
+{
+    return option == O::EntireLabels || option == O::DataCardLabels;
+}
+
 MemberStatements memberStatements(const PrintRequest& request, const QString& groupColumn)
 {
     const Members members = membersOf(request.option);
@@ -92,6 +97,12 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
         conditions.append(QStringLiteral("upper(trim(Company)) = upper(trim(:Param1))"));
     if (members == Members::Flagged)
         conditions.append(QStringLiteral("Cards <> 0"));
+    // A label with neither name nor address would be a blank label used up.
+    if (skipsEmptyMembers(request.option))
+        conditions.append(QStringLiteral(
+            "(coalesce(trim(LastName), '') || coalesce(trim(Firstname), '') || coalesce(trim(Address), '') "
+            "|| "
+            "coalesce(trim(Town), '') || coalesce(trim(State), '') || coalesce(trim(Zip), '')) <> ''"));
     if (members == Members::One)
         conditions.append(QStringLiteral("ID = :Param2"));
     // A count without a condition is counted from the roll's narrowest index.
@@ -282,6 +293,37 @@ BackgroundStatement specialDatesReading(Connection& connection, const PrintReque
     return reading;
 }
 
+// A company chosen by name must be someone's: a mistyped one would print an empty list as if it had
+// no members.
+void requireCompany(Connection& connection, const PrintRequest& request)
+{
+    const QString company = request.company.trimmed();
+    if (company.isEmpty() || isForOneMember(request.option))
+        return;
+    QString sql;
+    switch (request.option) {
+    case O::NonMemberList:
+        sql = QStringLiteral(
+            "select 1 from nonMembers where upper(trim(Company)) = upper(trim(:Param1)) limit 1");
+        break;
+    case O::DeletedMembers:
+        sql = QStringLiteral(
+            "select 1 from deletions where upper(trim(lastcomp)) = upper(trim(:Param1)) limit 1");
+        break;
+    default:
+        // The grouped lists' key, through their index: the same members as the lists' own condition.
+        sql = QStringLiteral(
+            "select 1 from CorMaster where upper(coalesce(nullif(trim(Company), ''), '(none)')) "
+            "= upper(trim(:Param1)) limit 1");
+        break;
+    }
+    Query query(connection, sql);
+    query.bindText(QStringLiteral("Param1"), company);
+    query.open();
+    if (query.recordCount() == 0)
+        throw NoSuchCompanyError(QStringLiteral("No member belongs to the company \"%1\".").arg(company));
+}
+
 // A list of another table, narrowed to a company when one is chosen.
 PreparedReport otherTable(Connection& connection, const PrintRequest& request, const ReportLayout& layout,
                           const QString& table, const QString& companyColumn, const QString& order,
@@ -388,6 +430,7 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
                                   const QLocale& locale)
 {
     const QString subtitle = companySubtitle(request);
+    requireCompany(connection, request);
     switch (request.option) {
     case O::NonMemberList:
         return otherTable(connection, request, frxNonMembersLayout(), QStringLiteral("nonMembers"),

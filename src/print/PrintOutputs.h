@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Errors.h"
 #include "reports/LabelStock.h"
 #include "reports/PreparedReport.h"
 
@@ -76,8 +77,16 @@ struct PrintRequest
     int firstPosition = 0; // counted from 0
 };
 
+// A company chosen by name that no member (or no row of the list's table) belongs to.
+class NoSuchCompanyError : public CorvaneError
+{
+    using CorvaneError::CorvaneError;
+};
+
 // Prepares the pages of an option from the database. Raises CorvaneError for a member that is not
-// on the roll, or a label stock the catalogue does not hold; database errors pass through.
+// on the roll, or a label stock the catalogue does not hold, NoSuchCompanyError for a company no one
+// belongs to; database errors pass through. The whole-roll labels leave out members with neither
+// name nor address.
 PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& request,
                                   const LabelStockCatalog& catalog, const QDateTime& startedAt,
                                   const QLocale& locale = QLocale::system());

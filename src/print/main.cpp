@@ -214,6 +214,10 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("Unknown print option \"%1\" (see --list).").arg(names.first()), 2);
     if (parser.isSet(output) == parser.isSet(printer))
         return fail(QStringLiteral("Give either -o FILE or --printer NAME."), 2);
+    // Only a regular file is written: a device, a folder or a pipe named by mistake is left alone.
+    if (parser.isSet(output))
+        if (const QString refusal = outputTargetRefusal(parser.value(output)); !refusal.isEmpty())
+            return fail(refusal);
 
     PrintRequest request;
     request.option = *option;
@@ -284,8 +288,11 @@ int main(int argc, char* argv[])
                 ProgressLine rowsWritten(parser.isSet(progress), QStringLiteral("row"));
                 if (exportSpreadsheet(report, path, std::ref(rowsWritten)) != OutputResult::Written)
                     return notWritten(path);
-            } else if (exportPdf(report, path, std::ref(pagesWritten)) != OutputResult::Written)
-                return notWritten(path);
+            } else {
+                QString whyFailed;
+                if (exportPdf(report, path, std::ref(pagesWritten), &whyFailed) != OutputResult::Written)
+                    return whyFailed.isEmpty() ? notWritten(path) : fail(whyFailed);
+            }
         } else {
             QPrinter target(QPrinter::HighResolution);
             target.setPrinterName(parser.value(printer));

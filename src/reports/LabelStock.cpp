@@ -65,7 +65,22 @@ QHash<QString, QSizeF> paperSizes(const QString& folder)
     return sizes;
 }
 
-// Reads the rectangular label of one template element; false when it has none.
+// The rectangle of most area on a disc of radius `radius` centred in a label of `size`, above its hole.
+QRectF bandAboveHole(QSizeF size, double radius, double hole)
+{
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    QRectF best;
+    for (int step = 1; step < 200; ++step) {
+        const double height = (radius - hole) * step / 200;
+        const double far = hole + height;
+        const double width = std::min(2 * std::sqrt(radius * radius - far * far), size.width());
+        if (width * height > best.width() * best.height())
+            best = QRectF(centre.x() - width / 2, centre.y() - far, width, height);
+    }
+    return best.intersected(QRectF(QPointF(0, 0), size));
+}
+
+// Reads the label of one template element; false when it has none.
 bool readLabel(QXmlStreamReader& xml, LabelStock& stock)
 {
     bool found = false;
@@ -80,10 +95,31 @@ bool readLabel(QXmlStreamReader& xml, LabelStock& stock)
             continue;
         ++depth;
         const auto a = xml.attributes();
+        const auto length = [&](const char* name) { return millimetres(a.value(QLatin1String(name))); };
         if (xml.name() == u"Label-rectangle" && !found) {
             found = true;
-            stock.labelSize = QSizeF(millimetres(a.value(QLatin1String("width"))),
-                                     millimetres(a.value(QLatin1String("height"))));
+            stock.labelSize = QSizeF(length("width"), length("height"));
+            stock.printArea = QRectF(QPointF(0, 0), stock.labelSize);
+        } else if (xml.name() == u"Label-round" && !found) {
+            found = true;
+            const double radius = length("radius");
+            stock.labelSize = QSizeF(2 * radius, 2 * radius);
+            const double side = radius * std::sqrt(2.0);
+            stock.printArea = QRectF(radius - side / 2, radius - side / 2, side, side);
+        } else if (xml.name() == u"Label-ellipse" && !found) {
+            found = true;
+            stock.labelSize = QSizeF(length("width"), length("height"));
+            const QSizeF inner = stock.labelSize / std::sqrt(2.0);
+            stock.printArea = QRectF(QPointF((stock.labelSize.width() - inner.width()) / 2,
+                                             (stock.labelSize.height() - inner.height()) / 2),
+                                     inner);
+        } else if (xml.name() == u"Label-cd" && !found) {
+            found = true;
+            const double radius = length("radius");
+            // A disc cut to a card's width or height where the template says so.
+            stock.labelSize = QSizeF(a.hasAttribute(QLatin1String("width")) ? length("width") : 2 * radius,
+                                     a.hasAttribute(QLatin1String("height")) ? length("height") : 2 * radius);
+            stock.printArea = bandAboveHole(stock.labelSize, radius, length("hole"));
         } else if (xml.name() == u"Markup-margin" && found) {
             stock.markupMargin = millimetres(a.value(QLatin1String("size")));
         } else if (xml.name() == u"Layout" && found) {

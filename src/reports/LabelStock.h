@@ -19,14 +19,17 @@ struct LabelStock
     QSizeF paperSize; // portrait
     QSizeF labelSize;
     double markupMargin = 0; // the room the maker advises to keep free inside each label
+    // Where a label is printed, from its top-left corner: the whole of a rectangular label; the
+    // rectangle inscribed in a round or oval one; on a disc, the widest band above its hole.
+    QRectF printArea;
     QList<QRectF> labels;
 
     // "Avery 5160": the name a user chooses a stock by.
     QString name() const { return brand + u' ' + part; }
 };
 
-// The label stocks of the templates that gLabels installs (one XML file per maker and region).
-// Only rectangular labels are offered: an address does not go on a disc.
+// The label stocks of the templates that gLabels installs (one XML file per maker and region), of
+// every shape: rectangles, rounds, ovals and discs.
 class LabelStockCatalog
 {
 public:

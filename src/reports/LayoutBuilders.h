@@ -10,19 +10,43 @@ namespace LayoutBuilders {
 inline constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignTop;
 inline constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 
-inline TextCell cell(QAnyStringView name, double left, double top, double width, double height, int pixelSize,
-                     bool bold, Qt::Alignment alignment, QAnyStringView text)
+// A text cell by its named parts: cell({.name = "Date", .left = 0, .top = 0, .width = 40,
+// .height = 5, .bold = true, .text = "[Date]"}). Millimetres from the band's top-left corner.
+struct CellSpec
+{
+    QAnyStringView name;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    int pixelSize = 13;
+    bool bold = false;
+    Qt::Alignment alignment = Left;
+    QAnyStringView text;
+};
+
+inline TextCell cell(const CellSpec& spec)
 {
     TextCell c;
-    c.name = name.toString();
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    c.pixelSize = pixelSize;
-    c.bold = bold;
-    c.alignment = alignment;
-    c.text = text.toString();
+    c.name = spec.name.toString();
+    c.left = spec.left;
+    c.top = spec.top;
+    c.width = spec.width;
+    c.height = spec.height;
+    c.pixelSize = spec.pixelSize;
+    c.bold = spec.bold;
+    c.alignment = spec.alignment;
+    c.text = spec.text.toString();
+    return c;
+}
+
+// A value of a list's row: smaller type, and wrapped at the smaller sizes where the row holds two lines,
+// rather than cut; what still does not fit ends in an ellipsis.
+inline TextCell whole(TextCell c, int minPixelSize = 7)
+{
+    c.shrinkToFit = true;
+    c.shrinkWraps = true;
+    c.minPixelSize = minPixelSize;
     return c;
 }
 

@@ -71,6 +71,16 @@ std::shared_ptr<const PreparedPage> PreparedReport::pageData(int index) const
     return kept.front().second;
 }
 
+bool PreparedReport::readingFinished() const
+{
+    return !m_made || m_made->source->readingFinished();
+}
+
+std::optional<QString> PreparedReport::readingFailure() const
+{
+    return m_made ? m_made->source->readingFailure() : std::nullopt;
+}
+
 QSizeF PreparedReport::pageSize(int index) const
 {
     if (!m_made)

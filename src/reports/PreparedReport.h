@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct ReportTable;
 
@@ -80,7 +81,11 @@ public:
     // A page's paper and orientation, without making it.
     virtual QSizeF pageSize(int index) const = 0;
     virtual QPageLayout::Orientation orientation(int index) const = 0;
+    // Throws the reading's error when the rows the page needs are missing because the reading failed.
     virtual PreparedPage makePage(int index) const = 0;
+    // Whether every row has been read (or the reading has stopped), and why it stopped short.
+    virtual bool readingFinished() const { return true; }
+    virtual std::optional<QString> readingFailure() const { return std::nullopt; }
 };
 
 // The pages of one showing of a report. A value: copies are cheap and share their data.
@@ -107,6 +112,10 @@ public:
     QPageLayout::Orientation pageOrientation(int index) const;
     // The paper, orientation and zero margins of a page, for printers and PDF writers.
     QPageLayout pageLayout(int index) const;
+    // Whether the rows behind the pages are all read, and the error of a reading that failed: such a
+    // report is not to be shown, printed or written, not even in part.
+    bool readingFinished() const;
+    std::optional<QString> readingFailure() const;
 
     const QList<ReportFont>& fonts() const { return m_fonts; }
     const ReportFont& font(const PreparedItem& item) const { return m_fonts.at(item.font); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -143,6 +144,8 @@ struct CompiledCell
     bool dependsOnPage = false;
     bool dependsOnRow = false;
     QList<quint16> shrinkFonts; // a text that shrinks to fit: its font at each size, largest first
+    int overflow = -1;          // the band's cell that takes on what this one cannot hold
+    bool takesOverflow = false; // prints what an earlier cell could not hold
     QString fixedText;          // the fitted text when it depends on neither page nor row
 };
 
@@ -239,6 +242,9 @@ public:
         return planComplete();
     }
 
+    bool readingFinished() const override { return m_rows->readingFinished(); }
+    std::optional<QString> readingFailure() const override { return m_rows->readingFailure(); }
+
     QSizeF pageSize(int) const override { return m_layout.pageSize(); }
     QPageLayout::Orientation orientation(int) const override { return m_layout.orientation; }
 
@@ -273,6 +279,7 @@ public:
         for (const Event& event : events)
             rowsNeeded = std::max(rowsNeeded, event.row + 1);
         m_rows->waitForRows(rowsNeeded);
+        throwIfReadingFailed();
 
         std::lock_guard lock(m_mutex); // the fitters keep caches
         PreparedPage page = newPage();
@@ -456,6 +463,7 @@ private:
         const int endRow = (index + 1) * places - firstPlace();
         m_rows->waitForRows(endRow);
         const int rows = m_rows->rowCount();
+        throwIfReadingFailed();
         if (index >= sheetCount(rows))
             throw std::out_of_range("no such page in the report");
 
@@ -469,6 +477,14 @@ private:
             emitBand(page, m_master, slot.left(), slot.top(), {row, pageNumber});
         }
         return page;
+    }
+
+    // No page is made of a reading that failed: the rows it left out would print empty, and the count
+    // would still count them.
+    void throwIfReadingFailed() const
+    {
+        if (std::optional<QString> failure = m_rows->readingFailure())
+            throw DatabaseError(*failure);
     }
 
     PreparedPage newPage() const
@@ -546,6 +562,21 @@ private:
                 c.fixedText = fit(c, evaluate(c, {}));
             compiled.cells.append(std::move(c));
         }
+        for (qsizetype i = 0; i < compiled.cells.size(); ++i) {
+            const QString& target = compiled.cells.at(i).cell->overflowInto;
+            if (target.isEmpty())
+                continue;
+            for (qsizetype j = i + 1; j < compiled.cells.size(); ++j)
+                if (compiled.cells.at(j).cell->name == target) {
+                    compiled.cells[i].overflow = int(j);
+                    compiled.cells[j].takesOverflow = true;
+                }
+            if (compiled.cells.at(i).overflow < 0 || compiled.cells.at(i).shrinkFonts.isEmpty())
+                throw CorvaneError(
+                    QStringLiteral("Report %1, object %2: no later cell \"%3\" to continue in, "
+                                   "or the object does not shrink")
+                        .arg(m_layout.name, compiled.cells.at(i).cell->name, target));
+        }
         for (const LineObject& line : compiled.band->lines)
             compiled.lineObjects.append(report.addObjectName(line.name));
         return compiled;
@@ -618,6 +649,15 @@ private:
     // else the smallest size with the lines cut by an ellipsis.
     std::pair<quint16, QString> shrink(const CompiledCell& c, const QString& text) const
     {
+        if (c.cell->shrinkWraps) {
+            for (const quint16 font : c.shrinkFonts) {
+                TextFitter& f = *m_fitters.at(font);
+                bool whole = true;
+                QString lines = f.fit(text, c.wrapWidth, f.linesFitting(c.innerHeight), &whole);
+                if (whole || font == c.shrinkFonts.last())
+                    return {font, std::move(lines)};
+            }
+        }
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         const QStringList lines =
             text.contains(u'\n') || text.contains(u'\r') ? text.split(lineBreak) : QStringList{text};
@@ -649,6 +689,32 @@ private:
         return {font, result.join(u'\n')};
     }
 
+    // A text in a cell and on in the cell that takes its overflow, both at one size: the largest at
+    // which all of it fits the two, else the smallest with the second ending in an ellipsis.
+    struct Continued
+    {
+        quint16 font = 0;
+        QString first;
+        QString rest;
+    };
+    Continued continued(const CompiledCell& c, const CompiledCell& next, const QString& text) const
+    {
+        Continued result;
+        for (const quint16 font : c.shrinkFonts) {
+            TextFitter& f = *m_fitters.at(font);
+            QString rest;
+            result.font = font;
+            result.first = f.fitWithRest(text, c.wrapWidth, f.linesFitting(c.innerHeight), rest);
+            bool whole = true;
+            result.rest = rest.isEmpty()
+                              ? QString()
+                              : f.fit(rest, next.wrapWidth, f.linesFitting(next.innerHeight), &whole);
+            if (whole)
+                break;
+        }
+        return result;
+    }
+
     static PreparedItem lineItem(const LineObject& line, quint16 object, double left, double top)
     {
         PreparedItem item;
@@ -664,6 +730,7 @@ private:
     void emitBand(PreparedPage& page, const CompiledBand& band, double left, double bandTop,
                   const Context& context) const
     {
+        std::optional<std::pair<quint16, QString>> overflow; // for the cell that takes it
         for (const CompiledCell& c : band.cells) {
             PreparedItem item;
             item.kind = PreparedItem::Kind::Text;
@@ -674,7 +741,16 @@ private:
             item.y = float(bandTop + c.cell->top);
             item.width = float(c.cell->width);
             item.height = float(c.cell->height);
-            if (c.cell->shrinkToFit) {
+            if (c.takesOverflow) {
+                item.font = overflow ? overflow->first : c.font;
+                item.text = overflow ? std::move(overflow->second) : QString();
+                overflow.reset();
+            } else if (c.overflow >= 0) {
+                Continued text = continued(c, band.cells.at(c.overflow), evaluate(c, context));
+                item.font = text.font;
+                item.text = std::move(text.first);
+                overflow = std::pair{text.font, std::move(text.rest)};
+            } else if (c.cell->shrinkToFit) {
                 auto [font, text] = shrink(c, evaluate(c, context));
                 item.font = font;
                 item.text = std::move(text);

@@ -26,7 +26,8 @@ enum class BandKind
     PageFooter,
 };
 
-// A fixed-size text cell: black text, no frame, no fill. Its text may hold expressions in square
+// A fixed-size text cell: black text, no frame, no fill. A text longer than the cell holds is never
+// cut unseen: the last line kept ends in an ellipsis. Its text may hold expressions in square
 // brackets ("[Date]", "[Page]", "[COUNT(MasterData1,2)]", "[frxDBDataset1."field"]").
 struct TextCell
 {
@@ -46,6 +47,12 @@ struct TextCell
     // `minPixelSize`; what still does not fit then is cut with an ellipsis.
     bool shrinkToFit = false;
     int minPixelSize = 9;
+    // While it shrinks, the text also wraps at blanks into as many lines as the cell holds at each
+    // size: the largest size that holds all of it wins, else the smallest ends in an ellipsis.
+    bool shrinkWraps = false;
+    // The name of a later cell of the band that takes on, at the same size, what this one cannot hold
+    // (a note that continues on free lines further on). That cell's own text is not printed.
+    QString overflowInto;
     // The text is printed as it stands, square brackets and all.
     bool plainText = false;
 };

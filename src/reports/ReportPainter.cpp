@@ -1,5 +1,6 @@
 #include "reports/ReportPainter.h"
 
+#include "core/Errors.h"
 #include "reports/ReportLayout.h"
 
 #include <QFile>
@@ -8,6 +9,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include <memory>
 #include <vector>
@@ -58,6 +67,9 @@ void paintText(QPainter& painter, const PreparedItem& item, const FontCache::Ent
     painter.save();
     painter.setClipRect(cell, Qt::IntersectClip);
     painter.setFont(font.font);
+    // Each line runs in the layout's own direction, left to right: a line that starts with a word of a
+    // right-to-left script keeps its order ("town, state ZIP"), only that word's letters run leftwards.
+    painter.setLayoutDirection(Qt::LeftToRight);
     // The lines were fitted when the report was prepared; draw them as they are, one below the other.
     const qsizetype lineCount = item.text.count(u'\n') + 1;
     const qreal blockHeight = (lineCount - 1) * font.metrics.lineSpacing() + font.metrics.height();
@@ -94,6 +106,8 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
     const qreal dpiX = device ? device->logicalDpiX() : 96;
     const qreal dpiY = device ? device->logicalDpiY() : 96;
 
+    // Made (or failing) before the painter's state changes.
+    const std::shared_ptr<const PreparedPage> held = report.pageData(page);
     painter.save();
     // Work in layout units (1/96 inch), the unit the fonts are given in.
     painter.scale(dpiX / 96.0 * zoom, dpiY / 96.0 * zoom);
@@ -102,7 +116,6 @@ void paintReportPage(QPainter& painter, const PreparedReport& report, int page, 
     painter.setPen(Qt::black);
 
     FontCache fonts(report);
-    const std::shared_ptr<const PreparedPage> held = report.pageData(page);
     const QList<PreparedItem>& items = held->items;
     if (highlight >= 0 && highlight < items.size())
         painter.fillRect(toUnits(items.at(highlight).rect()), QColor(255, 230, 0, 160));
@@ -162,25 +175,86 @@ bool writePdf(const PreparedReport& report, const QString& path,
     return result == OutputResult::Written;
 }
 
-OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress)
+QString outputTargetRefusal(const QString& path)
 {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path.toStdString(), error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+        return {};
+    return std::filesystem::is_directory(status)
+               ? QStringLiteral("%1 is a folder, not a file.").arg(path)
+               : QStringLiteral("%1 is not a regular file (a device or a pipe); only a file is written.")
+                     .arg(path);
+}
+
+namespace {
+
+// Whether every byte given to the file is on the disk: Qt's own check at commit misses a short last
+// write on a full disk, so the file is flushed, its size compared with what was written, and synced.
+QString incompleteWrite(QSaveFile& file)
+{
+    const qint64 written = file.pos();
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return file.errorString();
+    struct stat onDisk = {};
+    if (::fstat(file.handle(), &onDisk) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (onDisk.st_size != written)
+        return QStringLiteral("only %1 of %2 bytes were written").arg(onDisk.st_size).arg(written);
+    if (::fsync(file.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+} // namespace
+
+OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress,
+                       QString* whyFailed)
+{
+    const auto failed = [&](const QString& why) {
+        if (whyFailed)
+            *whyFailed = why;
+        return OutputResult::Failed;
+    };
+    if (const QString refusal = outputTargetRefusal(path); !refusal.isEmpty())
+        return failed(refusal);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return OutputResult::Failed;
+        return failed(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     bool cancelled = false;
     bool painted = false;
-    {
+    QString error;
+    try {
         QPdfWriter writer(&file);
         describe(writer, report);
         QPainter painter;
         if (painter.begin(&writer)) {
-            painted = paintPages(writer, painter, report, progress, cancelled);
+            try {
+                painted = paintPages(writer, painter, report, progress, cancelled);
+            } catch (...) {
+                painter.end();
+                throw;
+            }
             painted = painter.end() && painted;
         }
+    } catch (const std::exception& e) {
+        error = errorText(e);
+        painted = false;
     }
-    if (!painted || cancelled) {
-        file.cancelWriting();
-        return cancelled ? OutputResult::Cancelled : OutputResult::Failed;
+    if (painted && !cancelled) {
+        // The rows of a report whose reading failed after its last page was planned.
+        if (std::optional<QString> failure = report.readingFailure())
+            error = *failure;
+        else if (const QString incomplete = incompleteWrite(file); !incomplete.isEmpty())
+            error = QStringLiteral("Cannot write %1 whole: %2").arg(path, incomplete);
+        else if (file.commit())
+            return OutputResult::Written;
+        else
+            error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     }
-    return file.commit() ? OutputResult::Written : OutputResult::Failed;
+    file.cancelWriting();
+    if (cancelled)
+        return OutputResult::Cancelled;
+    return failed(error.isEmpty() ? QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())
+                                  : error);
 }

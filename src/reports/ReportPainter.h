@@ -36,5 +36,13 @@ enum class OutputResult
 
 // Writes every page to a PDF file that appears only when it is whole: the pages go to a temporary file
 // beside it, which replaces the file at the end. A cancelled or failed export leaves no file behind
-// (and a file that was there as it was). May run on any thread.
-OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress = {});
+// (and a file that was there as it was). The file is checked whole on the disk before it replaces
+// anything; a target that is there but is no regular file (a device, a folder, a pipe) is refused and
+// kept. A report whose reading failed is not written. `whyFailed`, if given, receives the reason of a
+// failure in plain words. May run on any thread.
+OutputResult exportPdf(const PreparedReport& report, const QString& path, const PageProgress& progress = {},
+                       QString* whyFailed = nullptr);
+
+// Why a path may not be written as an output file (it names something other than a regular file), or
+// an empty text when it may.
+QString outputTargetRefusal(const QString& path);

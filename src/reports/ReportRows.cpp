@@ -252,6 +252,14 @@ QString CompactRows::error() const
     return m_error;
 }
 
+std::optional<QString> CompactRows::readingFailure() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_finished || m_error.isNull())
+        return std::nullopt;
+    return m_error.isEmpty() ? QStringLiteral("The roll could not be read to the end.") : m_error;
+}
+
 int CompactRows::arrivedRows() const
 {
     std::lock_guard lock(m_mutex);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The rows a prepared report prints, as the report keeps them after preparation: fixed for its
@@ -43,6 +44,10 @@ public:
     // The first values.size() columns of a row at once, as value() gives them (a reader of whole rows
     // saves a look-up of each value).
     virtual void rowValues(int row, QVariantList& values) const;
+    // Whether the reading behind the rows is over, and why it stopped short when it failed: the rows
+    // that did not arrive then are missing, not empty.
+    virtual bool readingFinished() const { return true; }
+    virtual std::optional<QString> readingFailure() const { return std::nullopt; }
 };
 
 // Rows in a compact form: each value a type byte and its bytes (short texts and small numbers in
@@ -78,6 +83,8 @@ public:
     void waitForRows(int count) const override;
     QVariant value(int row, int column) const override;
     void rowValues(int row, QVariantList& values) const override;
+    bool readingFinished() const override { return isFinished(); }
+    std::optional<QString> readingFailure() const override;
 
 private:
     struct Chunk

@@ -854,6 +854,10 @@ private Q_SLOTS:
         QTest::newRow("print option first") << QList<int>{0, 0, 3, -1} << false << ""
                                             << "DuesList"
                                             << "Company: Sheet 4";
+        QTest::newRow("company of no member")
+            << QList<int>{0, -1, 5, -1} << false << "No member belongs to the company \"Bay\"."
+            << ""
+            << "";
         QTest::newRow("member option first") << QList<int>{0, 1, -1, 3} << true << ""
                                              << "ReturnCards"
                                              << "";
@@ -873,6 +877,8 @@ private Q_SLOTS:
         run(QStringLiteral(
             "insert into CorMaster (LastName, Firstname, Company, Cards) values ('Smith', 'John', "
             "'Hooks', true)"));
+        run(QStringLiteral(
+            "insert into CorMaster (LastName, Firstname, Company) values ('Young', 'Ann', 'Sheet 4')"));
         TfrmPrintReports window(*dm, *dialogs);
         window.OnCreate();
         for (int group = 0; group < 4; ++group) {

@@ -9,6 +9,8 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -60,6 +62,10 @@ private Q_SLOTS:
             << "There is no label stock \"Nope 12\" among the label templates.";
         QTest::newRow("bad date") << QStringList{"special-dates", "--start", "12/16/2026", "-o", "out.pdf"}
                                   << true << 2 << "\"12/16/2026\" is not a date of the form YYYY-MM-DD.";
+        QTest::newRow("company of no member") << QStringList{"master", "-c", "Engnie", "-o", "out.pdf"}
+                                              << true << 1 << "No member belongs to the company \"Engnie\".";
+        QTest::newRow("output is a device")
+            << QStringList{"master", "-o", "/dev/null"} << true << 1 << "/dev/null is not a regular file";
     }
 
     void errorsAreNamedAndEndTheRun()
@@ -111,6 +117,76 @@ private Q_SLOTS:
                  arguments.contains("--progress"));
         // Nothing is remembered from the command line: the settings keep their four values.
         QVERIFY(!RegistryStore(env.registryFile()).value(CorvaneKey, "AddressLabelStock"));
+    }
+
+    // One table page of a roll zeroed: the members read before it are no reason to print. The run
+    // ends with the engine's error, exit 1 and no file, on every kind of output, and a file that was
+    // there stays as it was.
+    void aDamagedRollEndsTheRunWithTheErrorAndNoFile_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("master list") << "master" << false;
+        QTest::newRow("by company") << "by-company" << false;
+        QTest::newRow("labels, over an older file") << "labels" << true;
+        QTest::newRow("cards") << "cards-3x5" << false;
+    }
+
+    void aDamagedRollEndsTheRunWithTheErrorAndNoFile()
+    {
+        CORVANE_SQLITE_FILE_ONLY();
+        QFETCH(QString, option);
+        QFETCH(bool, fileBefore);
+        TestEnvironment env;
+        const QString database = env.createDatabase();
+        env.writeSettings(database);
+        qint64 damaged = 0;
+        int pageSize = 0;
+        {
+            Connection connection;
+            connection.setDatabasePath(database);
+            connection.open();
+            connection.startTransaction();
+            // Names in the order of the rows' keys: the last table page holds the last members read.
+            for (int i = 0; i < 3000; ++i)
+                Query(connection,
+                      QStringLiteral("insert into CorMaster (LastName, Firstname, Address, Company, "
+                                     "Cards) values ('Member%1', 'Ann', '12 Orchard Lane', 'Engine', 1)")
+                          .arg(i, 5, 10, QLatin1Char('0')))
+                    .execute();
+            connection.commit();
+            Query pages(connection, QStringLiteral("select max(pageno) from dbstat where name = 'CorMaster' "
+                                                   "and pagetype = 'leaf'"));
+            pages.open();
+            damaged = pages.value(0, 0).toLongLong();
+            Query size(connection, QStringLiteral("pragma page_size"));
+            size.open();
+            pageSize = size.value(0, 0).toInt();
+        }
+        QVERIFY(damaged > 1 && pageSize > 0);
+        {
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((damaged - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+        }
+        const QString out = env.path("out.pdf");
+        if (fileBefore) {
+            QFile older(out);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+
+        const Run result = run({option, "-o", out});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains("malformed"), qPrintable(result.errors));
+        QCOMPARE(QDir(env.path(".")).entryList({"out.pdf*", ".out.pdf*"}, QDir::Files | QDir::Hidden),
+                 fileBefore ? QStringList{"out.pdf"} : QStringList());
+        if (fileBefore) {
+            QFile older(out);
+            QVERIFY(older.open(QIODevice::ReadOnly));
+            QCOMPARE(older.readAll(), QByteArray("older"));
+        }
     }
 
     // A server login whose password the password file lacks: asked once at a terminal (the reading

@@ -5,16 +5,20 @@
 #include "core/Errors.h"
 #include "print/PrintLayouts.h"
 #include "print/QueryReportRows.h"
+#include "print/ReportPrinting.h"
 #include "print/SpecialDates.h"
 #include "reports/ReportPainter.h"
 
 #include <QFontMetricsF>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -44,6 +48,44 @@ QStringList textsOf(const PreparedReport& report, const QString& object)
             texts.append(item->text);
     return texts;
 }
+
+// The text pdftotext reads inside a prepared item's cell on a page of the PDF, without blanks or line
+// breaks (a value wrapped over two lines reads as one).
+QString pdfTextIn(const QString& pdf, int page, const PreparedItem& item)
+{
+    const double pt = 72 / Inch;
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                  {QStringLiteral("-f"), QString::number(page + 1), QStringLiteral("-l"),
+                   QString::number(page + 1), QStringLiteral("-x"), QString::number(int(item.x * pt)),
+                   QStringLiteral("-y"), QString::number(int(item.y * pt)), QStringLiteral("-W"),
+                   QString::number(int(item.width * pt) + 1), QStringLiteral("-H"),
+                   QString::number(int(item.height * pt) + 1), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// A print system that says what the test tells it.
+class ScriptedPrintSystem : public PrintSystem
+{
+public:
+    QString queue;
+    QString job;
+    QStringList asked;
+    QString queueRefusal(const QString& printerName) override
+    {
+        Q_UNUSED(printerName);
+        asked << QStringLiteral("queue");
+        return queue;
+    }
+    QString jobRefusal(const QString&, const QString& documentName, const QDateTime&) override
+    {
+        asked << QStringLiteral("job ") + documentName;
+        return job;
+    }
+};
 
 } // namespace
 
@@ -76,13 +118,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("y");
         const QString smithBlock = "John Smith\n12 Orchard Lane\nOstrin, NY 00517";
         const QString adamsBlock = "Ruth Adams\n5 Elm St\nKellsburg, NY 10001";
-        // Lists: 10 mm margins, a 23 mm page header.
+        // Lists: 10 mm margins, a 23 mm page header; a value's cell fills its row but for 0.25 mm above
+        // and below (0.5 mm in the 8 mm rows of the dues and dinner lists).
         QTest::newRow("master list title") << int(PrintOption::MasterList) << "Title"
                                            << "Master List of Members" << 10.0 << 10.0;
         QTest::newRow("master list") << int(PrintOption::MasterList) << "Name"
-                                     << "Adams, Ruth" << 24.0 << 33.5;
+                                     << "Adams, Ruth" << 24.0 << 33.25;
         QTest::newRow("master list date") << int(PrintOption::MasterList) << "Joined"
-                                          << "" << 240.0 << 33.5;
+                                          << "" << 240.0 << 33.25;
         QTest::newRow("non-members") << int(PrintOption::NonMemberList) << "frxDBDataset1Last"
                                      << "Andersen" << 11.0 << 49.0;
         QTest::newRow("by company") << int(PrintOption::MembershipByCompany) << "GroupName"
@@ -109,17 +152,17 @@ private Q_SLOTS:
         QTest::newRow("4x6 cards") << int(PrintOption::Cards4x6) << "BenBenFirst"
                                    << "Rosa" << -1.0 << -1.0;
         QTest::newRow("dues") << int(PrintOption::BlankDuesList) << "Name"
-                              << "Adams, Ruth" << 24.0 << 34.5;
+                              << "Adams, Ruth" << 24.0 << 33.5;
         QTest::newRow("dues years") << int(PrintOption::BlankDuesList) << "Year2025"
                                     << "2025" << 253.4 << 25.0;
         QTest::newRow("dinner") << int(PrintOption::DinnerReturns) << "Name"
-                                << "Smith, John" << 10.0 << 34.5;
+                                << "Smith, John" << 10.0 << 33.5;
         QTest::newRow("dinner columns") << int(PrintOption::DinnerReturns) << "HeadingPaid"
                                         << "Paid" << 187.9 << 25.0;
         QTest::newRow("special dates") << int(PrintOption::SpecialDates) << "Reached"
-                                       << "Age 65" << 154.0 << 33.5;
+                                       << "Age 65" << 154.0 << 33.25;
         QTest::newRow("special dates date") << int(PrintOption::SpecialDates) << "EventDate"
-                                            << "12/20/2026" << 10.0 << 33.5;
+                                            << "12/20/2026" << 10.0 << 33.25;
         QTest::newRow("one label") << int(PrintOption::OneLabel) << "AddressBlock" << adamsBlock
                                    << (0.15625 + 0.0625) * Inch << (0.5 + 0.0625) * Inch;
         QTest::newRow("one 3x5 card") << int(PrintOption::OneCard3x5) << "CardID"
@@ -128,9 +171,12 @@ private Q_SLOTS:
                                       << "Adams" << -1.0 << -1.0;
         QTest::newRow("one return") << int(PrintOption::OneReturnCard) << "AddressBlock" << adamsBlock << 15.0
                                     << 24.0;
-        // The #10 window: 7/8 in from the left, 1/2 in above the bottom, 1 1/8 in high; 4 and 2 mm inside.
-        QTest::newRow("bottom of letter") << int(PrintOption::OneBottomOfLetter) << "AddressBlock"
-                                          << adamsBlock << 0.875 * Inch + 4 << 279.4 - 1.625 * Inch + 2;
+        // The #10 window: 7/8 in from the left, 1/2 in above the bottom, 1 1/8 in high. The folded letter
+        // rides up to 0.46 in (4 1/8 in less 11/3 in): the block starts that far and 1/8 in more below the
+        // window's top, and 1/8 in right of its left edge.
+        QTest::newRow("bottom of letter")
+            << int(PrintOption::OneBottomOfLetter) << "AddressBlock" << adamsBlock << (0.875 + 0.125) * Inch
+            << 279.4 - 1.625 * Inch + (4.125 - 11.0 / 3 + 0.125) * Inch;
         // Avery 5163: first label at 0.1625 in, 0.5 in; 1/8 in kept free.
         QTest::newRow("one data card label")
             << int(PrintOption::OneDataCardLabel) << "CardName"
@@ -353,7 +399,6 @@ private Q_SLOTS:
         QTest::newRow("none chosen") << int(PrintOption::DinnerReturns) << ""
                                      << QStringList{"Brown, Al", "Carter, Bea", "Dunn, Cy", "Evans, Di",
                                                     "Fox, Ed"};
-        QTest::newRow("no such company") << int(PrintOption::MasterList) << "Bay" << QStringList{};
     }
 
     void theCompanyFilterIgnoresCaseAndBlanks()
@@ -517,11 +562,19 @@ private Q_SLOTS:
         QFETCH(QString, text);
         if (usesLabelStock(PrintOption(option)))
             requireTemplates();
-        PrintFixture::Member unflagged{"Quinn", "Daniel"};
-        unflagged.company = QStringLiteral("Hose");
-        f->add(unflagged);
-        // Flagged outputs find nobody flagged; the others nobody of the company.
-        const PreparedReport report = f->prepare(PrintOption(option), QStringLiteral("Rescue"));
+        // Flagged outputs find nobody flagged among the company's members; the others an empty roll (a
+        // company of no member is an error).
+        const bool flagged = option == int(PrintOption::DataCardLabels) ||
+                             option == int(PrintOption::ReturnCards) ||
+                             option == int(PrintOption::Cards3x5) || option == int(PrintOption::Cards4x6) ||
+                             option == int(PrintOption::DinnerReturns);
+        if (flagged) {
+            PrintFixture::Member unflagged{"Quinn", "Daniel"};
+            unflagged.company = QStringLiteral("Rescue");
+            f->add(unflagged);
+        }
+        const PreparedReport report =
+            f->prepare(PrintOption(option), flagged ? QStringLiteral("Rescue") : QString());
         QCOMPARE(report.pageCount(), 1);
         QVERIFY2(report.texts(0).contains(text), qPrintable(report.texts(0).join(u'|')));
     }
@@ -540,6 +593,33 @@ private Q_SLOTS:
         QTest::newRow("no such label")
             << int(PrintOption::EntireLabels) << "Avery 5160" << 30
             << "The label stock Avery 5160 has labels 1 to 30; there is no label 31.";
+    }
+
+    // A company that no row of the output's table belongs to is named, on every kind of output, rather
+    // than printed as an empty list.
+    void aCompanyOfNoMemberIsAnError_data()
+    {
+        QTest::addColumn<int>("option");
+        for (PrintOption option :
+             {PrintOption::MasterList, PrintOption::ListsByStatus, PrintOption::EntireLabels,
+              PrintOption::SpecialDates, PrintOption::NonMemberList, PrintOption::DeletedMembers})
+            QTest::newRow(qPrintable(printOptionInfo(option).shortName)) << int(option);
+    }
+
+    void aCompanyOfNoMemberIsAnError()
+    {
+        QFETCH(int, option);
+        if (usesLabelStock(PrintOption(option)))
+            requireTemplates();
+        f->addNumbered(1); // of the company Engine
+        QVERIFY_THROWS_EXCEPTION(NoSuchCompanyError, f->prepare(PrintOption(option), QStringLiteral("Bay")));
+        try {
+            f->prepare(PrintOption(option), QStringLiteral(" baY "));
+        } catch (const NoSuchCompanyError& error) {
+            QCOMPARE(error.message(), QStringLiteral("No member belongs to the company \"baY\"."));
+        }
+        if (option != int(PrintOption::NonMemberList) && option != int(PrintOption::DeletedMembers))
+            QCOMPARE(f->prepare(PrintOption(option), QStringLiteral("engine")).pageCount(), 1);
     }
 
     void aMissingMemberOrStockIsAnError()
@@ -562,6 +642,240 @@ private Q_SLOTS:
         } catch (const CorvaneError& error) {
             QCOMPARE(error.message(), message);
         }
+    }
+
+    // The longest values the roll takes (first name, address, town, ZIP, note) through every list and
+    // card, as pdftotext reads them inside the cells that print them: each one whole, or, where even the
+    // smallest type cannot hold it (the labels), visibly cut with an ellipsis, never a line hidden.
+    void everyValueIsPrintedWhole_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QStringList>(
+            "cells"); // "Object=Field Field ..."; a + joins an object's continuation
+        QTest::addColumn<bool>("mayEndInEllipsis");
+        const QStringList list{"Name=LastName Firstname", "Address=Address", "Town=Town", "Zip=Zip"};
+        const QStringList line{"Name=LastName Firstname", "AddressLine=Address Town Zip"};
+        const QStringList card{"Firstname=Firstname", "Address=Address", "Town=Town", "Zip=Zip",
+                               "GeneralNotes+GeneralNotesContinued=GeneralNotes"};
+        QTest::newRow("master list") << int(PrintOption::MasterList) << list << false;
+        QTest::newRow("by company") << int(PrintOption::MembershipByCompany) << list << false;
+        QTest::newRow("by status") << int(PrintOption::ListsByStatus) << list << false;
+        QTest::newRow("dues") << int(PrintOption::BlankDuesList) << line << false;
+        QTest::newRow("dinner") << int(PrintOption::DinnerReturns) << line << false;
+        QTest::newRow("special dates")
+            << int(PrintOption::SpecialDates) << QStringList{"Name=LastName Firstname"} << false;
+        QTest::newRow("3 x 5 card") << int(PrintOption::OneCard3x5) << card << false;
+        QTest::newRow("4 x 6 card") << int(PrintOption::OneCard4x6) << card << false;
+        QTest::newRow("card label") << int(PrintOption::OneDataCardLabel)
+                                    << QStringList{"Firstname=Firstname", "Address=Address", "Town=Town",
+                                                   "Zip=Zip", "GeneralNotes=GeneralNotes"}
+                                    << true;
+        QTest::newRow("label") << int(PrintOption::OneLabel)
+                               << QStringList{"AddressBlock=Firstname LastName Address Town Zip"} << true;
+        QTest::newRow("return card") << int(PrintOption::OneReturnCard)
+                                     << QStringList{"AddressBlock=Firstname LastName Address Town Zip"}
+                                     << true;
+    }
+
+    void everyValueIsPrintedWhole()
+    {
+        QFETCH(int, option);
+        QFETCH(QStringList, cells);
+        QFETCH(bool, mayEndInEllipsis);
+        if (usesLabelStock(PrintOption(option)))
+            requireTemplates();
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QMap<QString, QString> values{
+            {"LastName", "Vanderbilt-Montgomeryson"},
+            {"Firstname", "Maximiliana Josephine"},
+            {"Address", "12345 Old Tall Timbers Memorial Boulevard Apt 120"},
+            {"Town", "Saint Johnsbury Center Village"},
+            {"Zip", "12345-678901"},
+            {"GeneralNotes",
+             "Longtime volunteer; retired captain of Engine 2. Prefers mail to the summer address June to "
+             "September. Served on the dinner committee 1998-2014 and the bylaws revision of 2009. Widow of "
+             "the "
+             "late founder; call before visiting. Has a key to the hall."}};
+        PrintFixture::Member m{values["LastName"], values["Firstname"],        values["Address"],
+                               values["Town"],     QStringLiteral("New York"), values["Zip"]};
+        m.cards = true;
+        m.dob = PrintFixture::Started.date().addYears(-60);
+        const int id = f->add(m);
+        Query notes(*f->connection, QStringLiteral("update CorMaster set GeneralNotes = :N"));
+        notes.bindText(QStringLiteral("N"), values["GeneralNotes"]);
+        notes.execute();
+
+        const PreparedReport report = f->prepare(PrintOption(option), QString(), id);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("long.pdf");
+        QVERIFY(writePdf(report, pdf));
+        for (const QString& spec : cells) {
+            const QStringList objects = spec.section(u'=', 0, 0).split(u'+');
+            QString printed;
+            QString prepared;
+            for (const QString& object : objects) {
+                const PreparedItem* item = firstOf(report, 0, object);
+                QVERIFY2(item, qPrintable(object));
+                printed += pdfTextIn(pdf, 0, *item);
+                prepared += item->text;
+            }
+            for (const QString& name : spec.section(u'=', 1).split(u' ')) {
+                const QString value = QString(values.value(name)).remove(u' ');
+                if (printed.contains(value))
+                    continue;
+                // Cut: then in sight, with the ellipsis, and only where nothing smaller fits.
+                QVERIFY2(mayEndInEllipsis && prepared.contains(QChar(0x2026)) &&
+                             printed.contains(QChar(0x2026)),
+                         qPrintable(objects.join(u'+') + u' ' + name + QStringLiteral(": ") + printed));
+            }
+        }
+    }
+
+    // The queue's word and the job's: a refusal at either is an error, and a job the report's reading
+    // failed never reaches the queue.
+    void aPrintJobRefusedIsAnError_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("accepted") << ""
+                                  << "" << QStringList{"queue", "job MasterList"};
+        QTest::newRow("queue not accepting") << "The printer \"Office\" is not accepting jobs."
+                                             << "" << QStringList{"queue"};
+        QTest::newRow("job aborted") << ""
+                                     << "The printer \"Office\" refused the job."
+                                     << QStringList{"queue", "job MasterList"};
+    }
+
+    void aPrintJobRefusedIsAnError()
+    {
+        QFETCH(QString, queue);
+        QFETCH(QString, job);
+        QFETCH(QStringList, asked);
+        f->addNumbered(3);
+        const PreparedReport report = f->prepare(PrintOption::MasterList);
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(dir.filePath("job.pdf"));
+        ScriptedPrintSystem system;
+        system.queue = queue;
+        system.job = job;
+        const QString refusal = queue + job;
+        try {
+            QVERIFY(printReport(report, printer, {}, system));
+            QVERIFY(refusal.isEmpty());
+        } catch (const CorvaneError& error) {
+            QCOMPARE(error.message(), refusal);
+        }
+        QCOMPARE(system.asked, asked);
+    }
+
+    // The letter folded in three slides up to 1 in sideways and rides up to 0.46 in in a #10 envelope:
+    // in every corner of that play the address block stays 1/8 in inside the window, and it is whole.
+    void theLettersBlockShowsInTheWindowWhereverTheLetterLies()
+    {
+        f->add({"Vanderbilt-Montgomeryson", "Maximiliana",
+                "12345 Old Tall Timbers Memorial Boulevard Apt 120", "Saint Johnsbury Center Village",
+                "New York", "12345-678901"});
+        const PreparedReport report = f->prepare(PrintOption::OneBottomOfLetter, QString(), 1);
+        const PreparedItem* block = firstOf(report, 0, "AddressBlock");
+        QVERIFY(block);
+        QVERIFY2(!block->text.contains(QChar(0x2026)), qPrintable(block->text));
+        const QRectF window = envelopeWindowOnLetter();
+        // (less a hundredth of a millimetre: the item's place is kept in single precision)
+        const QRectF withClearance =
+            block->rect().adjusted(-Inch / 8 + 0.01, -Inch / 8 + 0.01, Inch / 8 - 0.01, Inch / 8 - 0.01);
+        for (const double sideways : {0.0, 1.0})
+            for (const double rise : {0.0, 4.125 - 11.0 / 3})
+                QVERIFY2(window.translated(-sideways * Inch, rise * Inch).contains(withClearance),
+                         qPrintable(QStringLiteral("%1 in sideways, %2 in up").arg(sideways).arg(rise)));
+    }
+
+    // Round, oval and disc stock is offered, and the address is printed inside the label's shape (on a
+    // disc, clear of its hole), on the first label and on a later one.
+    void everyLabelShapeIsPrintedInsideIt_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("round") << "Avery 5193"
+                               << "round";
+        QTest::newRow("oval") << "Endisch 6406342x"
+                              << "oval";
+        QTest::newRow("disc") << "Avery 5824"
+                              << "disc";
+    }
+
+    void everyLabelShapeIsPrintedInsideIt()
+    {
+        requireTemplates();
+        QFETCH(QString, stock);
+        QFETCH(QString, shape);
+        const std::optional<LabelStock> found = LabelStockCatalog::installed().find(stock);
+        QVERIFY(found);
+        const QSizeF size = found->labelSize;
+        // Where a point of the label (from its top-left corner) lies against the shape: <= 1 is inside.
+        const auto reach = [&](QPointF p) {
+            const QPointF c(size.width() / 2, size.height() / 2);
+            const double dx = (p.x() - c.x()) / (size.width() / 2);
+            const double dy = (p.y() - c.y()) / (size.height() / 2);
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        f->addNumbered(2);
+        PrintRequest request;
+        request.option = PrintOption::EntireLabels;
+        request.labelStock = stock;
+        const PreparedReport report = f->prepare(request);
+        const QList<const PreparedItem*> blocks = report.itemsOf(0, "AddressBlock");
+        QCOMPARE(blocks.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRectF cell = blocks.at(i)->rect().translated(-found->labels.at(i).topLeft());
+            QVERIFY(cell.width() > 10 && cell.height() > 5);
+            for (const QPointF corner :
+                 {cell.topLeft(), cell.topRight(), cell.bottomLeft(), cell.bottomRight()}) {
+                QVERIFY2(reach(corner) <= 1.0,
+                         qPrintable(QStringLiteral("%1, %2").arg(corner.x()).arg(corner.y())));
+                if (shape == u"disc") // the hole's radius is 58.5 pt of the disc's 166.5 pt
+                    QVERIFY(reach(corner) > 58.5 / 166.5);
+            }
+        }
+    }
+
+    // The boxes of the dues and dinner lists are closed above on every page's first row too.
+    void ruledBoxesAreClosedOnEachPagesFirstRow_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::newRow("dues") << int(PrintOption::BlankDuesList);
+        QTest::newRow("dinner") << int(PrintOption::DinnerReturns);
+    }
+
+    void ruledBoxesAreClosedOnEachPagesFirstRow()
+    {
+        QFETCH(int, option);
+        f->addNumbered(60);
+        const PreparedReport report = f->prepare(PrintOption(option));
+        QVERIFY(report.pageCount() >= 2);
+        for (int page = 0; page < 2; ++page) {
+            const PreparedItem* left = firstOf(report, page, "Box0");
+            QVERIFY(left);
+            const auto tops = report.itemsOf(page, "BoxTop");
+            QVERIFY(!tops.isEmpty());
+            QCOMPARE(tops.first()->y, left->y);
+            QCOMPARE(tops.first()->x, left->x);
+        }
+    }
+
+    // Members with neither name nor address use up no label; one with either prints.
+    void labelsSkipMembersWithNeitherNameNorAddress()
+    {
+        requireTemplates();
+        f->add({"Adams", "Ruth"});
+        f->add({"", "", "", "", "", "", "Engine"});
+        f->add({"", "", "4 Mill Rd", "Ostrin", "NY", "00517"});
+        const PreparedReport report = f->prepare(PrintOption::EntireLabels);
+        const QStringList blocks = textsOf(report, "AddressBlock");
+        QCOMPARE(blocks.size(), 2);
+        QVERIFY2(!blocks.contains(QString()), qPrintable(blocks.join(u'|')));
     }
 
     void specialDatesCoverThirtyOneDays_data()

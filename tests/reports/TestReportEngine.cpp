@@ -243,7 +243,7 @@ private slots:
     void fieldDisplayText();
     void footerDateShowsTheWholeYear_data();
     void footerDateShowsTheWholeYear();
-    void longValueIsWrappedAndCut();
+    void longValueShrinksAndPrintsWhole();
     void cellHeightDecidesLineCount();
     void fitter_data();
     void fitter();
@@ -559,11 +559,11 @@ void TestReportEngine::cellValues_data()
     QTest::newRow("deleted: 64-bit id") << "deleted"
                                         << "id" << QVariant(qlonglong(4000001)) << "frxDBDataset1id"
                                         << "4000001";
-    // 18 mm hold eight digits of 13 px; the rest of a longer number is cut.
+    // 18 mm hold eight digits of 13 px; a longer number shrinks and prints whole.
     QTest::newRow("deleted: id wider than its cell")
         << "deleted"
         << "id" << QVariant(qlonglong(1234567890123)) << "frxDBDataset1id"
-        << "12345678";
+        << "1234567890123";
 }
 
 void TestReportEngine::cellValues()
@@ -648,7 +648,7 @@ void TestReportEngine::footerDateShowsTheWholeYear()
     QCOMPARE(date->text, expected);
 }
 
-void TestReportEngine::longValueIsWrappedAndCut()
+void TestReportEngine::longValueShrinksAndPrintsWhole()
 {
     const QString reason =
         QStringLiteral("Moved to another county after selling the family farm on Ridge Road in the spring");
@@ -660,15 +660,21 @@ void TestReportEngine::longValueIsWrappedAndCut()
 
     const PreparedItem* item = onlyItem(report, 0, QStringLiteral("frxDBDataset1Reason"));
     QVERIFY(item);
-    // The first line only (a 5 mm cell holds one), broken after a whole word, as long as it can be.
-    const QString line = item->text;
-    QVERIFY2(!line.isEmpty() && !line.contains(u'\n'), qPrintable(line));
-    QVERIFY2(reason.startsWith(line + u' '), qPrintable(line));
-    const QFontMetricsF metrics(report.font(*item).toQFont());
+    // Too long for one line of 13 px in its 5 mm cell: smaller type, on as many lines as the cell holds
+    // at that size, broken after whole words, and all of it; no line wider than the cell.
+    const QStringList lines = item->text.split(u'\n');
+    QCOMPARE(lines.join(u' '), reason);
+    const ReportFont font = report.font(*item);
+    QVERIFY2(font.pixelSize < 13 && font.pixelSize >= 7, qPrintable(QString::number(font.pixelSize)));
+    const QFontMetricsF metrics(font.toQFont());
     const qreal width = (82 - 2 * kCellPaddingX) / UnitMm;
-    QVERIFY(metrics.horizontalAdvance(line) <= width);
-    const QString nextWord = reason.mid(line.size() + 1).section(u' ', 0, 0);
-    QVERIFY(metrics.horizontalAdvance(line + u' ' + nextWord) > width);
+    for (const QString& line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+    QVERIFY((lines.size() - 1) * metrics.lineSpacing() + metrics.height() <=
+            (5 - 2 * kCellPaddingY) / UnitMm);
+    // One size larger would not have held it.
+    const QFontMetricsF larger(ReportFont{font.family, font.pixelSize + 1, font.bold}.toQFont());
+    QVERIFY(larger.horizontalAdvance(reason) > width);
     // The cell stays the size the layout gives it.
     QCOMPARE(item->height, 5.0f);
     QCOMPARE(report.itemsOf(0, QStringLiteral("frxDBDataset1DateDeleted")).first()->y, item->y);
@@ -708,22 +714,25 @@ void TestReportEngine::fitter_data()
 
     QTest::newRow("fits") << "Alpha Beta"
                           << "Alpha Beta" << 1 << "Alpha Beta";
+    // What is cut ends in an ellipsis, the last line kept shortened for it to fit.
     QTest::newRow("cut after a word") << "Alpha Beta Gamma"
-                                      << "Alpha Beta" << 1 << "Alpha Beta";
+                                      << "Alpha Beta" << 1 << "Alpha B\u2026";
     QTest::newRow("wrapped onto a second line") << "Alpha Beta Gamma"
                                                 << "Alpha Beta" << 2 << "Alpha Beta\nGamma";
     QTest::newRow("blanks at the break dropped") << "Alpha   Beta"
                                                  << "Alpha" << 2 << "Alpha\nBeta";
     QTest::newRow("long word broken between characters") << "Supercalifragilistic"
-                                                         << "Supercal" << 1 << "Supercal";
+                                                         << "Supercal" << 1 << "Super\u2026";
     QTest::newRow("long word continues on the next line") << "Supercalifragilistic"
                                                           << "Supercalifra" << 2 << "Supercalifra\ngilistic";
     QTest::newRow("line break kept") << "One\r\nTwo"
                                      << "One Two Three" << 2 << "One\nTwo";
     QTest::newRow("line break, one line") << "One\nTwo"
-                                          << "One Two Three" << 1 << "One";
+                                          << "One Two Three" << 1 << "One\u2026";
+    QTest::newRow("blank lines at the end cut nothing") << "One\n\n  "
+                                                        << "One Two Three" << 1 << "One";
     QTest::newRow("narrower than a character") << "Wide"
-                                               << "" << 1 << "W";
+                                               << "" << 1 << "\u2026";
 }
 
 void TestReportEngine::fitter()

@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
+
 #include <thread>
 
 using namespace fixtures;
@@ -61,6 +66,11 @@ private slots:
     void exportOnAnotherThreadWritesTheSameText();
     void exportStoppedLeavesNoFile_data();
     void exportStoppedLeavesNoFile();
+    void exportOnAFullDiskFailsAndLeavesNoFile_data();
+    void exportOnAFullDiskFailsAndLeavesNoFile();
+    void exportWritesOnlyARegularFile_data();
+    void exportWritesOnlyARegularFile();
+    void aRightToLeftWordKeepsTheLinesOrder();
 };
 
 void TestReportOutput::pdfHoldsThePagesAndTheirText_data()
@@ -253,6 +263,136 @@ void TestReportOutput::exportStoppedLeavesNoFile()
         QVERIFY(older.open(QIODevice::ReadOnly));
         QCOMPARE(older.readAll(), QByteArray("older"));
     }
+}
+
+// File systems too small for the PDF, full at every 4 KB short of its size: the last write cut short
+// goes unseen by the save file's own check. The export fails with the reason and leaves neither a cut
+// file nor its temporary file, and an older file stays as it was.
+void TestReportOutput::exportOnAFullDiskFailsAndLeavesNoFile_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one page") << 1;
+    QTest::newRow("three pages") << 16 * 3;
+}
+
+void TestReportOutput::exportOnAFullDiskFailsAndLeavesNoFile()
+{
+    QFETCH(int, rows);
+    MemoryDataSource source = sourceFor(QStringLiteral("nonmembers"), rows);
+    const PreparedReport report = prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
+    QTemporaryDir dir;
+    QVERIFY(writePdf(report, dir.filePath(QStringLiteral("whole.pdf"))));
+    const qint64 whole = QFileInfo(dir.filePath(QStringLiteral("whole.pdf"))).size();
+    const QString small = dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    for (int kilobytes = 4; kilobytes * 1024 < whole; kilobytes += 4) {
+        const bool fileBefore = kilobytes % 8 == 0;
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), small});
+        if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0)
+            QSKIP("cannot mount a small file system here (not root, or no mount allowed)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+        const QString at = QStringLiteral("%1 KB of %2 bytes").arg(kilobytes).arg(whole);
+
+        const QString path = QDir(small).filePath(QStringLiteral("list.pdf"));
+        if (fileBefore) {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        QString why;
+        QVERIFY2(exportPdf(report, path, {}, &why) == OutputResult::Failed, qPrintable(at));
+        QVERIFY2(why.contains(QStringLiteral("list.pdf")), qPrintable(at + u' ' + why));
+        const QStringList left = QDir(small).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(left == (fileBefore ? QStringList{QStringLiteral("list.pdf")} : QStringList()),
+                 qPrintable(at + u' ' + left.join(u',')));
+        if (fileBefore) {
+            QFile older(path);
+            QVERIFY(older.open(QIODevice::ReadOnly));
+            QCOMPARE(older.readAll(), QByteArray("older"));
+        }
+    }
+}
+
+// A folder, a named pipe or a device named as the output is refused and kept as it is.
+void TestReportOutput::exportWritesOnlyARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+    QTest::newRow("device") << QStringLiteral("device");
+}
+
+void TestReportOutput::exportWritesOnlyARegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("target"));
+    if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    else
+        path = QStringLiteral("/dev/null");
+    struct stat before = {};
+    QCOMPARE(::stat(path.toLocal8Bit().constData(), &before), 0);
+
+    MemoryDataSource source = sourceFor(QStringLiteral("duplicates"), 1);
+    const PreparedReport report = prepareReport(frxDuplicatesLayout(), source, Started, UnitedStates);
+    QString why;
+    QCOMPARE(exportPdf(report, path, {}, &why), OutputResult::Failed);
+    QVERIFY2(why.startsWith(path), qPrintable(why));
+    struct stat after = {};
+    QCOMPARE(::stat(path.toLocal8Bit().constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// An address line whose town is in Hebrew on a left-to-right label: the town stays first, then the
+// state and the ZIP, as the words' places in the PDF show.
+void TestReportOutput::aRightToLeftWordKeepsTheLinesOrder()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("poppler-utils (pdftotext) not installed");
+    ReportLayout layout;
+    layout.name = QStringLiteral("Label");
+    TextCell address;
+    address.name = QStringLiteral("AddressBlock");
+    address.width = 90;
+    address.height = 20;
+    address.text = QStringLiteral("[frxDBDataset1.\"AddressBlock\"]");
+    Band master;
+    master.kind = BandKind::MasterData;
+    master.name = QStringLiteral("MasterData1");
+    master.height = 20;
+    master.cells = {address};
+    layout.bands = {master};
+    MemoryDataSource source({QStringLiteral("AddressBlock")});
+    source.addRow(
+        {QStringLiteral("Dana Levi\n12 Herzl St\n\u05EA\u05DC \u05D0\u05D1\u05D9\u05D1, NY 61000")});
+    const PreparedReport report = prepareReport(layout, source, Started, UnitedStates);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("label.pdf"));
+    QVERIFY(writePdf(report, path));
+
+    const QString boxes = runTool(pdftotext, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
+    QMap<QString, double> left;
+    for (const auto& match : word.globalMatch(boxes))
+        left.insert(match.captured(2), match.captured(1).toDouble());
+    const auto hebrew = std::find_if(left.keyBegin(), left.keyEnd(), [](const QString& text) {
+        return !text.isEmpty() && text.front().unicode() >= 0x05D0 && text.front().unicode() <= 0x05EA;
+    });
+    QVERIFY2(hebrew != left.keyEnd() && left.contains(QStringLiteral("NY")) &&
+                 left.contains(QStringLiteral("61000")),
+             qPrintable(boxes));
+    QVERIFY2(left.value(*hebrew) < left.value(QStringLiteral("NY")), qPrintable(boxes));
+    QVERIFY2(left.value(QStringLiteral("NY")) < left.value(QStringLiteral("61000")), qPrintable(boxes));
 }
 
 QTEST_MAIN(TestReportOutput)

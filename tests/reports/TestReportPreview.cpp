@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "ScriptedDialogs.h"
 #include "SpreadsheetReadBack.h"
 
 #include "reports/ReportEngine.h"
@@ -105,6 +106,7 @@ private slots:
     void takesTheScreensFreeAreaWithoutAWindowManager();
     void pagingUpdatesThePageNumber();
     void pagesKeepComingWhileTheRowsArrive();
+    void aReadingThatFailsIsToldAndNothingOfItShows();
     void findShowsThePageOfTheText();
     void aPageThatCannotBeMadeSaysWhy();
     void zoomSteps();
@@ -212,6 +214,38 @@ void TestReportPreview::pagesKeepComingWhileTheRowsArrive()
     trigger(dialog, "actionLastPage");
     QCOMPARE(pageBox->value(), 6);
     QCOMPARE(report.itemsOf(5, "frxDBDataset1Last").last()->text, lastNameOfRow(16 * 5 + 1));
+}
+
+// The rows stop short with an error (a damaged page of the roll): the preview says so in a box and
+// closes, and neither an export nor a print makes anything of the pages it had shown.
+void TestReportPreview::aReadingThatFailsIsToldAndNothingOfItShows()
+{
+    const QStringList fields{"Last", "First", "Address", "Town", "State", "Zip", "Company"};
+    auto rows = std::make_shared<CompactRows>(int(fields.size()));
+    rows->setExpectedRows(16 * 40);
+    for (int row = 0; row < 16 * 3; ++row)
+        rows->append({lastNameOfRow(row), "First", "1 Elm St", "Orwell", "PA", "16848", "Station 7"});
+    HandedRows source(rows);
+    const PreparedReport report = prepareReport(frxNonMembersLayout(), source, Started, UnitedStates);
+    ScriptedDialogs dialogs;
+    ReportPreviewDialog dialog(report, nullptr, &dialogs);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(report.page(0).items.isEmpty(), false);
+
+    rows->finish(QStringLiteral("database disk image is malformed"));
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialogs.boxTexts(), QStringList{"database disk image is malformed"});
+    QCOMPARE(dialogs.boxes.first().kind, BoxKind::Error);
+
+    QTemporaryDir dir;
+    QCOMPARE(dialog.exportPdfTo(dir.filePath(QStringLiteral("half.pdf"))), OutputResult::Failed);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(dialogs.boxTexts().size(), 2);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    QVERIFY_THROWS_EXCEPTION(std::exception, dialog.printTo(printer));
 }
 
 void TestReportPreview::findShowsThePageOfTheText()

@@ -1,5 +1,6 @@
 #include "reports/preview/ReportPreviewDialog.h"
 
+#include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "reports/ReportPainter.h"
 #include "reports/preview/BackgroundWork.h"
@@ -264,8 +265,8 @@ private:
     PreparedReport::Location m_highlight;
 };
 
-ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent)
-    : QDialog(parent), m_report(report)
+ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent, Dialogs* dialogs)
+    : QDialog(parent), m_report(report), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("ReportPreviewDialog"));
     setWindowTitle(tr("Preview"));
@@ -367,18 +368,19 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
         });
     });
     showPageCount();
-    if (!m_report.allPagesKnown()) {
-        // The rows are still being read: the pages known so far show, and more follow.
+    if (!m_report.allPagesKnown() || !m_report.readingFinished() || m_report.readingFailure()) {
+        // The rows are still being read: the pages known so far show, and more follow; a reading that
+        // fails ends the showing.
         auto* timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("pageCountTimer"));
         connect(timer, &QTimer::timeout, this, [this, timer] {
+            const bool finished = m_report.readingFinished();
             const bool all = m_report.allPagesKnown();
-            m_view->takeNewPages();
-            showPageCount();
-            if (all)
+            followReading();
+            if ((all && finished) || m_readingFailed)
                 timer->stop();
         });
-        timer->start(100);
+        timer->start(m_report.readingFailure() ? 0 : 100);
     }
     showCurrentPage(0);
     m_zoomLabel->setText(QStringLiteral("100 %"));
@@ -386,6 +388,28 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* 
 }
 
 ReportPreviewDialog::~ReportPreviewDialog() = default;
+
+void ReportPreviewDialog::followReading()
+{
+    if (m_readingFailed)
+        return;
+    if (const std::optional<QString> failure = m_report.readingFailure()) {
+        m_readingFailed = true;
+        m_view->hide();
+        tellFailure(*failure);
+        reject();
+        return;
+    }
+    m_view->takeNewPages();
+    showPageCount();
+}
+
+void ReportPreviewDialog::tellFailure(const QString& text)
+{
+    showStatus(text, true);
+    if (m_dialogs)
+        m_dialogs->showMessage(BoxKind::Error, text, BoxButton::Ok);
+}
 
 int ReportPreviewDialog::currentPage() const
 {
@@ -537,11 +561,21 @@ bool ReportPreviewDialog::printPages(QPrinter& printer, const PreparedReport& re
             if (!printer.newPage())
                 return false;
         }
-        paintReportPage(painter, report, page);
+        try {
+            paintReportPage(painter, report, page);
+        } catch (...) {
+            printer.abort();
+            throw;
+        }
         if (progress && !progress(page - first + 1, pages)) {
             printer.abort();
             return false;
         }
+    }
+    if (std::optional<QString> failure = report.readingFailure()) {
+        // Nothing of a report whose reading failed is handed to the printer.
+        printer.abort();
+        throw DatabaseError(*failure);
     }
     return painter.end();
 }
@@ -589,8 +623,18 @@ void ReportPreviewDialog::exportPdf()
     QString filter = pdf;
     const QString suggested =
         (m_report.name().isEmpty() ? QStringLiteral("report") : m_report.name()) + QStringLiteral(".pdf");
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Export"), suggested, QStringList{pdf, csv, xlsx}.join(QStringLiteral(";;")), &filter);
+    QString path;
+    if (m_dialogs) {
+        FileDialogRequest request;
+        request.title = tr("Export");
+        request.suggestedName = suggested;
+        request.filters = {tr("PDF files|*.pdf"), tr("CSV files|*.csv"), tr("Excel workbooks|*.xlsx")};
+        request.defaultSuffix = QStringLiteral("pdf");
+        path = m_dialogs->getSaveFileName(request).value_or(QString());
+    } else {
+        path = QFileDialog::getSaveFileName(this, tr("Export"), suggested,
+                                            QStringList{pdf, csv, xlsx}.join(QStringLiteral(";;")), &filter);
+    }
     if (path.isEmpty())
         return;
     // The file's extension chooses the format; a name without one of them takes the filter's.
@@ -629,12 +673,16 @@ OutputResult ReportPreviewDialog::exportSpreadsheetTo(const QString& path)
 OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)
 {
     OutputResult result = OutputResult::Failed;
+    QString whyFailed;
     const PreparedReport report = m_report;
     runWithProgress(this, tr("Exporting to PDF..."), true, [&](WorkProgress& progress) {
-        result = ::exportPdf(report, path, [&](int done, int total) {
-            progress.set(done, total);
-            return !progress.cancelRequested();
-        });
+        result = ::exportPdf(
+            report, path,
+            [&](int done, int total) {
+                progress.set(done, total);
+                return !progress.cancelRequested();
+            },
+            &whyFailed);
     });
     switch (result) {
     case OutputResult::Written:
@@ -644,7 +692,7 @@ OutputResult ReportPreviewDialog::exportPdfTo(const QString& path)
         showStatus(tr("Export cancelled"));
         break;
     case OutputResult::Failed:
-        showStatus(tr("Could not write %1").arg(path), true);
+        tellFailure(whyFailed.isEmpty() ? tr("Could not write %1").arg(path) : whyFailed);
         break;
     }
     return result;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+class Dialogs;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -16,13 +17,17 @@ class ReportPageView;
 
 // The modal preview of a prepared report: paging, zoom, find, print, page setup, and export to PDF
 // or (a list) to a spreadsheet.
-// Pages are painted as they come into view, so a report of thousands of pages opens at once.
+// Pages are painted as they come into view, so a report of thousands of pages opens at once. A report
+// whose reading fails is not shown in part: the failure is told in a box and the preview closes.
 class ReportPreviewDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr);
+    // `dialogs` asks for the export's file and tells failures in boxes; without it the file dialog is
+    // Qt's own and failures show in the status line only.
+    explicit ReportPreviewDialog(const PreparedReport& report, QWidget* parent = nullptr,
+                                 Dialogs* dialogs = nullptr);
     ~ReportPreviewDialog() override;
 
     // Every page; waits for the report's last rows.
@@ -41,7 +46,7 @@ public:
     // paint (the range is taken here); `progress` follows the pages and may stop the printing.
     bool printTo(QPrinter& printer, const PageProgress& progress = {}) const;
     // Writes the PDF on a thread of its own while a progress window with Cancel keeps this window
-    // responsive; shows the outcome in the status line.
+    // responsive; shows the outcome in the status line, and a failure in a box.
     OutputResult exportPdfTo(const QString& path);
     // The same for a list written as a spreadsheet (.csv or .xlsx); a failure shows its reason there.
     OutputResult exportSpreadsheetTo(const QString& path);
@@ -63,9 +68,13 @@ private:
     void exportPdf();
     QPrinter& printer();
     void showStatus(const QString& text, bool error = false);
+    void followReading();
+    void tellFailure(const QString& text);
     template <typename Work> void runGuarded(Work work);
 
     PreparedReport m_report;
+    Dialogs* m_dialogs = nullptr;
+    bool m_readingFailed = false;
     ReportPageView* m_view = nullptr;
     QSpinBox* m_pageBox = nullptr;
     QLabel* m_pageCountLabel = nullptr;
