@@ -88,6 +88,11 @@ struct IsolatedAccessFile::Private
                 continue;
             }
             keepMessages();
+            // A cancel comes first: the reader may have been stopped by the same Ctrl+C.
+            if (options.waiting && options.waiting()) {
+                stop();
+                throw ImportCancelled();
+            }
             if (process.state() == QProcess::NotRunning) {
                 buffer.append(process.readAllStandardOutput());
                 if (buffer.size() >= count)
@@ -95,10 +100,6 @@ struct IsolatedAccessFile::Private
                 if (process.exitStatus() == QProcess::CrashExit)
                     damaged(signalDetail(process.exitCode()));
                 damaged(QStringLiteral("the reader stopped without an answer"));
-            }
-            if (options.waiting && options.waiting()) {
-                stop();
-                throw ImportCancelled();
             }
             if (quiet.elapsed() > options.watchdogMs)
                 damaged(QStringLiteral("reading it got no further for %1 seconds")

@@ -7,6 +7,7 @@
 #include "import/ImportError.h"
 #include "import/IsolatedAccessFile.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -379,6 +380,57 @@ private Q_SLOTS:
         QByteArray unknownType = header;
         unknownType[header.indexOf("Photo") + 5] = char(0x7f);
         QVERIFY(!frames::parseTable(unknownType));
+    }
+
+    // Whatever goes wrong in the reader process ends in DamagedFileError, quickly, with it stopped:
+    // stand-in readers do each thing wrong.
+    void aReaderThatFailsMakesTheFileDamaged_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("crash") << "kill -SEGV $$"
+                               << "(the reader crashed on it (Segmentation fault))";
+        QTest::newRow("gone silent") << "exec sleep 60"
+                                     << "(reading it got no further for 0.3 seconds)";
+        QTest::newRow("ends without an answer") << "exit 0"
+                                                << "(the reader stopped without an answer)";
+        QTest::newRow("nonsense") << "printf 'nonsense'; exec sleep 60"
+                                  << "(the reader's answer could not be understood)";
+        QTest::newRow("a frame longer than any") << "printf '\\001\\377\\377\\377\\377'; exec sleep 60"
+                                                 << "(the reader's answer could not be understood)";
+        QTest::newRow("its own failure") << "printf '\\005\\010\\000\\000\\000\\004\\000\\000\\000oops'"
+                                         << "(oops)";
+    }
+    void aReaderThatFailsMakesTheFileDamaged()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        QFile reader(dir.filePath(QStringLiteral("reader")));
+        QVERIFY(reader.open(QIODevice::WriteOnly));
+        reader.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+        reader.close();
+        reader.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile roll(dir.filePath(QStringLiteral("roll.accdb")));
+        QVERIFY(roll.open(QIODevice::WriteOnly));
+        roll.close();
+
+        IsolatedAccessFile::Options options;
+        options.program = reader.fileName();
+        options.watchdogMs = 300;
+        IsolatedAccessFile file(roll.fileName(), {QStringLiteral("CorMaster")}, options);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            file.open();
+            QFAIL("the reader's failure went unnoticed");
+        } catch (const DamagedFileError& error) {
+            QVERIFY2(error.message().startsWith(
+                         QStringLiteral("roll.accdb could not be read: the file is damaged ")),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(detail), qPrintable(error.message()));
+        }
+        QVERIFY(timer.elapsed() < 5000);
     }
 
     void whatIsNotAnAccessFileIsRefused()

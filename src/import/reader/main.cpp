@@ -10,8 +10,10 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <new>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,6 +56,12 @@ int main(int argc, char* argv[])
         [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, usage, sizeof usage - 1);
         return 2;
     }
+    // The importer stops this process itself: Ctrl+C in a terminal reaches both, and the importer
+    // must see a cancel, not a crash. Should the importer die, so does this process.
+    std::signal(SIGINT, SIG_IGN);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return 4;
     limit(RLIMIT_AS, AddressSpace);
     limit(RLIMIT_CPU, CpuSeconds);
     limit(RLIMIT_CORE, 0);
