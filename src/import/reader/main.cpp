@@ -5,6 +5,7 @@
 #include "import/AccessFrames.h"
 #include "import/AccessStream.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <new>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr rlim_t AddressSpace = rlim_t(1) << 30;
 constexpr rlim_t CpuSeconds = 600;
+constexpr qsizetype BatchSize = 64 * 1024;
 
 class OutputTooLarge : public std::exception
 {
@@ -62,6 +65,8 @@ int main(int argc, char* argv[])
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1)
         return 4;
+    // A larger pipe lets the reader run further ahead of the importer.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
     limit(RLIMIT_AS, AddressSpace);
     limit(RLIMIT_CPU, CpuSeconds);
     limit(RLIMIT_CORE, 0);
@@ -74,19 +79,35 @@ int main(int argc, char* argv[])
     // Whatever a file holds comes out in frames a few times its size at most; more is a loop.
     const qint64 outputCap = qint64(256) * 1024 * 1024 + QFileInfo(path).size() * 64;
     qint64 written = 0;
+    // Rows go out in batches (a write and a wake-up of the importer for each row would cost more
+    // than the reading), and at least every tenth of a second, so the importer's watchdog sees the
+    // progress; every other frame goes out at once.
+    QByteArray pending;
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    const auto flush = [&] {
+        writeAll(pending);
+        pending.clear();
+        sinceWrite.restart();
+    };
     try {
         streamAccessFile(path, tables, [&](const QByteArray& bytes) {
             written += bytes.size();
             if (written > outputCap)
                 throw OutputTooLarge();
-            writeAll(bytes);
+            pending.append(bytes);
+            if (frames::Kind(quint8(bytes.at(0))) != frames::Kind::Row || pending.size() >= BatchSize ||
+                sinceWrite.elapsed() >= 100)
+                flush();
         });
     } catch (const std::bad_alloc&) {
+        pending.clear();
         writeAll(frames::frame(frames::Kind::Failed,
                                frames::textPayload(QStringLiteral("reading it needs more memory than any "
                                                                   "Access file does"))));
         return 3;
     } catch (const OutputTooLarge&) {
+        flush();
         writeAll(frames::frame(frames::Kind::Failed,
                                frames::textPayload(QStringLiteral("it gives more data than a file of its "
                                                                   "size can hold"))));
