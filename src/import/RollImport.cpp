@@ -238,7 +238,7 @@ qint64 ImportSummary::missingCount() const
 {
     qint64 missing = 0;
     for (const TableReport& table : tables)
-        missing += table.missing;
+        missing += table.missing + table.unread;
     return missing;
 }
 
@@ -254,19 +254,26 @@ QString ImportSummary::text() const
             lines.append(QStringLiteral("%1: not in the Access file; left empty.").arg(table.table));
             continue;
         }
+        const QString unread =
+            table.unread > 0 ? QStringLiteral(" %1 of the %2 rows the Access file counts could not be read.")
+                                   .arg(table.unread)
+                                   .arg(table.expected)
+                             : QString();
         if (table.missing > 0) {
             lines.append(QStringLiteral("%1: %2 rows missing: none of the columns of \"%3\" (%4) is one "
                                         "of the roll's, so its rows could not be placed.")
                              .arg(table.table)
                              .arg(table.missing)
-                             .arg(table.sourceName, table.skippedColumns.join(QStringLiteral(", "))));
+                             .arg(table.sourceName, table.skippedColumns.join(QStringLiteral(", "))) +
+                         unread);
             continue;
         }
         QString line = QStringLiteral("%1: %2 read, %3 written, %4 refused.")
                            .arg(table.table)
                            .arg(table.read)
                            .arg(table.written)
-                           .arg(table.refused);
+                           .arg(table.refused) +
+                       unread;
         if (!table.skippedColumns.isEmpty())
             line +=
                 QStringLiteral(" Columns skipped: %1.").arg(table.skippedColumns.join(QStringLiteral(", ")));
@@ -385,6 +392,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                                 throw ImportCancelled();
                         }
                     }
+                    entry.unread = std::max<qint64>(0, entry.expected - entry.read);
                     report(entry);
                     continue;
                 }
@@ -443,6 +451,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                             throw ImportCancelled();
                     }
                 }
+                entry.unread = std::max<qint64>(0, entry.expected - entry.read);
                 // A refused row's key is never given out again: its documents still name it.
                 if (highestKey)
                     keepNextKeyPast(connection, entry.table, *highestKey);

@@ -24,6 +24,7 @@ struct TableReport
     qint64 written = 0;
     qint64 refused = 0;
     qint64 missing = 0;         // rows read but not brought over: none of the table's columns is the roll's
+    qint64 unread = 0;          // rows the source counts but did not give (a damaged page ends a table early)
     QStringList skippedColumns; // in the source, not in the roll
     QStringList absentColumns;  // in the roll, not in the source: left at their defaults
 

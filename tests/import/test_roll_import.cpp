@@ -445,6 +445,22 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(r.targetPath));
     }
 
+    // A table that ends before the rows it counts (a damaged page ends libmdb's read) is not complete.
+    void rowsTheSourceCountsButDoesNotGiveAreMissing()
+    {
+        FakeSource source;
+        auto& members = source.addTable(QStringLiteral("CorMaster"), memberColumns());
+        members.rows = {member(1, QStringLiteral("Ames")), member(2, QStringLiteral("Bell"))};
+        members.counted = 5;
+        const ImportSummary summary = importRoll(source, request());
+        QCOMPARE(summary.tables.at(0).written, 2);
+        QCOMPARE(summary.missingCount(), 3);
+        QVERIFY(!summary.complete());
+        QVERIFY2(summary.text().contains(QStringLiteral("CorMaster: 2 read, 2 written, 0 refused. 3 of the 5 "
+                                                        "rows the Access file counts could not be read.")),
+                 qPrintable(summary.text()));
+    }
+
     void valuesThatCannotBeConvertedAreCountedAndTheirRowsKept()
     {
         FakeSource source;
