@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +79,9 @@ QStringList removeDeadImports(const QString& target)
             continue;
         const QString path = folder.filePath(name);
         const QFileInfo info(path);
+        // Only this user's own leftovers: in a shared folder another's list must not name our files.
+        if (info.ownerId() != ::getuid())
+            continue;
         if (info.isDir() && !info.isSymLink()) {
             const QDir staging(path);
             // The roll is moved out last: while it is still here, what was moved before it belongs
@@ -86,8 +90,11 @@ QStringList removeDeadImports(const QString& target)
                 QFile list(staging.filePath(MovedList));
                 if (list.open(QIODevice::ReadOnly)) {
                     for (const QString& moved :
-                         QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts))
-                        QFile::remove(moved);
+                         QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+                        const QFileInfo copy(moved);
+                        if (copy.isFile() && !copy.isSymLink() && copy.ownerId() == ::getuid())
+                            QFile::remove(moved);
+                    }
                 }
             }
             QDir(path).removeRecursively();
