@@ -24,6 +24,7 @@ QString signalDetail(int signal)
     case SIGXCPU:
         return QStringLiteral("reading it took longer than ten minutes");
     case SIGABRT:
+    case SIGTRAP: // GLib's way to stop when an allocation fails
         return QStringLiteral("the reader gave up on it, having run out of memory or found it inconsistent");
     default:
         return QStringLiteral("the reader crashed on it (%1)").arg(QString::fromLocal8Bit(strsignal(signal)));
@@ -52,7 +53,6 @@ struct IsolatedAccessFile::Private
     int generation = 0;
     bool tableOpen = false;
     bool finished = false;
-    QList<SourceColumn> columns;
 
     [[noreturn]] void damaged(const QString& detail)
     {

@@ -390,6 +390,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detail");
         QTest::newRow("crash") << "kill -SEGV $$"
                                << "(the reader crashed on it (Segmentation fault))";
+        QTest::newRow("out of memory, as GLib stops")
+            << "kill -TRAP $$"
+            << "(the reader gave up on it, having run out of memory";
         QTest::newRow("gone silent") << "exec sleep 60"
                                      << "(reading it got no further for 0.3 seconds)";
         QTest::newRow("ends without an answer") << "exit 0"
