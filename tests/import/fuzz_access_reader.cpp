@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ::close(fd);
     streamAccessFile(path, roll, [](const QByteArray&) {});
+    ::unlink(name.constData()); // an input that crashes or hangs leaves its file for the artifact
     return 0;
 }
