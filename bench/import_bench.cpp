@@ -7,6 +7,7 @@
 
 #include "core/Clock.h"
 #include "import/AccessFile.h"
+#include "import/IsolatedAccessFile.h"
 #include "import/RollImport.h"
 
 #include <QCoreApplication>
@@ -278,6 +279,23 @@ qint64 readWithAccessFile(const QString& path)
     return values;
 }
 
+// The same read through the reader process, as the importer reads: every value framed, piped over
+// and parsed again.
+qint64 readThroughReaderProcess(const QString& path)
+{
+    const QStringList tables = AccessFile(path).tableNames();
+    IsolatedAccessFile file(path, tables);
+    file.open();
+    qint64 values = 0;
+    QList<QVariant> row;
+    for (const QString& name : tables) {
+        auto table = file.openTable(name);
+        while (table->next(row))
+            values += row.size();
+    }
+    return values;
+}
+
 void LibmdbRead(benchmark::State& state)
 {
     const QByteArray path = g_accessFile.toLocal8Bit();
@@ -294,6 +312,16 @@ void AccessFileRead(benchmark::State& state)
     qint64 values = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(values = readWithAccessFile(g_accessFile));
+    state.counters["values"] = double(values);
+    state.counters["ns_per_value"] = benchmark::Counter(
+        double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void ReaderProcessRead(benchmark::State& state)
+{
+    qint64 values = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(values = readThroughReaderProcess(g_accessFile));
     state.counters["values"] = double(values);
     state.counters["ns_per_value"] = benchmark::Counter(
         double(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -336,6 +364,9 @@ int main(int argc, char* argv[])
     g_accessFile = QString::fromLocal8Bit(argv[1]);
     benchmark::RegisterBenchmark("libmdb alone: read every table", LibmdbRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AccessFile: read every table typed", AccessFileRead)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reader process: read every table typed, through the pipe",
+                                 ReaderProcessRead)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("import a generated roll", ImportGeneratedRoll)
         ->Arg(100000)

@@ -15,6 +15,11 @@ foreach(program IN ITEMS corvane-print corvane-import corvane-import-window corv
     endif()
 endforeach()
 install(TARGETS ${CORVANE_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Access reader process of the import: a helper, found by the import programs at
+# ../libexec/corvane beside their own folder.
+if(TARGET corvane-access-reader)
+    install(TARGETS corvane-access-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
+endif()
 
 set(packaging "${PROJECT_SOURCE_DIR}/packaging")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${packaging}/debian/copyright"

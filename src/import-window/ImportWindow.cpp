@@ -6,8 +6,8 @@
 #include "core/uLib.h"
 #include "gui/BoxLabels.h"
 #include "gui/FitToScreen.h"
-#include "import/AccessFile.h"
 #include "import/ImportError.h"
+#include "import/IsolatedAccessFile.h"
 #include "ui_ImportWindow.h"
 
 #include <QCloseEvent>
@@ -28,7 +28,18 @@ enum ProgressColumn
 
 ImportWindow::ImportWindow(Dialogs& dialogs, RegistryStore& store, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ImportWindow>()), m_dialogs(dialogs), m_store(store),
-      m_openSource([](const QString& path) { return std::make_unique<AccessFile>(path); })
+      m_openSource([this](const QString& path) {
+          IsolatedAccessFile::Options options;
+          options.watchdogMs = m_watchdogMs;
+          // While the reader is waited for the window keeps answering, and Cancel kills the reader.
+          options.waiting = [this] {
+              QCoreApplication::processEvents();
+              return m_cancelRequested;
+          };
+          auto source = std::make_unique<IsolatedAccessFile>(path, rollTableNames(), options);
+          source->open();
+          return source;
+      })
 {
     ui->setupUi(this);
     if (!parent)
@@ -122,10 +133,16 @@ void ImportWindow::ImportClick()
         ImportObserver observer;
         observer.progress = [this](const TableReport& table) { showProgress(table); };
         observer.cancelled = [this] { return m_cancelRequested; };
+        QStringList notices;
+        observer.notice = [this, &notices](const QString& text) {
+            notices.append(text);
+            ui->txtSummary->setPlainText(notices.join(u'\n'));
+        };
         const ImportSummary summary = importRoll(*source, request, observer);
         setImporting(false);
         ui->barProgress->setValue(ui->barProgress->maximum());
-        ui->txtSummary->setPlainText(summary.text());
+        notices.append(summary.text());
+        ui->txtSummary->setPlainText(notices.join(u'\n'));
         m_dialogs.showMessage(summary.complete() ? BoxKind::Information : BoxKind::Warning,
                               summary.complete()
                                   ? QStringLiteral("The roll was imported completely.")

@@ -28,6 +28,8 @@ public:
     // How the chosen file is opened; the Access reader unless a test gives another.
     void setSourceOpener(SourceOpener opener) { m_openSource = std::move(opener); }
     bool isImporting() const { return m_importing; }
+    // How long the Access reader may give nothing before the file is taken for damaged.
+    void setReaderWatchdog(int milliseconds) { m_watchdogMs = milliseconds; }
 
 private Q_SLOTS:
     void BrowseSourceClick();
@@ -51,4 +53,5 @@ private:
     SourceOpener m_openSource;
     bool m_importing = false;
     bool m_cancelRequested = false;
+    int m_watchdogMs = 5000;
 };

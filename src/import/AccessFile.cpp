@@ -12,6 +12,9 @@
 
 namespace {
 
+// ACE's "Large Number", which this libmdb does not name.
+constexpr int LargeNumber = 0x13;
+
 // Every bound text column gets a buffer of this size; a memo longer than it is cut by libmdb, and
 // such a value is too long for any column of the roll anyway.
 constexpr size_t BindSize = 256 * 1024;
@@ -43,11 +46,31 @@ SourceType sourceTypeOf(int mdbType)
         return SourceType::Numeric;
     case MDB_REPID:
         return SourceType::Guid;
+    case LargeNumber:
+        return SourceType::BigInt;
     case MDB_BINARY:
     case MDB_OLE:
         return SourceType::Binary;
+    case MDB_COMPLEX:
+        return SourceType::Attachment;
     default:
         return SourceType::Other;
+    }
+}
+
+// The number of bytes a fixed-size value of the type takes in a row.
+int fixedSize(SourceType type)
+{
+    switch (type) {
+    case SourceType::Byte:
+        return 1;
+    case SourceType::Integer:
+        return 2;
+    case SourceType::LongInteger:
+    case SourceType::Single:
+        return 4;
+    default:
+        return 8;
     }
 }
 
@@ -69,14 +92,21 @@ template <typename T> T littleEndianAt(const unsigned char* bytes)
 class AccessTable : public SourceTable
 {
 public:
-    AccessTable(MdbTableDef* table, MdbHandle* mdb) : m_table(table), m_mdb(mdb)
+    AccessTable(MdbTableDef* table, MdbHandle* mdb, const QString& path)
+        : m_table(table), m_mdb(mdb), m_path(path)
     {
-        mdb_read_columns(m_table);
-        mdb_rewind_table(m_table);
+        const QString name = QString::fromUtf8(m_table->name);
+        if (!mdb_read_columns(m_table) || !m_table->columns || m_table->columns->len != m_table->num_cols)
+            throw DamagedFileError(
+                path, QStringLiteral("the columns of the table \"%1\" cannot be read").arg(name));
+        mdb_rewind_table(m_table); // resets the read position; always gives 0
         m_buffers.resize(m_table->num_cols);
         m_lengths.assign(m_table->num_cols, 0);
         for (unsigned int i = 0; i < m_table->num_cols; ++i) {
             auto* column = static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i));
+            if (!column)
+                throw DamagedFileError(
+                    path, QStringLiteral("a column of the table \"%1\" cannot be read").arg(name));
             SourceColumn source;
             source.name = QString::fromUtf8(column->name);
             source.type = sourceTypeOf(column->col_type);
@@ -89,7 +119,10 @@ public:
             m_raw.append(column);
             if (readsAsText(source.type)) {
                 m_buffers[i] = QByteArray(qsizetype(BindSize), Qt::Uninitialized);
-                mdb_bind_column(m_table, int(i) + 1, m_buffers[i].data(), &m_lengths[i]);
+                if (mdb_bind_column(m_table, int(i) + 1, m_buffers[i].data(), &m_lengths[i]) < 0)
+                    throw DamagedFileError(
+                        path, QStringLiteral("the column \"%1\" of the table \"%2\" cannot be read")
+                                  .arg(source.name, name));
             }
         }
     }
@@ -116,6 +149,17 @@ public:
                 values[i] = QVariant();
                 continue;
             }
+            if (!isConvertible(type)) {
+                values[i] = QVariant::fromValue(UnconvertibleValue{});
+                continue;
+            }
+            // A value must lie within the page it was read from and be as long as its type.
+            const int size = fixedSize(type);
+            if (column->cur_value_start < 0 || column->cur_value_len < size ||
+                size_t(column->cur_value_start) + size_t(size) > sizeof m_mdb->pg_buf)
+                throw DamagedFileError(m_path, QStringLiteral("a value of the column \"%1\" of the table "
+                                                              "\"%2\" lies outside its page")
+                                                   .arg(m_columns.at(i).name, name()));
             const unsigned char* bytes = m_mdb->pg_buf + column->cur_value_start;
             values[i] = fixedValue(type, bytes);
         }
@@ -142,6 +186,8 @@ private:
             return QVariant(int(littleEndianAt<qint16>(bytes)));
         case SourceType::LongInteger:
             return QVariant(int(littleEndianAt<qint32>(bytes)));
+        case SourceType::BigInt:
+            return QVariant(qlonglong(littleEndianAt<qint64>(bytes)));
         case SourceType::Currency:
             return QVariant(double(littleEndianAt<qint64>(bytes)) / 10000.0);
         case SourceType::Single:
@@ -159,6 +205,7 @@ private:
 
     MdbTableDef* m_table;
     MdbHandle* m_mdb;
+    QString m_path;
     QList<SourceColumn> m_columns;
     QList<MdbColumn*> m_raw;
     QList<QByteArray> m_buffers;
@@ -170,28 +217,35 @@ private:
 struct AccessFile::Private
 {
     MdbHandle* mdb = nullptr;
+    QString path;
     QStringList tables;
 };
 
 AccessFile::AccessFile(const QString& path) : d(std::make_unique<Private>())
 {
+    d->path = path;
     const QFileInfo info(path);
     if (!info.isFile())
         throw ImportError(QStringLiteral("The Access file \"%1\" does not exist.").arg(path));
     d->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!d->mdb)
-        throw ImportError(
-            QStringLiteral("\"%1\" is not an Access database (.accdb or .mdb) that can be read.").arg(path));
-    mdb_set_bind_size(d->mdb, BindSize);
-    mdb_set_boolean_fmt_numbers(d->mdb);
-    if (!mdb_read_catalog(d->mdb, MDB_TABLE)) {
+        throw NotAccessFileError(path);
+    if (!d->mdb->f) {
         mdb_close(d->mdb);
         d->mdb = nullptr;
-        throw ImportError(QStringLiteral("The tables of the Access file \"%1\" cannot be read.").arg(path));
+        throw NotAccessFileError(path);
+    }
+    mdb_set_bind_size(d->mdb, BindSize);
+    mdb_set_boolean_fmt_numbers(d->mdb);
+    if (!mdb_read_catalog(d->mdb, MDB_TABLE) || !d->mdb->catalog ||
+        d->mdb->catalog->len != d->mdb->num_catalog) {
+        mdb_close(d->mdb);
+        d->mdb = nullptr;
+        throw DamagedFileError(path, QStringLiteral("the list of its tables cannot be read"));
     }
     for (unsigned int i = 0; i < d->mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+        if (entry && entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
             d->tables.append(QString::fromUtf8(entry->object_name));
     }
 }
@@ -223,47 +277,18 @@ std::unique_ptr<SourceTable> AccessFile::openTable(const QString& name)
 {
     for (unsigned int i = 0; i < d->mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || QString::fromUtf8(entry->object_name) != name)
+        if (!entry || entry->object_type != MDB_TABLE || QString::fromUtf8(entry->object_name) != name)
             continue;
         MdbTableDef* table = mdb_read_table(entry);
         if (!table)
-            break;
-        return std::make_unique<AccessTable>(table, d->mdb);
+            throw DamagedFileError(d->path, QStringLiteral("the table \"%1\" cannot be read").arg(name));
+        // The table definition is freed with the reader, also when the reader cannot be made.
+        try {
+            return std::make_unique<AccessTable>(table, d->mdb, d->path);
+        } catch (...) {
+            mdb_free_tabledef(table);
+            throw;
+        }
     }
     throw ImportError(QStringLiteral("The Access file has no table \"%1\".").arg(name));
-}
-
-QString sourceTypeName(SourceType type)
-{
-    switch (type) {
-    case SourceType::Boolean:
-        return QStringLiteral("Yes/No");
-    case SourceType::Byte:
-        return QStringLiteral("Byte");
-    case SourceType::Integer:
-        return QStringLiteral("Integer");
-    case SourceType::LongInteger:
-        return QStringLiteral("Long Integer");
-    case SourceType::Currency:
-        return QStringLiteral("Currency");
-    case SourceType::Single:
-        return QStringLiteral("Single");
-    case SourceType::Double:
-        return QStringLiteral("Double");
-    case SourceType::DateTime:
-        return QStringLiteral("Date/Time");
-    case SourceType::Text:
-        return QStringLiteral("Text");
-    case SourceType::Memo:
-        return QStringLiteral("Memo");
-    case SourceType::Numeric:
-        return QStringLiteral("Decimal");
-    case SourceType::Guid:
-        return QStringLiteral("Replication ID");
-    case SourceType::Binary:
-        return QStringLiteral("Binary");
-    case SourceType::Other:
-        break;
-    }
-    return QStringLiteral("Other");
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString documentFileName(const QString& storedPath)
 {
     const QString path = storedPath.trimmed();
@@ -23,8 +25,10 @@ QString documentFileName(const QString& storedPath)
     return name;
 }
 
-DocumentCopier::DocumentCopier(const QString& sourceFolder, const QString& targetFolder)
-    : m_sourceFolder(sourceFolder), m_targetFolder(QDir::toNativeSeparators(targetFolder))
+DocumentCopier::DocumentCopier(const QString& sourceFolder, const QString& targetFolder,
+                               const QString& stagingFolder)
+    : m_sourceFolder(sourceFolder), m_targetFolder(QDir::toNativeSeparators(targetFolder)),
+      m_stagingFolder(stagingFolder)
 {
     QDirIterator files(sourceFolder, QDir::Files | QDir::Hidden);
     while (files.hasNext()) {
@@ -44,16 +48,24 @@ QString DocumentCopier::findSource(const QString& fileName) const
 QString DocumentCopier::freeTargetName(const QString& fileName) const
 {
     const QString folder = m_targetFolder + QDir::separator();
-    if (!QFileInfo::exists(folder + fileName))
+    const auto taken = [this](const QString& path) {
+        if (QFileInfo::exists(path))
+            return true;
+        return std::any_of(m_copies.begin(), m_copies.end(), [&path](const Copy& copy) {
+            return copy.final.compare(path, Qt::CaseInsensitive) == 0;
+        });
+    };
+    if (!taken(folder + fileName))
         return folder + fileName;
+    // The number goes before the extension; a name without one ("Ms.", ".profile") keeps every
+    // character and gets the number at its end.
     const QFileInfo info(fileName);
-    const QString base = info.completeBaseName().isEmpty() ? fileName : info.completeBaseName();
-    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
-                               ? QString()
-                               : QLatin1Char('.') + info.suffix();
+    const bool hasExtension = !info.completeBaseName().isEmpty() && !info.suffix().isEmpty();
+    const QString base = hasExtension ? info.completeBaseName() : fileName;
+    const QString suffix = hasExtension ? QLatin1Char('.') + info.suffix() : QString();
     for (int n = 2;; ++n) {
         const QString candidate = folder + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-        if (!QFileInfo::exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
@@ -69,22 +81,54 @@ std::optional<QString> DocumentCopier::copy(const QString& storedPath)
     const QString source = findSource(name);
     if (source.isEmpty())
         return std::nullopt;
-    if (!QDir().mkpath(m_targetFolder))
-        throw ImportError(
-            QStringLiteral("The documents folder \"%1\" cannot be created.").arg(m_targetFolder));
+    if (!QDir().mkpath(m_stagingFolder))
+        throw ImportError(QStringLiteral("The folder \"%1\" cannot be created.").arg(m_stagingFolder));
     const QString target = freeTargetName(name);
-    if (!QFile::copy(source, target))
+    const QString staged = QDir(m_stagingFolder).filePath(QString::number(++m_stagedNumber));
+    if (!QFile::copy(source, staged))
         throw ImportError(
-            QStringLiteral("The document \"%1\" cannot be copied to \"%2\".").arg(source, target));
-    m_copies.append(target);
+            QStringLiteral("The document \"%1\" cannot be copied to \"%2\".").arg(source, m_stagingFolder));
+    m_copies.append({staged, target, false});
     m_done.insert(name.toLower(), target);
     return target;
 }
 
+QStringList DocumentCopier::finalPaths() const
+{
+    QStringList paths;
+    for (const Copy& copy : m_copies)
+        paths.append(copy.final);
+    return paths;
+}
+
+void DocumentCopier::moveIntoPlace()
+{
+    if (m_copies.isEmpty())
+        return;
+    if (!QDir().mkpath(m_targetFolder))
+        throw ImportError(
+            QStringLiteral("The documents folder \"%1\" cannot be created.").arg(m_targetFolder));
+    for (Copy& copy : m_copies) {
+        // A rename within one file system, a copy across two; QFile never overwrites either way.
+        bool moved = QFile::rename(copy.staged, copy.final);
+        if (!moved && !QFileInfo::exists(copy.final)) {
+            moved = QFile::copy(copy.staged, copy.final);
+            if (moved)
+                QFile::remove(copy.staged);
+        }
+        if (!moved) {
+            removeCopies();
+            throw ImportError(
+                QStringLiteral("The document copy \"%1\" cannot be put in place.").arg(copy.final));
+        }
+        copy.moved = true;
+    }
+}
+
 void DocumentCopier::removeCopies()
 {
-    for (const QString& copy : std::as_const(m_copies))
-        QFile::remove(copy);
+    for (const Copy& copy : std::as_const(m_copies))
+        QFile::remove(copy.moved ? copy.final : copy.staged);
     m_copies.clear();
     m_done.clear();
 }
@@ -93,10 +137,10 @@ void DocumentCopier::undoLastCopy()
 {
     if (m_copies.isEmpty())
         return;
-    const QString copy = m_copies.takeLast();
-    QFile::remove(copy);
+    const Copy copy = m_copies.takeLast();
+    QFile::remove(copy.staged);
     for (auto it = m_done.begin(); it != m_done.end(); ++it) {
-        if (*it == copy) {
+        if (*it == copy.final) {
             m_done.erase(it);
             break;
         }

@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
 QByteArray csvField(const QString& text)
 {
     QString field = text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+        field.prepend(u'\'');
     if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
         field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
         field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -18,6 +19,8 @@ QByteArray csvField(const QString& text)
     }
     return field.toUtf8();
 }
+
+namespace {
 
 QByteArray csvLine(const QStringList& fields)
 {
@@ -58,7 +61,9 @@ QString valueText(const QVariant& value)
     }
 }
 
-RefusedRows::RefusedRows(const QString& rollPath) : m_path(freeName(rollPath)) {}
+RefusedRows::RefusedRows(const QString& rollPath, const QString& stagedPath)
+    : m_rollPath(rollPath), m_path(freeName(rollPath)), m_stagedPath(stagedPath)
+{}
 
 RefusedRows::~RefusedRows() = default;
 
@@ -66,10 +71,10 @@ void RefusedRows::add(const QString& table, const QList<SourceColumn>& columns, 
                       const QString& reason)
 {
     if (!m_file) {
-        m_file = std::make_unique<QSaveFile>(m_path);
-        if (!m_file->open(QIODevice::WriteOnly))
+        m_file = std::make_unique<QFile>(m_stagedPath);
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw ImportError(QStringLiteral("The refused-rows file \"%1\" cannot be written: %2")
-                                  .arg(m_path, m_file->errorString()));
+                                  .arg(m_stagedPath, m_file->errorString()));
         m_file->write("\xEF\xBB\xBF"); // lets spreadsheet programs see UTF-8
     }
     if (table != m_lastTable) {
@@ -88,7 +93,12 @@ void RefusedRows::add(const QString& table, const QList<SourceColumn>& columns, 
 
 void RefusedRows::commit()
 {
-    if (m_file && !m_file->commit())
-        throw ImportError(QStringLiteral("The refused-rows file \"%1\" cannot be written: %2")
-                              .arg(m_path, m_file->errorString()));
+    if (!m_file)
+        return;
+    const bool written = m_file->flush() && m_file->error() == QFileDevice::NoError;
+    m_file->close();
+    if (QFileInfo::exists(m_path))
+        m_path = freeName(m_rollPath);
+    if (!written || !QFile::rename(m_stagedPath, m_path))
+        throw ImportError(QStringLiteral("The refused-rows file \"%1\" cannot be written.").arg(m_path));
 }

@@ -5,6 +5,7 @@
 #include "database/Schema.h"
 #include "import/DocumentCopier.h"
 #include "import/ImportError.h"
+#include "import/ImportStaging.h"
 #include "import/RefusedRows.h"
 
 #include <QCoreApplication>
@@ -52,8 +53,9 @@ struct Converted
 
 Converted convert(const QVariant& value, TargetKind kind, const QString& column)
 {
+    // The roll's yes/no columns are never empty and start at no, as Access's are.
     if (value.isNull())
-        return {value, {}};
+        return {kind == TargetKind::Boolean ? QVariant(false) : value, {}};
     const int type = value.typeId();
     const auto refuse = [&](const QString& what) {
         return Converted{{}, QStringLiteral("%1: \"%2\" is not %3").arg(column, valueText(value), what)};
@@ -173,23 +175,30 @@ QString findSourceTable(const QStringList& names, const QString& table)
     return {};
 }
 
-// Everything an unfinished import made, removed on the way out.
+// The document copies of an unfinished import, removed on the way out (also those already moved
+// into the documents folder); the staging folder goes with its own object.
 struct Leftovers
 {
-    QString partialRoll;
     DocumentCopier* documents = nullptr;
     bool finished = false;
 
     ~Leftovers()
     {
-        if (finished)
-            return;
-        if (!partialRoll.isEmpty())
-            QFile::remove(partialRoll);
-        if (documents)
+        if (!finished && documents)
             documents->removeCopies();
     }
 };
+
+void countUnconverted(TableReport& entry, const QString& column, const QString& typeName)
+{
+    for (TableReport::Unconverted& unconverted : entry.unconverted) {
+        if (unconverted.column == column) {
+            ++unconverted.values;
+            return;
+        }
+    }
+    entry.unconverted.append({column, typeName, 1});
+}
 
 } // namespace
 
@@ -215,26 +224,66 @@ qint64 ImportSummary::refusedCount() const
     return refused;
 }
 
+qint64 ImportSummary::unconvertedCount() const
+{
+    qint64 values = 0;
+    for (const TableReport& table : tables) {
+        for (const TableReport::Unconverted& column : table.unconverted)
+            values += column.values;
+    }
+    return values;
+}
+
+qint64 ImportSummary::missingCount() const
+{
+    qint64 missing = 0;
+    for (const TableReport& table : tables)
+        missing += table.missing + table.unread;
+    return missing;
+}
+
 QString ImportSummary::text() const
 {
     QStringList lines;
+    if (!removedLeftovers.isEmpty())
+        lines.append(QStringLiteral("Removed what an import that did not finish had left: %1.")
+                         .arg(removedLeftovers.join(QStringLiteral(", "))));
     lines.append(QStringLiteral("Imported \"%1\" into the new roll \"%2\".").arg(sourcePath, targetPath));
     for (const TableReport& table : tables) {
         if (table.sourceName.isEmpty()) {
             lines.append(QStringLiteral("%1: not in the Access file; left empty.").arg(table.table));
             continue;
         }
+        const QString unread =
+            table.unread > 0 ? QStringLiteral(" %1 of the %2 rows the Access file counts could not be read.")
+                                   .arg(table.unread)
+                                   .arg(table.expected)
+                             : QString();
+        if (table.missing > 0) {
+            lines.append(QStringLiteral("%1: %2 rows missing: none of the columns of \"%3\" (%4) is one "
+                                        "of the roll's, so its rows could not be placed.")
+                             .arg(table.table)
+                             .arg(table.missing)
+                             .arg(table.sourceName, table.skippedColumns.join(QStringLiteral(", "))) +
+                         unread);
+            continue;
+        }
         QString line = QStringLiteral("%1: %2 read, %3 written, %4 refused.")
                            .arg(table.table)
                            .arg(table.read)
                            .arg(table.written)
-                           .arg(table.refused);
+                           .arg(table.refused) +
+                       unread;
         if (!table.skippedColumns.isEmpty())
             line +=
                 QStringLiteral(" Columns skipped: %1.").arg(table.skippedColumns.join(QStringLiteral(", ")));
         if (!table.absentColumns.isEmpty())
             line += QStringLiteral(" Not in the Access file, left at their defaults: %1.")
                         .arg(table.absentColumns.join(QStringLiteral(", ")));
+        for (const TableReport::Unconverted& unconverted : table.unconverted)
+            line += QStringLiteral(" %1 (%2) cannot be converted: %3 values left empty, their rows kept.")
+                        .arg(unconverted.column, unconverted.typeName)
+                        .arg(unconverted.values);
         lines.append(line);
     }
     if (!skippedTables.isEmpty())
@@ -282,7 +331,6 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
         if (request.documentsTarget.isEmpty())
             throw ImportError(
                 QStringLiteral("No documents folder is configured to copy the documents into."));
-        documents.emplace(request.documentsSource, request.documentsTarget);
     }
 
     summary.sourcePath = request.sourcePath;
@@ -305,19 +353,22 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
             QStringLiteral("\"%1\" holds none of the roll's tables (%2): it is not a Corvane roll.")
                 .arg(request.sourcePath, rollTableNames().join(QStringLiteral(", "))));
 
+    summary.removedLeftovers = removeDeadImports(target);
+    if (!summary.removedLeftovers.isEmpty() && observer.notice)
+        observer.notice(QStringLiteral("Removed what an import that did not finish had left: %1.")
+                            .arg(summary.removedLeftovers.join(QStringLiteral(", "))));
+
+    ImportStaging staging(target);
+    if (summary.documentsRequested)
+        documents.emplace(request.documentsSource, request.documentsTarget, staging.documentsFolder());
     Leftovers leftovers;
     leftovers.documents = documents ? &*documents : nullptr;
-    const QFileInfo targetInfo(target);
-    leftovers.partialRoll = targetInfo.dir().filePath(QStringLiteral(".%1.%2.importing")
-                                                          .arg(targetInfo.fileName())
-                                                          .arg(QCoreApplication::applicationPid()));
-    QFile::remove(leftovers.partialRoll);
-    createDatabaseFile(leftovers.partialRoll);
+    createDatabaseFile(staging.rollPath());
 
-    RefusedRows refused(target);
+    RefusedRows refused(target, staging.refusedRowsPath());
     {
         Connection connection;
-        connection.setDatabasePath(leftovers.partialRoll);
+        connection.setDatabasePath(staging.rollPath());
         connection.open();
         connection.startTransaction();
         try {
@@ -329,18 +380,40 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                 const QList<SourceColumn>& columns = table->columns();
                 const TableMapping mapping = mapTable(connection, entry.table, columns, entry);
                 report(entry);
-                if (mapping.targetColumns.isEmpty())
-                    continue;
-                RowInserter inserter(connection, entry.table, mapping.targetColumns);
                 QList<QVariant> row;
+                if (mapping.targetColumns.isEmpty()) {
+                    // No column to put them in: the rows are counted as missing, never passed over.
+                    while (table->next(row)) {
+                        ++entry.read;
+                        ++entry.missing;
+                        if (entry.read % ProgressEvery == 0) {
+                            report(entry);
+                            if (isCancelled())
+                                throw ImportCancelled();
+                        }
+                    }
+                    entry.unread = std::max<qint64>(0, entry.expected - entry.read);
+                    report(entry);
+                    continue;
+                }
+                RowInserter inserter(connection, entry.table, mapping.targetColumns);
                 QList<QVariant> values(mapping.targetColumns.size());
                 std::optional<qint64> highestKey;
                 while (table->next(row)) {
                     ++entry.read;
                     QString refusal;
                     for (qsizetype i = 0; i < values.size(); ++i) {
-                        Converted converted = convert(row.at(mapping.sourceIndexes.at(i)),
-                                                      mapping.kinds.at(i), mapping.targetColumns.at(i));
+                        const qsizetype from = mapping.sourceIndexes.at(i);
+                        if (isUnconvertible(row.at(from))) {
+                            // Left as an empty value would be: NULL, or no for a yes/no column.
+                            countUnconverted(entry, columns.at(from).name,
+                                             sourceTypeName(columns.at(from).type));
+                            values[i] =
+                                convert(QVariant(), mapping.kinds.at(i), mapping.targetColumns.at(i)).value;
+                            continue;
+                        }
+                        Converted converted =
+                            convert(row.at(from), mapping.kinds.at(i), mapping.targetColumns.at(i));
                         if (!converted.refusal.isEmpty() && refusal.isEmpty())
                             refusal = converted.refusal;
                         values[i] = std::move(converted.value);
@@ -378,6 +451,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                             throw ImportCancelled();
                     }
                 }
+                entry.unread = std::max<qint64>(0, entry.expected - entry.read);
                 // A refused row's key is never given out again: its documents still name it.
                 if (highestKey)
                     keepNextKeyPast(connection, entry.table, *highestKey);
@@ -392,11 +466,19 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
         }
     }
 
+    // Into place: the copies and the refused rows first, listed so that the next import can take
+    // them back should this one be killed before the roll is in place; the roll last.
     summary.documentsCopied = documents ? documents->copiedCount() : 0;
+    QStringList moved = documents ? documents->finalPaths() : QStringList();
+    if (refused.count() > 0)
+        moved.append(refused.path());
+    staging.listMovedFiles(moved);
+    if (documents)
+        documents->moveIntoPlace();
     refused.commit();
     if (refused.count() > 0)
         summary.refusedRowsFile = refused.path();
-    if (!QFile::rename(leftovers.partialRoll, target)) {
+    if (!QFile::rename(staging.rollPath(), target)) {
         if (refused.count() > 0)
             QFile::remove(refused.path());
         throw ImportError(QStringLiteral("The new roll cannot be saved as \"%1\".").arg(request.targetPath));

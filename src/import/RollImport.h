@@ -23,8 +23,19 @@ struct TableReport
     qint64 read = 0;
     qint64 written = 0;
     qint64 refused = 0;
+    qint64 missing = 0;         // rows read but not brought over: none of the table's columns is the roll's
+    qint64 unread = 0;          // rows the source counts but did not give (a damaged page ends a table early)
     QStringList skippedColumns; // in the source, not in the roll
     QStringList absentColumns;  // in the roll, not in the source: left at their defaults
+
+    // A column of a type the reader cannot convert: its values were left empty, their rows kept.
+    struct Unconverted
+    {
+        QString column;
+        QString typeName;
+        qint64 values = 0;
+    };
+    QList<Unconverted> unconverted;
 };
 
 struct ImportSummary
@@ -37,10 +48,17 @@ struct ImportSummary
     int documentsCopied = 0;
     QStringList missingDocuments; // the paths as the rows hold them
     QString refusedRowsFile;      // empty when no row was refused
+    QStringList removedLeftovers; // what imports that were killed had left beside the target
 
     qint64 refusedCount() const;
-    // Nothing refused and no document missing.
-    bool complete() const { return refusedCount() == 0 && missingDocuments.isEmpty(); }
+    qint64 missingCount() const;
+    qint64 unconvertedCount() const;
+    // Nothing refused, missing or left unconverted, no document missing.
+    bool complete() const
+    {
+        return refusedCount() == 0 && missingCount() == 0 && unconvertedCount() == 0 &&
+               missingDocuments.isEmpty();
+    }
     // The summary as the person reads it, table by table.
     QString text() const;
 };
@@ -51,6 +69,8 @@ struct ImportObserver
     std::function<void(const TableReport&)> progress;
     // Asked as often: true stops the import, which then leaves nothing behind.
     std::function<bool()> cancelled;
+    // A sentence for the person while the import runs (what an earlier import left was removed).
+    std::function<void(const QString&)> notice;
 };
 
 // The six tables of the roll, in the order they are copied.
@@ -60,9 +80,10 @@ const QStringList& rollTableNames();
 QString defaultTargetFor(const QString& sourcePath);
 
 // Makes a new roll at request.targetPath from the current schema and copies the roll's tables of the
-// source into it, keys and all. The roll is built under a temporary name beside the target and only
-// renamed when complete; an error or a cancel leaves neither it, nor a refused-rows file, nor a
-// copied document. Raises ImportError (ImportCancelled for a cancel) before anything is made when
-// the target exists or the source holds none of the roll's tables.
+// source into it, keys and all. The roll, the refused-rows file and the document copies are made in a
+// hidden staging folder beside the target (ImportStaging) and moved into place when complete; an
+// error, a cancel or a kill leaves neither of them (a kill's staging folder is removed by the next
+// import into the same folder). Raises ImportError (ImportCancelled for a cancel) before anything is made
+// when the target exists or the source holds none of the roll's tables.
 ImportSummary importRoll(TableSource& source, const ImportRequest& request,
                          const ImportObserver& observer = {});

@@ -16,13 +16,15 @@ enum class SourceType
     Currency, // read as double (four decimal places)
     Single,
     Double,
-    DateTime, // read as QDateTime, time of day kept
-    Text,     // up to 255 characters
-    Memo,     // long text
-    Numeric,  // decimal: read as its text
-    Guid,     // replication id: read as text "{...}"
-    Binary,   // binary and OLE objects: not read (NULL)
-    Other,
+    DateTime,   // read as QDateTime, time of day kept
+    Text,       // up to 255 characters
+    Memo,       // long text
+    Numeric,    // decimal: read as its text
+    Guid,       // replication id: read as text "{...}"
+    BigInt,     // "Large Number": 64-bit integer
+    Binary,     // binary and OLE objects: not converted
+    Attachment, // attachments and multi-valued fields: not converted
+    Other,      // kinds the reader does not know: not converted
 };
 
 QString sourceTypeName(SourceType type);
@@ -34,6 +36,25 @@ struct SourceColumn
     int size = 0;         // characters for text, bytes otherwise
     bool autoKey = false; // an AutoNumber column
 };
+
+// A value the file holds but the reader cannot convert (OLE objects, attachments, ...): the import
+// counts these and never takes them for NULL.
+struct UnconvertibleValue
+{
+    bool operator==(const UnconvertibleValue&) const = default;
+};
+Q_DECLARE_METATYPE(UnconvertibleValue)
+
+inline bool isUnconvertible(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<UnconvertibleValue>();
+}
+
+// The column types whose values come as UnconvertibleValue.
+inline bool isConvertible(SourceType type)
+{
+    return type != SourceType::Binary && type != SourceType::Attachment && type != SourceType::Other;
+}
 
 // The rows of one table, read front to back.
 class SourceTable

@@ -14,11 +14,12 @@ public:
         QString name;
         QList<SourceColumn> columns;
         QList<QList<QVariant>> rows;
+        qint64 counted = -1; // the row count the table claims; -1: its rows' number
     };
 
     Table& addTable(const QString& name, const QList<SourceColumn>& columns)
     {
-        m_tables.push_back({name, columns, {}});
+        m_tables.push_back({name, columns, {}, -1});
         return m_tables.back();
     }
 
@@ -46,7 +47,10 @@ private:
         explicit Reader(const Table& table) : m_table(table) {}
         QString name() const override { return m_table.name; }
         const QList<SourceColumn>& columns() const override { return m_table.columns; }
-        qint64 rowCount() const override { return m_table.rows.size(); }
+        qint64 rowCount() const override
+        {
+            return m_table.counted >= 0 ? m_table.counted : m_table.rows.size();
+        }
         bool next(QList<QVariant>& values) override
         {
             if (m_next >= m_table.rows.size())

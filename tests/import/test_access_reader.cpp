@@ -1,11 +1,18 @@
 // The Access reader on the three sample files (Jet 3, Jet 4, ACE) and the stored-date conversion.
-// Counts and values are those mdb-export prints, except the dates that it cannot show.
+// Counts and values are those mdb-export prints, except the dates that it cannot show. The reader
+// process gives the same, and the frames it sends are checked before they are believed.
 #include "import/AccessDate.h"
 #include "import/AccessFile.h"
+#include "import/AccessFrames.h"
 #include "import/ImportError.h"
+#include "import/IsolatedAccessFile.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 QString sample(const QString& file)
@@ -291,6 +298,144 @@ private Q_SLOTS:
         QCOMPARE(accessDateTime(stored), expected);
     }
 
+    void theReaderProcessGivesWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Jet 3") << "nwind.mdb";
+        QTest::newRow("Jet 4") << "DateTestDatabase.mdb";
+        QTest::newRow("ACE") << "ASampleDatabase.accdb";
+    }
+    void theReaderProcessGivesWhatTheFileHolds()
+    {
+        requireSamples();
+        QFETCH(QString, file);
+        AccessFile direct(sample(file));
+        // Every table but one asked for, in reverse order and in other cases: those come in that order.
+        QStringList wanted = direct.tableNames().mid(1);
+        std::reverse(wanted.begin(), wanted.end());
+        for (QString& name : wanted)
+            name = name.toUpper();
+        IsolatedAccessFile isolated(sample(file), wanted);
+        isolated.open();
+        QCOMPARE(isolated.formatName(), direct.formatName());
+        QCOMPARE(isolated.tableNames(), direct.tableNames());
+        for (const QString& upper : std::as_const(wanted)) {
+            const QString name = direct.tableNames().at(direct.tableNames().indexOf(QRegularExpression(
+                QRegularExpression::escape(upper), QRegularExpression::CaseInsensitiveOption)));
+            auto expected = direct.openTable(name);
+            auto actual = isolated.openTable(name);
+            QCOMPARE(actual->rowCount(), expected->rowCount());
+            QCOMPARE(actual->columns().size(), expected->columns().size());
+            for (qsizetype c = 0; c < actual->columns().size(); ++c) {
+                QCOMPARE(actual->columns().at(c).name, expected->columns().at(c).name);
+                QCOMPARE(actual->columns().at(c).type, expected->columns().at(c).type);
+                QCOMPARE(actual->columns().at(c).size, expected->columns().at(c).size);
+                QCOMPARE(actual->columns().at(c).autoKey, expected->columns().at(c).autoKey);
+            }
+            QList<QVariant> want;
+            QList<QVariant> got;
+            while (expected->next(want)) {
+                QVERIFY(actual->next(got));
+                QCOMPARE(got, want);
+            }
+            QVERIFY(!actual->next(got));
+        }
+        QVERIFY_THROWS_EXCEPTION(ImportError, isolated.openTable(direct.tableNames().first()));
+    }
+
+    // Every value kind in one row; any cut of its frame, or a count that promises more than it holds,
+    // is refused rather than read past.
+    void aFrameThatDoesNotParseIsRefused()
+    {
+        const QList<QVariant> row{QVariant(),
+                                  true,
+                                  -7,
+                                  qlonglong(1) << 40,
+                                  2.5,
+                                  QStringLiteral("Ståhl"),
+                                  QDateTime(QDate(1066, 10, 14), QTime(9, 30)),
+                                  QVariant::fromValue(UnconvertibleValue{})};
+        const QByteArray payload = frames::rowPayload(row);
+        QList<QVariant> values;
+        QVERIFY(frames::parseRow(payload, values));
+        QCOMPARE(values, row);
+        for (qsizetype cut = 0; cut < payload.size(); ++cut)
+            QVERIFY2(!frames::parseRow(payload.left(cut), values), qPrintable(QString::number(cut)));
+        QVERIFY(!frames::parseRow(payload + QByteArray(1, '\0'), values));
+        QByteArray manyValues = payload;
+        manyValues[0] = char(0xff);
+        manyValues[3] = char(0x7f);
+        QVERIFY(!frames::parseRow(manyValues, values));
+
+        const QList<SourceColumn> columns{{QStringLiteral("ID"), SourceType::LongInteger, 4, true},
+                                          {QStringLiteral("Photo"), SourceType::Binary, 0, false}};
+        const QByteArray header = frames::tablePayload(QStringLiteral("CorMaster"), 12, columns);
+        const std::optional<frames::TableHeader> parsed = frames::parseTable(header);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->name, QStringLiteral("CorMaster"));
+        QCOMPARE(parsed->rowCount, 12);
+        QCOMPARE(parsed->columns.at(1).type, SourceType::Binary);
+        for (qsizetype cut = 0; cut < header.size(); ++cut)
+            QVERIFY(!frames::parseTable(header.left(cut)));
+        QByteArray unknownType = header;
+        unknownType[header.indexOf("Photo") + 5] = char(0x7f);
+        QVERIFY(!frames::parseTable(unknownType));
+    }
+
+    // Whatever goes wrong in the reader process ends in DamagedFileError, quickly, with it stopped:
+    // stand-in readers do each thing wrong.
+    void aReaderThatFailsMakesTheFileDamaged_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("crash") << "kill -SEGV $$"
+                               << "(the reader crashed on it (Segmentation fault))";
+        QTest::newRow("out of memory, as GLib stops")
+            << "kill -TRAP $$"
+            << "(the reader gave up on it, having run out of memory";
+        QTest::newRow("gone silent") << "exec sleep 60"
+                                     << "(reading it got no further for 0.3 seconds)";
+        QTest::newRow("ends without an answer") << "exit 0"
+                                                << "(the reader stopped without an answer)";
+        QTest::newRow("nonsense") << "printf 'nonsense'; exec sleep 60"
+                                  << "(the reader's answer could not be understood)";
+        QTest::newRow("a frame longer than any") << "printf '\\001\\377\\377\\377\\377'; exec sleep 60"
+                                                 << "(the reader's answer could not be understood)";
+        QTest::newRow("its own failure") << "printf '\\005\\010\\000\\000\\000\\004\\000\\000\\000oops'"
+                                         << "(oops)";
+    }
+    void aReaderThatFailsMakesTheFileDamaged()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, detail);
+        QTemporaryDir dir;
+        QFile reader(dir.filePath(QStringLiteral("reader")));
+        QVERIFY(reader.open(QIODevice::WriteOnly));
+        reader.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+        reader.close();
+        reader.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile roll(dir.filePath(QStringLiteral("roll.accdb")));
+        QVERIFY(roll.open(QIODevice::WriteOnly));
+        roll.close();
+
+        IsolatedAccessFile::Options options;
+        options.program = reader.fileName();
+        options.watchdogMs = 300;
+        IsolatedAccessFile file(roll.fileName(), {QStringLiteral("CorMaster")}, options);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            file.open();
+            QFAIL("the reader's failure went unnoticed");
+        } catch (const DamagedFileError& error) {
+            QVERIFY2(error.message().startsWith(
+                         QStringLiteral("roll.accdb could not be read: the file is damaged ")),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(detail), qPrintable(error.message()));
+        }
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
     void whatIsNotAnAccessFileIsRefused()
     {
         QTemporaryDir dir;
@@ -303,6 +448,13 @@ private Q_SLOTS:
             try {
                 AccessFile file(path);
                 QFAIL(qPrintable(path + QStringLiteral(" was opened")));
+            } catch (const ImportError& error) {
+                QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+            }
+            try {
+                IsolatedAccessFile file(path, {});
+                file.open();
+                QFAIL(qPrintable(path + QStringLiteral(" was opened by the reader process")));
             } catch (const ImportError& error) {
                 QVERIFY2(error.message().contains(path), qPrintable(error.message()));
             }

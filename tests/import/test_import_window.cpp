@@ -1,6 +1,8 @@
 // The "Import an Access roll" window, driven as a person would, with a table source in memory.
 #include "AccessibleWalk.h"
+#include "DamagePatch.h"
 #include "FakeSource.h"
+#include "ReaderChildren.h"
 #include "ScriptedDialogs.h"
 #include "TestEnvironment.h"
 #include "core/RegistryStore.h"
@@ -8,6 +10,8 @@
 #include "import-window/ImportWindow.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +43,19 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+QStringList entriesIn(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(it.next());
+    entries.sort();
+    return entries;
+}
+
+const QString Samples = QStringLiteral(CORVANE_ACCESS_TESTDATA);
+
 } // namespace
 
 class TestImportWindow : public QObject
@@ -69,6 +86,14 @@ private:
         QTest::mouseClick(find<QPushButton>("btnSource"), Qt::LeftButton);
     }
     QString target() const { return m_env->path(QStringLiteral("old/NewCorFile5.db")); }
+    // The damaged file the next import reads, made in the environment from a kept input.
+    QString damagedSource(const QString& input) const
+    {
+        if (!input.endsWith(u".patch"))
+            return input;
+        const QString source = m_env->path(QStringLiteral("damaged.mdb"));
+        return applyDamagePatch(Samples, input, source) ? source : QString();
+    }
 
 private Q_SLOTS:
     void init()
@@ -177,6 +202,69 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->boxes.first().text.contains(QStringLiteral("holds none of the roll's tables")));
         QVERIFY(filesIn(m_env->path(QStringLiteral("old"))).isEmpty());
         QVERIFY(find<QPushButton>("btnImport")->isEnabled());
+    }
+
+    // The kept damaged inputs through the window: one error box with the plain message, within a few
+    // seconds, no reader left running, nothing left beside the new roll.
+    void aDamagedFileEndsInOneErrorBox_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("columns that cannot be read") << Samples + "/damaged/null-columns.mdb";
+        QTest::newRow("properties read without end") << Samples + "/damaged/endless-properties.mdb";
+        for (const QString& input : QDir(QStringLiteral(CORVANE_DAMAGED_CORPUS)).entryList({"*.patch"}))
+            QTest::newRow(qPrintable(input)) << QStringLiteral(CORVANE_DAMAGED_CORPUS "/") + input;
+    }
+    void aDamagedFileEndsInOneErrorBox()
+    {
+        QFETCH(QString, input);
+        if (!QFileInfo::exists(Samples + QStringLiteral("/nwind.mdb")))
+            QSKIP("The Access sample files are not in the folder " CORVANE_ACCESS_TESTDATA);
+        const QString source = damagedSource(input);
+        QVERIFY(!source.isEmpty());
+        find<QLineEdit>("edtSource")->setText(source);
+        find<QLineEdit>("edtTarget")->setText(target());
+        const QStringList before = entriesIn(m_env->root());
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(find<QPushButton>("btnImport"), Qt::LeftButton);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(m_dialogs->boxes.size(), 1);
+        QCOMPARE(m_dialogs->boxes.first().kind, BoxKind::Error);
+        QVERIFY2(m_dialogs->boxes.first().text.startsWith(
+                     QStringLiteral("%1 could not be read: the file is damaged (")
+                         .arg(QFileInfo(source).fileName())),
+                 qPrintable(m_dialogs->boxes.first().text));
+        QCOMPARE(entriesIn(m_env->root()), before);
+        QCOMPARE(runningChildren(), QStringList());
+        QVERIFY(find<QPushButton>("btnImport")->isEnabled());
+    }
+
+    // A file on which libmdb loops: the window keeps answering, and Cancel kills the reader at once.
+    void cancelDuringAReaderThatHangsKillsIt()
+    {
+        const QString endless = Samples + QStringLiteral("/damaged/endless-properties.mdb");
+        if (!QFileInfo::exists(endless))
+            QSKIP("The Access sample files are not in the folder " CORVANE_ACCESS_TESTDATA);
+        m_window->setReaderWatchdog(120000);
+        find<QLineEdit>("edtSource")->setText(endless);
+        find<QLineEdit>("edtTarget")->setText(target());
+        const QStringList before = entriesIn(m_env->root());
+        QElapsedTimer timer;
+        qint64 cancelledAt = -1;
+        QTimer::singleShot(1500, this, [&] {
+            QVERIFY(m_window->isImporting());
+            QCOMPARE(runningChildren().size(), 1); // the reader, hanging
+            cancelledAt = timer.elapsed();
+            QTest::mouseClick(find<QPushButton>("btnCancel"), Qt::LeftButton);
+        });
+        timer.start();
+        QTest::mouseClick(find<QPushButton>("btnImport"), Qt::LeftButton);
+        QVERIFY(cancelledAt >= 0);
+        QVERIFY2(timer.elapsed() - cancelledAt < 3000,
+                 qPrintable(QString::number(timer.elapsed() - cancelledAt)));
+        QCOMPARE(m_dialogs->boxTexts(), QStringList{"The import was cancelled; no roll was created."});
+        QCOMPARE(runningChildren(), QStringList());
+        QCOMPARE(entriesIn(m_env->root()), before);
     }
 };
 

@@ -1,4 +1,5 @@
 // The import of an Access roll into a new roll, fed by a table source held in memory.
+#include "DocumentedRoll.h"
 #include "FakeSource.h"
 #include "TestEnvironment.h"
 #include "database/Connection.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -56,6 +58,32 @@ QStringList csvFields(const QString& line)
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Files and folders, hidden ones too: what an import may leave behind.
+QStringList entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// The id of a process that has ended.
+qint64 deadProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    process.waitForStarted();
+    const qint64 id = process.processId();
+    process.waitForFinished();
+    return id;
 }
 
 } // namespace
@@ -181,6 +209,8 @@ private Q_SLOTS:
                         member(2, QStringLiteral("Bell"), old, false), member(3, QStringLiteral("Cole"))};
         members.rows[0][8] = -1; // an Access yes/no read as a number
         members.rows[1][8] = 0;
+        members.rows[2][7] = QVariant(); // an empty yes/no takes the roll's default, no
+        members.rows[2][8] = QVariant();
         const ImportRequest r = request();
         importRoll(source, r);
         std::unique_ptr<Connection> roll(open(r.targetPath));
@@ -195,6 +225,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(1, 1), QVariant(false));
         QCOMPARE(q.value(1, 2).toDateTime(), old);
         QVERIFY(q.value(2, 2).isNull());
+        QCOMPARE(q.value(2, 0), QVariant(false));
+        QCOMPARE(q.value(2, 1), QVariant(false));
         QCOMPARE(scalar(*roll, QStringLiteral("select count(*) from CorMaster where Cards = 1")),
                  QVariant(1));
     }
@@ -368,6 +400,187 @@ private Q_SLOTS:
         QCOMPARE(untouched.readAll(), QByteArray("another member's deed"));
     }
 
+    void cellsASpreadsheetWouldRunAreNeutralised_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("formula") << "=1+2" << QByteArray("'=1+2");
+        QTest::newRow("plus") << "+31 555" << QByteArray("'+31 555");
+        QTest::newRow("minus") << "-2" << QByteArray("'-2");
+        QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+        QTest::newRow("carriage return, quoted") << "\r=1" << QByteArray("\"'\r=1\"");
+        QTest::newRow("formula with a comma, quoted")
+            << "=HYPERLINK(\"x\",\"y\")" << QByteArray("\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"");
+        QTest::newRow("sign inside") << "a=b-c" << QByteArray("a=b-c");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void cellsASpreadsheetWouldRunAreNeutralised()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, field);
+        QCOMPARE(csvField(text), field);
+    }
+
+    void aRollTableWithNoColumnOfTheRollIsReportedMissing()
+    {
+        FakeSource source;
+        source.addTable(QStringLiteral("CorMaster"), memberColumns()).rows = {
+            member(1, QStringLiteral("Ames"))};
+        source
+            .addTable(QStringLiteral("noshow"),
+                      {column("Surname", SourceType::Text), column("Given", SourceType::Text)})
+            .rows = {{QStringLiteral("Ames"), QStringLiteral("Ann")},
+                     {QStringLiteral("Bell"), QStringLiteral("Bo")}};
+        const ImportRequest r = request();
+        const ImportSummary summary = importRoll(source, r);
+        QCOMPARE(summary.tables.at(4).read, 2);
+        QCOMPARE(summary.tables.at(4).missing, 2);
+        QCOMPARE(summary.missingCount(), 2);
+        QVERIFY(!summary.complete());
+        QVERIFY2(summary.text().contains(
+                     QStringLiteral("noshow: 2 rows missing: none of the columns of \"noshow\" "
+                                    "(Surname, Given) is one of the roll's")),
+                 qPrintable(summary.text()));
+        QVERIFY(QFileInfo::exists(r.targetPath));
+    }
+
+    // A table that ends before the rows it counts (a damaged page ends libmdb's read) is not complete.
+    void rowsTheSourceCountsButDoesNotGiveAreMissing()
+    {
+        FakeSource source;
+        auto& members = source.addTable(QStringLiteral("CorMaster"), memberColumns());
+        members.rows = {member(1, QStringLiteral("Ames")), member(2, QStringLiteral("Bell"))};
+        members.counted = 5;
+        const ImportSummary summary = importRoll(source, request());
+        QCOMPARE(summary.tables.at(0).written, 2);
+        QCOMPARE(summary.missingCount(), 3);
+        QVERIFY(!summary.complete());
+        QVERIFY2(summary.text().contains(QStringLiteral("CorMaster: 2 read, 2 written, 0 refused. 3 of the 5 "
+                                                        "rows the Access file counts could not be read.")),
+                 qPrintable(summary.text()));
+    }
+
+    void valuesThatCannotBeConvertedAreCountedAndTheirRowsKept()
+    {
+        FakeSource source;
+        const SourceColumn notes = column("GeneralNotes", SourceType::Attachment);
+        const QVariant attached = QVariant::fromValue(UnconvertibleValue{});
+        source
+            .addTable(QStringLiteral("CorMaster"), {column("ID", SourceType::LongInteger, true),
+                                                    column("LastName", SourceType::Text), notes})
+            .rows = {{1, QStringLiteral("Ames"), attached},
+                     {2, QStringLiteral("Bell"), QVariant()},
+                     {3, QStringLiteral("Cole"), attached}};
+        const ImportRequest r = request();
+        const ImportSummary summary = importRoll(source, r);
+        QCOMPARE(summary.tables.at(0).written, 3);
+        QCOMPARE(summary.unconvertedCount(), 2);
+        QVERIFY(!summary.complete());
+        QVERIFY2(summary.text().contains(QStringLiteral(
+                     "GeneralNotes (Attachment or multi-valued field) cannot be converted: 2 values "
+                     "left empty")),
+                 qPrintable(summary.text()));
+        std::unique_ptr<Connection> roll(open(r.targetPath));
+        QCOMPARE(scalar(*roll, QStringLiteral("select count(*) from CorMaster where GeneralNotes is null")),
+                 QVariant(3));
+    }
+
+    void aTakenDocumentNameGetsItsNumberAndKeepsItsDots_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("extension") << "deed.pdf"
+                                   << "deed (2).pdf";
+        QTest::newRow("trailing dot") << "Ms."
+                                      << "Ms. (2)";
+        QTest::newRow("no extension") << "x"
+                                      << "x (2)";
+        QTest::newRow("hidden") << ".profile"
+                                << ".profile (2)";
+        QTest::newRow("two dots") << "a.b.txt"
+                                  << "a.b (2).txt";
+    }
+    void aTakenDocumentNameGetsItsNumberAndKeepsItsDots()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, copy);
+        const QString oldFolder = m_env->path(QStringLiteral("old-documents"));
+        const QString newFolder = m_env->path(QStringLiteral("documents"));
+        writeFile(oldFolder + u'/' + name, "old");
+        writeFile(newFolder + u'/' + name, "taken");
+        DocumentCopier copier(oldFolder, newFolder, m_env->path(QStringLiteral("staging")));
+        const QString expected = QDir::toNativeSeparators(newFolder) + QDir::separator() + copy;
+        QCOMPARE(copier.copy(QStringLiteral("C:\\Docs\\") + name), std::optional<QString>(expected));
+        QVERIFY(!QFileInfo::exists(expected)); // staged until the import is done
+        copier.moveIntoPlace();
+        QStringList both{name, copy};
+        both.sort();
+        QCOMPARE(filesIn(newFolder), both);
+    }
+
+    // An import killed (SIGKILL) midway leaves its staging folder; the next import into the same
+    // folder removes it, says so, and copies each document once under its own name.
+    void aKilledImportIsClearedByTheNext_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("killed in the schema step") << "schema";
+        QTest::newRow("killed while copying documents") << "documents";
+        QTest::newRow("killed while moving into place") << "moving";
+    }
+    void aKilledImportIsClearedByTheNext()
+    {
+        QFETCH(QString, step);
+        const QString oldFolder = m_env->path(QStringLiteral("old-documents"));
+        const QString newFolder = m_env->path(QStringLiteral("documents"));
+        writeOldDocuments(oldFolder);
+        ImportRequest r = request();
+        r.documentsSource = oldFolder;
+        r.documentsTarget = newFolder;
+        if (step == u"moving") {
+            // What a kill between the first documents moved and the roll leaves: the staging folder
+            // with the roll still in it, a copy moved already, and an older version's partial roll.
+            const QString staging =
+                m_env->path(QStringLiteral("new/.roll.db.%1.importing").arg(deadProcessId()));
+            writeFile(staging + QStringLiteral("/roll.db"), "partial");
+            writeFile(newFolder + QStringLiteral("/doc1.pdf"), "document 1");
+            writeFile(staging + QStringLiteral("/moved.list"),
+                      (QDir::toNativeSeparators(newFolder) + QDir::separator() + QStringLiteral("doc1.pdf"))
+                          .toUtf8());
+            writeFile(m_env->path(QStringLiteral("new/.roll.db.%1.importing-journal").arg(deadProcessId())),
+                      "j");
+        } else {
+            QProcess killed;
+            killed.start(QString::fromUtf8(IMPORT_UNTIL_KILLED), {r.targetPath, oldFolder, newFolder, step});
+            QVERIFY(killed.waitForFinished(30000));
+            QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+            QVERIFY(!QFileInfo::exists(r.targetPath));
+        }
+        QVERIFY(!entriesIn(m_env->path(QStringLiteral("new"))).isEmpty());
+
+        FakeSource source;
+        addDocumentedRoll(source);
+        QStringList notices;
+        ImportObserver observer;
+        observer.notice = [&notices](const QString& text) { notices.append(text); };
+        const ImportSummary summary = importRoll(source, r, observer);
+        QVERIFY(!summary.removedLeftovers.isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().startsWith(
+            QStringLiteral("Removed what an import that did not finish had left")));
+        QVERIFY(summary.text().contains(notices.first()));
+        QCOMPARE(entriesIn(m_env->path(QStringLiteral("new"))), QStringList{"roll.db"});
+        QStringList documents;
+        for (int n = 1; n <= 20; ++n)
+            documents.append(QStringLiteral("doc%1.pdf").arg(n));
+        documents.sort();
+        QCOMPARE(filesIn(newFolder), documents);
+        std::unique_ptr<Connection> roll(open(r.targetPath));
+        QCOMPARE(
+            scalar(*roll, QStringLiteral("select count(*) from Documents where Document_Name like '%(%'")),
+            QVariant(0));
+    }
+
     void aCancelledImportLeavesNothing()
     {
         const QString oldFolder = m_env->path(QStringLiteral("old-documents"));
@@ -395,7 +608,7 @@ private Q_SLOTS:
         observer.cancelled = [&seen] { return seen >= 1000; };
         QVERIFY_THROWS_EXCEPTION(ImportCancelled, importRoll(source, r, observer));
         QCOMPARE(seen, 1000);
-        QVERIFY(filesIn(m_env->path(QStringLiteral("new"))).isEmpty());
+        QVERIFY(entriesIn(m_env->path(QStringLiteral("new"))).isEmpty());
         QVERIFY(filesIn(newFolder).isEmpty());
     }
 };
