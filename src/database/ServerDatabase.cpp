@@ -1,6 +1,7 @@
 #include "database/ServerDatabase.h"
 
 #include "core/Errors.h"
+#include "database/MemberFind.h"
 
 #include <QFile>
 #include <QHash>
@@ -111,8 +112,8 @@ const QString& sessionStatement()
             present.append(QStringLiteral("to_regclass('%1') is not null").arg(name.toLower()));
         return QStringLiteral(
                    "select set_config('TimeZone', 'UTC', false), "
-                   "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null")
-            .arg(present.join(QStringLiteral(" and ")));
+                   "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null, %2")
+            .arg(present.join(QStringLiteral(" and ")), serverMemberFindPresent());
     }();
     return statement;
 }
@@ -124,6 +125,7 @@ ServerRollState readRollState(QSqlQuery& query)
         state.counts = query.value(1).toBool();
         state.indexes = query.value(2).toBool();
         state.roll = query.value(3).toBool();
+        state.find = query.value(4).toBool();
     }
     return state;
 }
@@ -254,6 +256,7 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
             throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(reason));
         }
     }
+    addServerMemberFind(query);
     if (!inCallersTransaction && !database.commit())
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
 }
@@ -297,11 +300,13 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
             throw DatabaseError(errorOf(query.lastError()));
         if (!state.counts)
             addServerRollCounts(database);
+        // A role that may not add pg_trgm finds members more slowly, and the rest is done all the same.
+        const bool find = state.find || addServerMemberFind(query);
         if (!database.commit())
             throw DatabaseError(errorOf(database.lastError()));
+        return {true, true, true, find};
     } catch (const DatabaseError&) {
         database.rollback();
         return state;
     }
-    return {true, true, true};
 }

@@ -20,13 +20,15 @@ class ServerUnreachableError : public DatabaseError
 using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&)>;
 
 // What a roll made by an older version of the programs may lack: the kept counts of its members
-// (schema-postgresql-counts.sql) and some of the schema's indexes.
+// (schema-postgresql-counts.sql), some of the schema's indexes and the index that finds members.
 struct ServerRollState
 {
     bool roll = false; // the database holds a roll at all
     bool counts = false;
     bool indexes = false;
-    bool complete() const { return !roll || (counts && indexes); }
+    // The trigram index that finds members (MemberFind.h).
+    bool find = false;
+    bool complete() const { return !roll || (counts && indexes && find); }
 };
 
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.
