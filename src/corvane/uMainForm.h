@@ -7,6 +7,7 @@
 #include <memory>
 
 class Dialogs;
+class FindMembersBox;
 class MemberListModel;
 class QAbstractButton;
 class QLabel;
@@ -67,6 +68,10 @@ public:
     void BtnCloseClick();
     void OnTimer();
 
+    // Find (Ctrl+F): opens the find box; a member picked there is chosen in the list and loaded.
+    void openFindBox();
+    void pickFoundMember();
+
     QTimer Timer1;
 
     // The clock text of the status bar for a moment, "Date/Time: mm/dd/yyyy - hh:mm:ss am/pm", the "/"
@@ -99,4 +104,5 @@ private:
     bool noteMemberBeforeChange();
     bool saveOverLoadedMember(Query& save);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
+    FindMembersBox* m_findBox = nullptr;
 };
