@@ -11,8 +11,8 @@
 
 namespace {
 
-// Each accented letter and the plain letter it is read as, case kept (the trigram table and the server's
-// lower() fold the case). Latin-1 and the Latin Extended-A and -B letters that decompose to a base
+// Each accented letter and the plain letter it is read as, case kept (LIKE and the server's lower() fold
+// the case). Latin-1 and the Latin Extended-A and -B letters that decompose to a base
 // letter and a mark, and the letters without a decomposition that a person writes plainly (ø, ł, đ).
 const char16_t AccentedLetters[] = u"ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíî"
                                    u"ïñòóôõöùúûüýÿĀāĂăĄąĆćĈĉĊċČčĎďĒēĔĕĖėĘęĚěĜ"
@@ -148,24 +148,24 @@ const QString& serverIndexStatement()
 const QString FoundColumns = QStringLiteral("c.ID, c.Cards, c.LastName, c.Firstname, c.Address, c.Town, "
                                             "c.Company, c.Phone, c.EmailAddress");
 
-// The trigram table's own query syntax holds the text as one quoted string: nothing in it is syntax.
+// The trigram table answers a LIKE without ESCAPE from its index (every member, read in turn, for a text
+// under three letters). The text's own % and _ are single-letter wildcards there, so that it finds at
+// least the members wanted; the pattern with them escaped then keeps exactly those.
 const QString& findByTrigrams()
 {
     static const QString statement =
-        QStringLiteral("select %1 from CorMasterFind f cross join CorMaster c on "
-                       "c.ID = f.rowid where f.Words match :Param1 limit :Param2")
+        QStringLiteral(
+            "select %1 from CorMasterFind f cross join CorMaster c on c.ID = f.rowid where f.Words "
+            "like :Param1 and f.Words like :Param3 escape '\\' limit :Param2")
             .arg(FoundColumns);
     return statement;
 }
 
-const QString& findByScan()
+QString trigramPattern(const QString& text)
 {
-    static const QString statement =
-        QStringLiteral("select %1 from CorMasterWords w cross join CorMaster c on "
-                       "c.ID = w.ID where w.Words like :Param1 escape '\\' "
-                       "limit :Param2")
-            .arg(FoundColumns);
-    return statement;
+    QString pattern = text;
+    pattern.replace(u'%', u'_');
+    return QLatin1Char('%') + pattern + QLatin1Char('%');
 }
 
 // On the server the index answers a text of three characters or more; a shorter one, which the index
@@ -221,7 +221,7 @@ const QStringList& findSchema()
     static const QStringList statements = {
         QStringLiteral("CREATE TABLE CorMasterWords (ID INTEGER PRIMARY KEY, Words TEXT)"),
         QStringLiteral("CREATE VIRTUAL TABLE CorMasterFind USING fts5(Words, content = 'CorMasterWords', "
-                       "content_rowid = 'ID', tokenize = 'trigram')"),
+                       "content_rowid = 'ID', tokenize = 'trigram', detail = 'none')"),
         QStringLiteral("CREATE TRIGGER CorMasterFindInsert AFTER INSERT ON CorMaster BEGIN %1; END")
             .arg(wordsOfNewMember()),
         // A change of other columns (the flags of a whole roll) leaves the words alone.
@@ -275,14 +275,10 @@ FoundMembers findMembers(Connection& connection, const QString& text, int limit)
         query.setSql(findInRows());
         query.bindText(QStringLiteral("Param1"), likePattern(wanted));
         query.bindText(QStringLiteral("Param3"), likePattern(plainLetters(wanted)));
-    } else if (shortText) {
-        query.setSql(findByScan());
-        query.bindText(QStringLiteral("Param1"), likePattern(plainLetters(wanted)));
     } else {
         query.setSql(findByTrigrams());
-        query.bindText(QStringLiteral("Param1"),
-                       QLatin1Char('"') + plainLetters(wanted).replace(u'"', QLatin1String("\"\"")) +
-                           QLatin1Char('"'));
+        query.bindText(QStringLiteral("Param1"), trigramPattern(plainLetters(wanted)));
+        query.bindText(QStringLiteral("Param3"), likePattern(plainLetters(wanted)));
     }
     query.bindInteger(QStringLiteral("Param2"), limit + 1);
     query.forEachRow([&found, limit](const QVariantList& row) {
