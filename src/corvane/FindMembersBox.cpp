@@ -22,6 +22,9 @@ FindMembersBox::FindMembersBox(Connection& connection, Dialogs& dialogs, QWidget
     ui->setupUi(this);
     setModal(false);
     ui->edtFind->installEventFilter(this);
+    const int widths[] = {50, 100, 90, 140, 100, 70, 100};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        ui->LVFound->setColumnWidth(column, widths[column]);
     connectReported(ui->edtFind, &QLineEdit::textChanged, this, m_dialogs, &FindMembersBox::search);
     connectReported(ui->edtFind, &QLineEdit::returnPressed, this, m_dialogs, &FindMembersBox::pickCurrent);
     connectReported(ui->LVFound, &QTreeWidget::itemActivated, this, m_dialogs, &FindMembersBox::pickCurrent);
