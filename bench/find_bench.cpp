@@ -2,8 +2,12 @@
 // texts beside its floor (the same trigram statement prepared and stepped alone through the C API), the
 // one-time build of the find table on an older roll and the file's growth, and what the triggers cost a
 // save and Check All Names (the same statements on the older roll, which has none).
-// Usage: corvane-bench-find ROLL [RUNS]   (ROLL is read only; the copies are made beside it)
+// With --server=ADDRESS (an empty server database), the roll with its accented names is copied there and
+// the find box's first page is timed on the server (its round trips included; there is no floor).
+// Usage: corvane-bench-find ROLL [RUNS] [--server=ADDRESS]   (ROLL is read only; the copies are made beside
+// it)
 
+#include "copy-roll/RollCopy.h"
 #include "database/Connection.h"
 #include "database/IndexBuild.h"
 #include "database/MemberFind.h"
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -82,6 +87,39 @@ double floorMs(sqlite3* db, const QString& text, int runs)
     return median(times);
 }
 
+const std::pair<const char*, const char*> Texts[] = {
+    {"son", "common surname fragment"},
+    {"mill", "surname and street fragment"},
+    {"harlow f", "town"},
+    {"555-12", "phone fragment"},
+    {"5551234", "phone digits"},
+    {"müller", "accented name, typed with the accent"},
+    {"odegard", "accented name, typed plainly"},
+    {".12345@exa", "e-mail"},
+    {"qqqq", "no member"},
+    {"mi", "two letters, many members"},
+    {"zq", "two letters, no member (every member read)"},
+};
+
+// The find box's first page for each text: the median time and what it showed.
+void timeTexts(Connection& connection, int runs, const std::function<QString(const QString&)>& floor)
+{
+    for (const auto& [text, what] : Texts) {
+        const QString wanted = QString::fromUtf8(text);
+        std::vector<double> times;
+        FoundMembers found;
+        for (int run = 0; run <= runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            found = findMembers(connection, wanted, 50);
+            if (run > 0)
+                times.push_back(msSince(timer));
+        }
+        std::printf("| `%s` | %s | %lld%s | %.1f | %s |\n", text, what, qlonglong(found.members.size()),
+                    found.more ? " (more)" : "", median(times), qPrintable(floor(wanted)));
+    }
+}
+
 struct Writes
 {
     double save = 0;
@@ -118,7 +156,7 @@ Writes writesOn(const QString& path, int runs)
         saves.push_back(msSince(timer));
     }
     std::vector<double> allNames;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 2; ++run) {
         Query flags(connection, QStringLiteral("Update CorMaster set cards = :Param1"));
         flags.bindBoolean(QStringLiteral("Param1"), run % 2 == 0);
         QElapsedTimer timer;
@@ -141,6 +179,8 @@ int main(int argc, char* argv[])
         qFatal("usage: corvane-bench-find ROLL [RUNS]");
     const QString roll = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 15;
+    const QString server =
+        argc > 3 && qstrncmp(argv[3], "--server=", 9) == 0 ? QString::fromLocal8Bit(argv[3] + 9) : QString();
     const QString older = roll + QStringLiteral(".find-older.db");
     const QString built = roll + QStringLiteral(".find-built.db");
 
@@ -161,6 +201,22 @@ int main(int argc, char* argv[])
     const double buildMs = msSince(buildTimer);
     const qint64 builtBytes = QFileInfo(built).size();
 
+    if (!server.isEmpty()) {
+        std::fprintf(stderr, "Copying the roll into the server database\n");
+        copyRoll(built, server, [](const QString&) {});
+        Connection connection(QStringLiteral("server"));
+        connection.setDatabasePath(server);
+        connection.open();
+        std::printf("on the server, indexed: %s\n\n", findIsIndexed(connection) ? "yes" : "no");
+        std::printf("| text | what | members shown (more) | first page (ms) | floor (ms) "
+                    "|\n|---|---|---:|---:|---:|\n");
+        timeTexts(connection, runs, [](const QString&) { return QStringLiteral("-"); });
+        connection.close();
+        QFile::remove(older);
+        QFile::remove(built);
+        return 0;
+    }
+
     Connection connection(QStringLiteral("find"));
     connection.setDatabasePath(built);
     connection.open();
@@ -171,37 +227,21 @@ int main(int argc, char* argv[])
         "| text | what | members shown (more) | first page (ms) | floor (ms) |\n|---|---|---:|---:|---:|\n");
 
     SqliteFile floorFile(built, SqliteFile::Mode::ReadOnly, 5000);
-    const std::pair<const char*, const char*> texts[] = {
-        {"son", "common surname fragment"},
-        {"mill", "surname and street fragment"},
-        {"harlow f", "town"},
-        {"555-12", "phone fragment"},
-        {"5551234", "phone digits"},
-        {"müller", "accented name, typed with the accent"},
-        {"odegard", "accented name, typed plainly"},
-        {".12345@exa", "e-mail"},
-        {"qqqq", "no member"},
-        {"mi", "two letters, many members"},
-        {"zq", "two letters, no member (every member read)"},
-    };
-    for (const auto& [text, what] : texts) {
-        const QString wanted = QString::fromUtf8(text);
-        std::vector<double> times;
-        FoundMembers found;
-        for (int run = 0; run <= runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            found = findMembers(connection, wanted, 50);
-            if (run > 0)
-                times.push_back(msSince(timer));
-        }
-        std::printf("| `%s` | %s | %lld%s | %.1f | %.1f |\n", text, what, qlonglong(found.members.size()),
-                    found.more ? " (more)" : "", median(times), floorMs(floorFile.handle(), wanted, runs));
-    }
+    timeTexts(connection, runs, [&](const QString& wanted) {
+        return QString::number(floorMs(floorFile.handle(), wanted, runs), 'f', 1);
+    });
     connection.close();
 
-    const Writes before = writesOn(older, runs);
-    const Writes after = writesOn(built, runs);
+    // In turns, so that the machine's other work weighs on both alike.
+    std::vector<double> saves[2];
+    std::vector<double> allNames[2];
+    for (int turn = 0; turn < 6; ++turn) {
+        const Writes writes = writesOn(turn % 2 ? built : older, runs);
+        saves[turn % 2].push_back(writes.save);
+        allNames[turn % 2].push_back(writes.allNames);
+    }
+    const Writes before = {median(saves[0]), median(allNames[0])};
+    const Writes after = {median(saves[1]), median(allNames[1])};
     std::printf("\n| | without the find table | with it |\n|---|---:|---:|\n");
     std::printf("| roll file (MB) | %.1f | %.1f |\n", double(olderBytes) / 1e6, double(builtBytes) / 1e6);
     std::printf("| save of a member's words (ms, median) | %.2f | %.2f |\n", before.save, after.save);
