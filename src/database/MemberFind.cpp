@@ -37,7 +37,7 @@ const std::pair<char16_t, const char16_t*> SpelledOut[] = {
 // What a phone number's digits are written with.
 const char PhoneMarks[] = "()-. /+";
 
-// The fewest characters the trigram index finds by; a shorter text is looked for member by member.
+// The fewest characters a trigram index finds by; a shorter text is looked for member by member.
 constexpr int TrigramLength = 3;
 
 // The words of a member before the accents are read plainly: `column` gives a column's text in the

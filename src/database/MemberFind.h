@@ -12,9 +12,11 @@ class QSqlQuery;
 //
 // Each member's words (both orders of the names, the address, town, company, phone as written and as its
 // digits alone, the e-mail address, one to a line) are compared with accented letters read as their
-// plain ones (é as e, ß as ss, ø as o). A roll file keeps the words in an FTS5 table of trigrams,
-// `CorMasterFind`, kept current by triggers on CorMaster in plain SQL, so that any program writing the
-// roll keeps it current; a server roll has a trigram index (pg_trgm) over the same words.
+// plain ones (é as e, ß as ss, ø as o). A roll file keeps the words in `CorMasterWords`, with an FTS5
+// trigram table over them (`CorMasterFind`, no positions: it is asked by LIKE), both kept current by
+// triggers on CorMaster in plain SQL, so that any program writing the roll keeps them current; a server
+// roll has a trigram index (pg_trgm) over the same words. Case is folded by LIKE on a file (A to Z) and
+// by the roll's collation on a server (every letter).
 
 struct FoundMember
 {
