@@ -4,6 +4,7 @@
 #include "corvane/MemberListModel.h"
 #include "database/Connection.h"
 #include "database/IndexBuild.h"
+#include "database/MemberFind.h"
 #include "database/ServerLocation.h"
 #include "database/SqliteFile.h"
 #include "reports/preview/BackgroundWork.h"
@@ -19,8 +20,9 @@ constexpr qint64 Scale = 1000;
 
 void prepareRollIndexes(Connection& connection, Dialogs& dialogs)
 {
-    const QStringList statements =
-        MemberListModel::missingIndexes(connection) + MemberListModel::retiredIndexes(connection);
+    const QStringList statements = MemberListModel::missingIndexes(connection) +
+                                   MemberListModel::retiredIndexes(connection) +
+                                   missingMemberFind(connection);
     if (statements.isEmpty())
         return;
     const QString path = connection.databasePath();

@@ -8,8 +8,9 @@ class Dialogs;
 // The note of the one-time preparation of an older roll.
 extern const char* const PreparingRollNote;
 
-// Gives a roll file made by an older version the list's and the printed lists' indexes it lacks (and
-// drops the list's indexes that version made and this one has replaced), on a thread with a
+// Gives a roll file made by an older version the list's and the printed lists' indexes and the members'
+// find table it lacks (and drops the list's indexes that version made and this one has replaced), on a
+// thread with a
 // connection of its own and in one transaction, while a progress window shows the note
 // and how far the work has come (it shows only when the work takes a moment). Cancel stops the work
 // and leaves the roll as it was. When the roll is not prepared (stopped, another program holding the

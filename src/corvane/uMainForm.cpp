@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/uLib.h"
 #include "corvane/Changes.h"
+#include "corvane/FindMembersBox.h"
 #include "corvane/MemberListModel.h"
 #include "corvane/SecondaryWindows.h"
 #include "corvane/WorkerStatement.h"
@@ -197,6 +198,8 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     entries.append(ui->sDeleteReason);
     m_typed->watch(entries);
     setUpShortcuts();
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connectReported(find, &QShortcut::activated, this, m_dialogs, &TfrmMainForm::openFindBox);
 
     Timer1.setInterval(1000);
     connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
@@ -468,6 +471,40 @@ void TfrmMainForm::highlightShownMember()
         selection->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
     else
         selection->clear();
+}
+
+void TfrmMainForm::openFindBox()
+{
+    if (!m_findBox) {
+        m_findBox = new FindMembersBox(DM.FDConnection, m_dialogs, this);
+        m_findBox->setWindowFlag(Qt::Tool);
+        connectReported(m_findBox, &FindMembersBox::memberPicked, this, m_dialogs,
+                        &TfrmMainForm::pickFoundMember);
+    }
+    m_findBox->start();
+}
+
+// The member's line starts with the flagged prefix when flagged, then the ID and a blank, in every
+// order of the list: the list seeks it by that.
+void TfrmMainForm::pickFoundMember()
+{
+    const QString lineStart = (m_findBox->pickedFlagged() ? QStringLiteral("True - ") : QString()) +
+                              QString::number(m_findBox->pickedId()) + QLatin1Char(' ');
+    const QModelIndexList found = m_members->rowCount() == 0
+                                      ? QModelIndexList()
+                                      : m_members->match(m_members->index(0), Qt::DisplayRole, lineStart, 1,
+                                                         Qt::MatchStartsWith | Qt::MatchWrap);
+    if (found.isEmpty()) {
+        m_dialogs.information(
+            QStringLiteral("Member %1 is no longer on the roll: another desk has changed it "
+                           "since it was found. Find the member again.")
+                .arg(m_findBox->pickedId()));
+        return;
+    }
+    activateWindow();
+    ui->LBMembers->selectionModel()->setCurrentIndex(found.first(), QItemSelectionModel::ClearAndSelect);
+    ui->LBMembers->scrollTo(found.first(), QAbstractItemView::PositionAtCenter);
+    OnMembersClick();
 }
 
 void TfrmMainForm::GetRecord(qint32 IDNumber)

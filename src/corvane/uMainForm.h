@@ -10,6 +10,7 @@
 #include <memory>
 
 class Dialogs;
+class FindMembersBox;
 class MemberListModel;
 class QAbstractButton;
 class QLabel;
@@ -71,6 +72,10 @@ public:
     void BtnCloseClick();
     void OnTimer();
 
+    // Find (Ctrl+F): opens the find box; a member picked there is chosen in the list and loaded.
+    void openFindBox();
+    void pickFoundMember();
+
     QTimer Timer1;
 
     // The clock text of the status bar for a moment, "Date/Time: mm/dd/yyyy - hh:mm:ss am/pm", the "/"
@@ -117,4 +122,5 @@ private:
                             const std::function<MembershipRoll::Outcome(const RollRecord&)>& change);
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
     TypedEntries* m_typed = nullptr;
+    FindMembersBox* m_findBox = nullptr;
 };

@@ -175,6 +175,7 @@ void Connection::openFile()
     // The same wait as the driver's busy timeout, told to the observer when it starts.
     sqlite3_busy_handler(handle(), &Connection::waitForLock, this);
     registerSqlFunctions(handle());
+    m_changesByTriggers = 0;
     // A page cache big enough for a large roll keeps re-listing it from going back to the file for
     // every row that the list's index points at. Every commit reaches the disk before it is reported,
     // and with no transaction open the file alone is the whole database (a copy of it needs no journal
@@ -287,7 +288,7 @@ qint64 Connection::totalChanges() const
     if (m_server)
         return m_serverChanges;
     sqlite3* db = handle();
-    return db ? sqlite3_total_changes64(db) : 0;
+    return db ? sqlite3_total_changes64(db) - m_changesByTriggers : 0;
 }
 
 LockWaitError::LockWaitError()

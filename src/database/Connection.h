@@ -113,10 +113,13 @@ public:
     // roll it is the roll's change marker less this session's own changes; while another desk's change
     // is still uncommitted, and on a roll without the marker, every look counts as a change.
     qint64 dataVersion() const;
-    // The rows this connection has inserted, changed or deleted since it was opened.
+    // The rows this connection's statements have inserted, changed or deleted since it was opened (not
+    // those that triggers changed for them: the members' words to find them by).
     qint64 totalChanges() const;
     // A statement on a server roll changed this many rows (SQLite counts its own).
     void countServerChanges(int rows) { m_serverChanges += std::max(rows, 0); }
+    // Triggers of a statement on a roll file changed this many rows, which SQLite counts as well.
+    void countChangesByTriggers(qint64 rows) { m_changesByTriggers += std::max<qint64>(rows, 0); }
 
     // The error for work asked of the connection while it is not open; after a failed open() it says
     // why the database could not be opened.
@@ -155,6 +158,7 @@ private:
     RollCompletion m_rollCompletion;
     mutable qint64 m_serverLooks = 0;
     qint64 m_serverChanges = 0;
+    qint64 m_changesByTriggers = 0;
     ServerStatementCache m_serverStatements;
     QString m_openFailure;
     QElapsedTimer m_lockWait;

@@ -52,7 +52,9 @@ int onSteps(void* context)
     auto* build = static_cast<Build*>(context);
     build->counted += StepsPerLook;
     // A statement reaches its share when it ends (past its loops it takes a few dozen steps more).
-    return build->tell(build->before + std::min(build->counted, build->estimate - 1)) ? 0 : 1;
+    return build->tell(build->before + std::min(build->counted, std::max<qint64>(build->estimate - 1, 0)))
+               ? 0
+               : 1;
 }
 
 int onBusy(void* context, int attempts)
@@ -109,11 +111,37 @@ qint64 stepsPerRow(SqliteFile& file, const QString& statement)
     return steps;
 }
 
+// The table an index is made on, an insert reads from or an update changes.
 QString tableOf(const QString& statement)
 {
-    static const QRegularExpression on(QStringLiteral(R"re(\sON\s+"?(\w+)"?\s*\()re"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return on.match(statement).captured(1);
+    static const QRegularExpression on(
+        QStringLiteral(R"re(\sON\s+"?(\w+)"?\s*\(|\sFROM\s+"?(\w+)"?|^\s*UPDATE\s+"?(\w+)"?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = on.match(statement);
+    for (int group = 1; group <= 3; ++group) {
+        if (!match.captured(group).isEmpty())
+            return match.captured(group);
+    }
+    return {};
+}
+
+bool startsWith(const QString& statement, const char* words)
+{
+    return statement.trimmed().startsWith(QLatin1String(words), Qt::CaseInsensitive);
+}
+
+// Work over a table's rows, estimated from its statement's program.
+bool estimated(const QString& statement)
+{
+    return startsWith(statement, "CREATE INDEX") || startsWith(statement, "INSERT INTO") ||
+           startsWith(statement, "UPDATE");
+}
+
+// Tables and triggers made or dropped: done first, so that the statements over their rows can be
+// estimated.
+bool schemaOnly(const QString& statement)
+{
+    return !estimated(statement) && !startsWith(statement, "DROP INDEX");
 }
 
 IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringList& statements,
@@ -134,17 +162,26 @@ IndexBuildResult buildOnConnectionOfItsOwn(const QString& path, const QStringLis
         throw file.lastError(failure());
     }
     try {
+        for (const QString& statement : statements) {
+            if (schemaOnly(statement) && sqlite3_exec(file.handle(), statement.toUtf8().constData(), nullptr,
+                                                      nullptr, nullptr) != SQLITE_OK)
+                throw file.lastError(failure());
+        }
         QStringList ifMissing;
         QList<qint64> estimates;
         QHash<QString, qint64> rows;
         for (const QString& statement : statements) {
-            if (!statement.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)) {
+            if (schemaOnly(statement))
+                continue;
+            if (!estimated(statement)) {
                 // Dropping an index frees its pages: a step or two of the engine's, counted as one.
                 estimates.append(1);
                 ifMissing.append(statement);
                 build.total += 1;
                 continue;
             }
+            // An insert or update of a table's rows (the members' words to find them by) is estimated as an
+            // index.
             QString sql = statement;
             sql.replace(QRegularExpression(QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(IF\s+NOT\s+EXISTS\s+)?)"),
                                            QRegularExpression::CaseInsensitiveOption),

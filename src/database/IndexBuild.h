@@ -25,7 +25,9 @@ enum class IndexBuildResult
 // may run on a thread of its own) and in one transaction: all of them, or, when it fails, is stopped or
 // the program ends midway, none (the engine's journal takes the file back at its next opening). An index
 // of the same name that is there already is left as it is. Other statements among them (DROP INDEX of
-// indexes these replace) run in the same transaction. Any other failure raises SqliteFileError.
+// indexes these replace, the members' find table with its triggers, and the INSERT ... SELECT ... FROM
+// that fills it, estimated as an index) run in the same transaction. Any other failure raises
+// SqliteFileError.
 // The progress counts the engine's steps, against an estimate from each table's rows and the steps
 // its statement takes for each row (read from the statement's program), with a share for the commit.
 IndexBuildResult buildIndexes(const QString& path, const QStringList& statements,

@@ -305,6 +305,8 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
     }
     m_columnCount = columns;
 
+    const bool writes = !sqlite3_stmt_readonly(statement);
+    const qint64 changesBefore = sqlite3_total_changes64(db);
     int rc;
     if (sink) {
         QVariantList row(columns);
@@ -333,6 +335,8 @@ void Query::run(bool keepRows, const std::function<bool(const QVariantList&)>* s
         throw error;
     }
     m_rowsAffected = sqlite3_changes(db);
+    if (writes)
+        m_connection.countChangesByTriggers(sqlite3_total_changes64(db) - changesBefore - m_rowsAffected);
     m_lastInsertId = sqlite3_last_insert_rowid(db);
     m_open = keepRows;
     m_row = 0;

@@ -1,6 +1,7 @@
 #include "database/Schema.h"
 
 #include "core/Errors.h"
+#include "database/MemberFind.h"
 #include "database/SqliteFile.h"
 
 #include <QDir>
@@ -31,7 +32,9 @@ void createDatabaseFile(const QString& path)
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     try {
-        SqliteFile(partial, SqliteFile::Mode::ReadWriteCreate, 0).execute(schemaSql().toUtf8().constData());
+        SqliteFile file(partial, SqliteFile::Mode::ReadWriteCreate, 0);
+        file.execute(schemaSql().toUtf8().constData());
+        file.execute(memberFindStatements().join(QStringLiteral(";\n")).toUtf8().constData());
     } catch (const SqliteFileError& error) {
         QFile::remove(partial);
         throw DatabaseError(

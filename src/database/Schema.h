@@ -6,8 +6,8 @@
 // The statements that make an empty database (the six tables and their indexes).
 QString schemaSql();
 
-// Creates a new database file from the schema. Raises DatabaseError when the file exists already
-// or cannot be made; a failure leaves no file behind.
+// Creates a new database file from the schema, with the members' find table (MemberFind.h). Raises
+// DatabaseError when the file exists already or cannot be made; a failure leaves no file behind.
 void createDatabaseFile(const QString& path);
 
 // Orders two column values as the schema's text columns (COLLATE NOCASE) and the engine's ORDER BY

@@ -1,6 +1,7 @@
 #include "database/ServerDatabase.h"
 
 #include "core/Errors.h"
+#include "database/MemberFind.h"
 
 #include <QFile>
 #include <QHash>
@@ -124,8 +125,8 @@ const QString& sessionStatement()
         return QStringLiteral(
                    "select set_config('TimeZone', 'UTC', false), "
                    "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null, "
-                   "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), false)")
-            .arg(present.join(QStringLiteral(" and ")));
+                   "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), false), %2")
+            .arg(present.join(QStringLiteral(" and ")), serverMemberFindPresent());
     }();
     return statement;
 }
@@ -138,6 +139,7 @@ ServerRollState readRollState(QSqlQuery& query)
         state.indexes = query.value(2).toBool();
         state.roll = query.value(3).toBool();
         state.countsGuarded = query.value(4).toBool();
+        state.find = query.value(5).toBool();
     }
     return state;
 }
@@ -307,6 +309,7 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
             throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(reason));
         }
     }
+    addServerMemberFind(query);
     if (!inCallersTransaction && !database.commit())
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
 }
@@ -366,11 +369,13 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
             addServerRollCounts(database);
         else if (!state.countsGuarded)
             guardServerRollCounts(database);
+        // A role that may not add pg_trgm finds members more slowly, and the rest is done all the same.
+        const bool find = state.find || addServerMemberFind(query);
         if (!database.commit())
             throw DatabaseError(errorOf(database.lastError()));
+        return {true, true, true, true, find};
     } catch (const DatabaseError&) {
         database.rollback();
         return state;
     }
-    return {true, true, true, true};
 }

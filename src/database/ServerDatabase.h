@@ -21,7 +21,7 @@ class ServerUnreachableError : public DatabaseError
 using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&, bool refused)>;
 
 // What a roll made by an older version of the programs may lack: the kept counts of its members
-// (schema-postgresql-counts.sql) and some of the schema's indexes.
+// (schema-postgresql-counts.sql), some of the schema's indexes and the index that finds members.
 struct ServerRollState
 {
     bool roll = false; // the database holds a roll at all
@@ -29,7 +29,10 @@ struct ServerRollState
     // The counts may be changed by their triggers alone (an older roll let every login write them).
     bool countsGuarded = false;
     bool indexes = false;
-    bool complete() const { return !roll || (counts && countsGuarded && indexes); }
+    bool indexes = false;
+    // The trigram index that finds members (MemberFind.h).
+    bool find = false;
+    bool complete() const { return !roll || (counts && countsGuarded && indexes && find); }
 };
 
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.

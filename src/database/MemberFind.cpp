@@ -1,0 +1,370 @@
+#include "database/MemberFind.h"
+
+#include "database/Connection.h"
+#include "database/Query.h"
+#include "database/Schema.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Each accented letter and the plain letter it is read as, case kept (LIKE and the server's lower() fold
+// the case). Latin-1 and the Latin Extended-A and -B letters that decompose to a base
+// letter and a mark, and the letters without a decomposition that a person writes plainly (ø, ł, đ).
+const char16_t AccentedLetters[] = u"ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝàáâãäåçèéêëìíî"
+                                   u"ïñòóôõöùúûüýÿĀāĂăĄąĆćĈĉĊċČčĎďĒēĔĕĖėĘęĚěĜ"
+                                   u"ĝĞğĠġĢģĤĥĨĩĪīĬĭĮįİĴĵĶķĹĺĻļĽľŃńŅņŇňŌōŎŏŐő"
+                                   u"ŔŕŖŗŘřŚśŜŝŞşŠšŢţŤťŨũŪūŬŭŮůŰűŲųŴŵŶŷŸŹźŻżŽ"
+                                   u"žƠơƯưǍǎǏǐǑǒǓǔǕǖǗǘǙǚǛǜǞǟǠǡǦǧǨǩǪǫǬǭǰǴǵǸǹǺǻ"
+                                   u"ȀȁȂȃȄȅȆȇȈȉȊȋȌȍȎȏȐȑȒȓȔȕȖȗȘșȚțȞȟȦȧȨȩȪȫȬȭȮȯ"
+                                   u"ȰȱȲȳøØłŁđĐðÐħĦıŀĿĸſŋŊ";
+const char16_t PlainLetters[] = u"AAAAAACEEEEIIIINOOOOOUUUUYaaaaaaceeeeiii"
+                                u"inooooouuuuyyAaAaAaCcCcCcCcDdEeEeEeEeEeG"
+                                u"gGgGgGgHhIiIiIiIiIJjKkLlLlLlNnNnNnOoOoOo"
+                                u"RrRrRrSsSsSsSsTtTtUuUuUuUuUuUuWwYyYZzZzZ"
+                                u"zOoUuAaIiOoUuUuUuUuUuAaAaGgKkOoOojGgNnAa"
+                                u"AaAaEeEeIiIiOoOoRrRrUuUuSsTtHhAaEeOoOoOo"
+                                u"OoYyoOlLdDdDhHilLksnN";
+static_assert(std::size(AccentedLetters) == std::size(PlainLetters));
+
+// Letters read as two.
+const std::pair<char16_t, const char16_t*> SpelledOut[] = {
+    {u'ß', u"ss"}, {u'æ', u"ae"}, {u'Æ', u"AE"}, {u'œ', u"oe"}, {u'Œ', u"OE"}, {u'þ', u"th"}, {u'Þ', u"TH"}};
+
+// What a phone number's digits are written with.
+const char PhoneMarks[] = "()-. /+";
+
+// The fewest characters a trigram index finds by; a shorter text is looked for member by member.
+constexpr int TrigramLength = 3;
+
+// The words of a member before the accents are read plainly: `column` gives a column's text in the
+// engine's words, `newline` the engine's line break.
+QString wordsOf(const std::function<QString(const char*)>& column, const QString& newline)
+{
+    QString phoneDigits = column("Phone");
+    for (const char* mark = PhoneMarks; *mark; ++mark)
+        phoneDigits = QStringLiteral("replace(%1, '%2', '')").arg(phoneDigits, QString(QLatin1Char(*mark)));
+    const QString gap = QStringLiteral(" || ' ' || ");
+    const QString line = QStringLiteral(" || %1 || ").arg(newline);
+    return column("Firstname") + gap + column("LastName") + line + column("LastName") + gap +
+           column("Firstname") + line + column("Address") + line + column("Town") + line + column("Company") +
+           line + column("Phone") + line + phoneDigits + line + column("EmailAddress");
+}
+
+// `row` names the member: "new." in a trigger, "c." or nothing in a statement over CorMaster.
+QString sqliteWords(const QString& row)
+{
+    return wordsOf(
+        [&row](const char* name) {
+            return QStringLiteral("coalesce(%1%2, '')").arg(row, QLatin1String(name));
+        },
+        QStringLiteral("char(10)"));
+}
+
+// SQLite has no translate(), and its parser takes a few dozen nested calls at most: the accented
+// letters are replaced a share at a time, each share by a statement of its own over the words kept in
+// CorMasterWords. Only words that hold a letter beyond ASCII are rewritten (most members have none).
+constexpr int LettersPerStatement = 20;
+
+QStringList plainLetterStatements(const QString& where)
+{
+    QStringList pairs;
+    for (size_t i = 0; i + 1 < std::size(AccentedLetters); ++i)
+        pairs.append(QString(QChar(AccentedLetters[i])) + QChar(PlainLetters[i]));
+    for (const auto& [letter, spelled] : SpelledOut)
+        pairs.append(QString(QChar(letter)) + QString::fromUtf16(spelled));
+    QStringList statements;
+    for (qsizetype start = 0; start < pairs.size(); start += LettersPerStatement) {
+        QString plain = QStringLiteral("Words");
+        for (const QString& pair : pairs.mid(start, LettersPerStatement))
+            plain = QStringLiteral("replace(%1, '%2', '%3')").arg(plain, pair.left(1), pair.mid(1));
+        statements.append(QStringLiteral("UPDATE CorMasterWords SET Words = %1 WHERE %2length(CAST(Words AS "
+                                         "BLOB)) <> length(Words)")
+                              .arg(plain, where));
+    }
+    return statements;
+}
+
+// A member's words into CorMasterWords and the trigram table, for the body of a trigger.
+QString wordsOfNewMember()
+{
+    return (QStringList{QStringLiteral("INSERT INTO CorMasterWords (ID, Words) VALUES (new.ID, %1)")
+                            .arg(sqliteWords(QStringLiteral("new.")))} +
+            plainLetterStatements(QStringLiteral("ID = new.ID AND ")) +
+            QStringList{QStringLiteral("INSERT INTO CorMasterFind (rowid, Words) SELECT ID, Words FROM "
+                                       "CorMasterWords WHERE ID = new.ID")})
+        .join(QStringLiteral("; "));
+}
+
+// The trigram table keeps no words of its own (they are CorMasterWords'), so it is told the words it
+// drops.
+const QString WordsOfOldMemberDropped =
+    QStringLiteral("INSERT INTO CorMasterFind (CorMasterFind, rowid, Words) SELECT 'delete', ID, Words FROM "
+                   "CorMasterWords WHERE ID = old.ID; DELETE FROM CorMasterWords WHERE ID = old.ID");
+
+// The server: lower case under the roll's collation (which folds every letter), then compared byte by
+// byte (the roll's collation, which ignores case, cannot look for a part of a text), the accented
+// letters read as plain ones.
+QString serverLowerCase(const QString& text)
+{
+    return QStringLiteral("lower(%1) COLLATE \"C\"").arg(text);
+}
+
+QString serverPlain(const QString& lowerCase)
+{
+    QString plain;
+    for (size_t i = 0; i + 1 < std::size(PlainLetters); ++i)
+        plain.append(QChar(PlainLetters[i]).toLower());
+    QString folded = QStringLiteral("translate(%1, '%2', '%3')")
+                         .arg(lowerCase, QString::fromUtf16(AccentedLetters), plain);
+    for (const auto& [letter, spelled] : SpelledOut)
+        folded = QStringLiteral("replace(%1, '%2', '%3')")
+                     .arg(folded, QString(QChar(letter)), QString::fromUtf16(spelled).toLower());
+    return folded;
+}
+
+const QString& serverWords()
+{
+    static const QString words = serverPlain(wordsOf(
+        [](const char* name) {
+            return serverLowerCase(QStringLiteral("coalesce(%1, '')").arg(QLatin1String(name)));
+        },
+        QStringLiteral("chr(10)")));
+    return words;
+}
+
+const QString& serverIndexStatement()
+{
+    static const QString statement =
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS CorMasterFindWords ON CorMaster USING gin ((%1) gin_trgm_ops)")
+            .arg(serverWords());
+    return statement;
+}
+
+const QString FoundColumns = QStringLiteral("c.ID, c.Cards, c.LastName, c.Firstname, c.Address, c.Town, "
+                                            "c.Company, c.Phone, c.EmailAddress");
+
+// The trigram table answers a LIKE without ESCAPE from its index (every member, read in turn, for a text
+// under three letters). The text's own % and _ are single-letter wildcards there, so that it finds at
+// least the members wanted; the pattern with them escaped then keeps exactly those.
+const QString& findByTrigrams()
+{
+    static const QString statement =
+        QStringLiteral(
+            "select %1 from CorMasterFind f cross join CorMaster c on c.ID = f.rowid where f.Words "
+            "like :Param1 and f.Words like :Param3 escape '\\' limit :Param2")
+            .arg(FoundColumns);
+    return statement;
+}
+
+QString trigramPattern(const QString& text)
+{
+    QString pattern = text;
+    pattern.replace(u'%', u'_');
+    return QLatin1Char('%') + pattern + QLatin1Char('%');
+}
+
+// On the server the index answers a text of three characters or more; a shorter one, which the index
+// would answer by reading all of itself, is looked for member by member (the words joined with
+// nothing, an expression the index does not hold).
+QString serverFind(bool indexed)
+{
+    // The text folded as the roll's own columns are.
+    return QStringLiteral("select %1 from CorMaster c where (%2)%3 like %4 escape '\\' limit :Param2")
+        .arg(FoundColumns, serverWords(), indexed ? QString() : QStringLiteral(" || ''"),
+             serverPlain(serverLowerCase(QStringLiteral("CAST(:Param1 AS text) COLLATE corvane_nocase"))));
+}
+
+// A roll file not prepared yet (its preparation stopped or refused) is searched member by member, its
+// words as written: the text as typed, or with plain letters.
+const QString& findInRows()
+{
+    static const QString statement =
+        QStringLiteral("select %1 from CorMaster c where (%2) like :Param1 escape "
+                       "'\\' or (%2) like :Param3 escape '\\' limit :Param2")
+            .arg(FoundColumns, sqliteWords(QStringLiteral("c.")));
+    return statement;
+}
+
+bool hasFindTables(Connection& connection)
+{
+    Query tables(connection,
+                 QStringLiteral("select count(*) from sqlite_master where name in (:Param1, :Param2)"));
+    tables.bindText(QStringLiteral("Param1"), QStringLiteral("CorMasterFind"));
+    tables.bindText(QStringLiteral("Param2"), QStringLiteral("CorMasterWords"));
+    tables.open();
+    return tables.value(0, 0).toInt() == 2;
+}
+
+QString likePattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+const char* const FindSchemaNames[] = {"CorMasterWords", "CorMasterFind", "CorMasterFindInsert",
+                                       "CorMasterFindUpdate", "CorMasterFindDelete"};
+
+// As the engine keeps them in sqlite_master (by name): the members' words with plain letters, the
+// trigram table over them, and the triggers that keep both current.
+const QStringList& findSchema()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE CorMasterWords (ID INTEGER PRIMARY KEY, Words TEXT)"),
+        QStringLiteral("CREATE VIRTUAL TABLE CorMasterFind USING fts5(Words, content = 'CorMasterWords', "
+                       "content_rowid = 'ID', tokenize = 'trigram', detail = 'none')"),
+        QStringLiteral("CREATE TRIGGER CorMasterFindInsert AFTER INSERT ON CorMaster BEGIN %1; END")
+            .arg(wordsOfNewMember()),
+        // A change of other columns (the flags of a whole roll) leaves the words alone.
+        QStringLiteral("CREATE TRIGGER CorMasterFindUpdate AFTER UPDATE OF ID, Firstname, LastName, Address, "
+                       "Town, Company, Phone, EmailAddress ON CorMaster BEGIN %1; %2; END")
+            .arg(WordsOfOldMemberDropped, wordsOfNewMember()),
+        QStringLiteral("CREATE TRIGGER CorMasterFindDelete AFTER DELETE ON CorMaster BEGIN %1; END")
+            .arg(WordsOfOldMemberDropped),
+    };
+    return statements;
+}
+
+} // namespace
+
+QString plainLetters(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    const std::u16string_view accented(AccentedLetters, std::size(AccentedLetters) - 1);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            plain.append(c);
+            continue;
+        }
+        if (const size_t at = accented.find(c.unicode()); at != std::u16string_view::npos) {
+            plain.append(QChar(PlainLetters[at]));
+            continue;
+        }
+        const auto* spelled = std::find_if(std::begin(SpelledOut), std::end(SpelledOut),
+                                           [c](const auto& pair) { return pair.first == c.unicode(); });
+        if (spelled != std::end(SpelledOut))
+            plain.append(QString::fromUtf16(spelled->second));
+        else
+            plain.append(c);
+    }
+    return plain;
+}
+
+FoundMembers findMembers(Connection& connection, const QString& text, int limit)
+{
+    FoundMembers found;
+    const QString wanted = text.simplified();
+    if (wanted.isEmpty() || limit <= 0)
+        return found;
+    const bool shortText = plainLetters(wanted).toUcs4().size() < TrigramLength;
+    Query query(connection);
+    if (connection.isServer()) {
+        query.setSql(serverFind(!shortText));
+        query.bindText(QStringLiteral("Param1"), likePattern(wanted));
+    } else if (!hasFindTables(connection)) {
+        query.setSql(findInRows());
+        query.bindText(QStringLiteral("Param1"), likePattern(wanted));
+        query.bindText(QStringLiteral("Param3"), likePattern(plainLetters(wanted)));
+    } else {
+        query.setSql(findByTrigrams());
+        query.bindText(QStringLiteral("Param1"), trigramPattern(plainLetters(wanted)));
+        query.bindText(QStringLiteral("Param3"), likePattern(plainLetters(wanted)));
+    }
+    query.bindInteger(QStringLiteral("Param2"), limit + 1);
+    query.forEachRow([&found, limit](const QVariantList& row) {
+        if (found.members.size() == limit) {
+            found.more = true;
+            return false;
+        }
+        FoundMember member;
+        member.id = row.at(0).toInt();
+        member.flagged = row.at(1).toBool();
+        member.lastName = row.at(2).toString();
+        member.firstName = row.at(3).toString();
+        member.address = row.at(4).toString();
+        member.town = row.at(5).toString();
+        member.company = row.at(6).toString();
+        member.phone = row.at(7).toString();
+        member.email = row.at(8).toString();
+        found.members.append(member);
+        return true;
+    });
+    // As the roll's list orders them by name.
+    std::sort(found.members.begin(), found.members.end(), [](const FoundMember& a, const FoundMember& b) {
+        if (const int last = compareNoCase(a.lastName, b.lastName); last != 0)
+            return last < 0;
+        const int first = compareNoCase(a.firstName, b.firstName);
+        return first != 0 ? first < 0 : a.id < b.id;
+    });
+    return found;
+}
+
+bool findIsIndexed(Connection& connection)
+{
+    if (!connection.isServer())
+        return missingMemberFind(connection).isEmpty();
+    Query present(connection, QStringLiteral("select to_regclass('cormasterfindwords') is not null"));
+    present.open();
+    return present.value(0, 0).toBool();
+}
+
+QStringList memberFindStatements()
+{
+    QStringList statements;
+    for (const char* trigger : {"CorMasterFindInsert", "CorMasterFindUpdate", "CorMasterFindDelete"})
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+    statements.append(QStringLiteral("DROP TABLE IF EXISTS CorMasterFind"));
+    statements.append(QStringLiteral("DROP TABLE IF EXISTS CorMasterWords"));
+    statements += findSchema();
+    statements.append(QStringLiteral("INSERT INTO CorMasterWords (ID, Words) SELECT ID, %1 FROM CorMaster")
+                          .arg(sqliteWords(QString())));
+    statements += plainLetterStatements(QString());
+    // Read by CorMaster's rows, so that the work can be estimated before the words are there.
+    statements.append(QStringLiteral("INSERT INTO CorMasterFind (rowid, Words) SELECT w.ID, w.Words FROM "
+                                     "CorMaster c JOIN CorMasterWords w ON w.ID = c.ID"));
+    return statements;
+}
+
+QStringList missingMemberFind(Connection& connection)
+{
+    if (connection.isServer())
+        return {};
+    Query made(connection, QStringLiteral("select sql from sqlite_master where name in (:Param1, :Param2, "
+                                          ":Param3, :Param4, :Param5)"));
+    for (int i = 0; i < 5; ++i)
+        made.bindText(QStringLiteral("Param%1").arg(i + 1), QLatin1String(FindSchemaNames[i]));
+    made.open();
+    QStringList present;
+    for (made.first(); !made.eof(); made.next())
+        present.append(made.fieldText(QStringLiteral("sql")));
+    QStringList wanted = findSchema();
+    std::sort(present.begin(), present.end());
+    std::sort(wanted.begin(), wanted.end());
+    return present == wanted ? QStringList() : memberFindStatements();
+}
+
+bool addServerMemberFind(QSqlQuery& query)
+{
+    if (!query.exec(QStringLiteral("SAVEPOINT member_find")))
+        return false;
+    if (query.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")) &&
+        query.exec(serverIndexStatement()))
+        return query.exec(QStringLiteral("RELEASE SAVEPOINT member_find"));
+    query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT member_find"));
+    return false;
+}
+
+QString serverMemberFindPresent()
+{
+    return QStringLiteral("to_regclass('cormasterfindwords') is not null");
+}
