@@ -125,7 +125,8 @@ const QString& sessionStatement()
         return QStringLiteral(
                    "select set_config('TimeZone', 'UTC', false), "
                    "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null, "
-                   "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), false), %2")
+                   "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), "
+                   "false), %2")
             .arg(present.join(QStringLiteral(" and ")), serverMemberFindPresent());
     }();
     return statement;
