@@ -29,7 +29,6 @@ struct ServerRollState
     // The counts may be changed by their triggers alone (an older roll let every login write them).
     bool countsGuarded = false;
     bool indexes = false;
-    bool indexes = false;
     // The trigram index that finds members (MemberFind.h).
     bool find = false;
     bool complete() const { return !roll || (counts && countsGuarded && indexes && find); }
