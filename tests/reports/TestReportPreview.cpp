@@ -2,12 +2,14 @@
 #include "ScriptedDialogs.h"
 #include "SpreadsheetReadBack.h"
 
+#include "reports/PrintSystem.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportTable.h"
 #include "reports/preview/ReportPreviewDialog.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +114,7 @@ private slots:
     void zoomSteps();
     void printingPaintsTheChosenPages_data();
     void printingPaintsTheChosenPages();
+    void aQueueThatRefusesJobsIsToldAndNotPrintedTo();
     void exportShowsProgressAndCancelStopsIt();
     void exportWritesAListAsTheSpreadsheetItsNameAsksFor();
 
@@ -353,6 +356,55 @@ void TestReportPreview::printingPaintsTheChosenPages()
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("Pages:           %1").arg(printed)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("792 x 612 pts (letter)")), qPrintable(text));
+}
+
+namespace {
+
+// A print system whose queues say what the test tells them, and which counts what it is asked.
+struct ScriptedPrintSystem : PrintSystem
+{
+    QString queueAnswer;
+    int queueQuestions = 0;
+    int jobQuestions = 0;
+    QString queueRefusal(const QString&) override
+    {
+        ++queueQuestions;
+        return queueAnswer;
+    }
+    QString jobRefusal(const QString&, const QString&, const QDateTime&) override
+    {
+        ++jobQuestions;
+        return {};
+    }
+};
+
+} // namespace
+
+// The preview's Print asks a system queue before it paints: a queue that takes no jobs is told in a box
+// and gets nothing. Printing to a file asks no queue.
+void TestReportPreview::aQueueThatRefusesJobsIsToldAndNotPrintedTo()
+{
+    ScriptedDialogs dialogs;
+    ReportPreviewDialog dialog(nonMembers(3), nullptr, &dialogs);
+    ScriptedPrintSystem system;
+    system.queueAnswer = QStringLiteral("The printer \"office\" is not accepting jobs.");
+    dialog.setPrintSystem(system);
+
+    QPrinter queue(QPrinter::HighResolution);
+    queue.setPrinterName(QStringLiteral("office"));
+    QVERIFY(!dialog.printChosen(queue));
+    QCOMPARE(dialogs.boxTexts(), QStringList{system.queueAnswer});
+    QCOMPARE(dialogs.boxes.first().kind, BoxKind::Error);
+    QCOMPARE(system.jobQuestions, 0);
+
+    QTemporaryDir dir;
+    QPrinter file(QPrinter::HighResolution);
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    QVERIFY(dialog.printChosen(file));
+    QCOMPARE(system.queueQuestions, 1);
+    QCOMPARE(system.jobQuestions, 0);
+    QVERIFY(QFileInfo(file.outputFileName()).size() > 0);
 }
 
 // A long export runs away from the window: its progress window shows while the preview's own events

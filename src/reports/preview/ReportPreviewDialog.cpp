@@ -2,6 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Errors.h"
+#include "reports/PrintSystem.h"
 #include "reports/ReportPainter.h"
 #include "reports/preview/BackgroundWork.h"
 #include "reports/sheets/SpreadsheetExport.h"
@@ -266,7 +267,7 @@ private:
 };
 
 ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& report, QWidget* parent, Dialogs* dialogs)
-    : QDialog(parent), m_report(report), m_dialogs(dialogs)
+    : QDialog(parent), m_report(report), m_dialogs(dialogs), m_printSystem(&cupsPrintSystem())
 {
     setObjectName(QStringLiteral("ReportPreviewDialog"));
     setWindowTitle(tr("Preview"));
@@ -589,6 +590,22 @@ void ReportPreviewDialog::print()
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    printChosen(target);
+}
+
+bool ReportPreviewDialog::printChosen(QPrinter& target)
+{
+    // A file chosen in the print dialog ("Print to File") has no queue to ask.
+    const bool toQueue = target.outputFileName().isEmpty();
+    const QString printerName = target.printerName();
+    if (toQueue) {
+        if (const QString refusal = m_printSystem->queueRefusal(printerName); !refusal.isEmpty()) {
+            tellFailure(refusal);
+            return false;
+        }
+        target.setDocName(m_report.name());
+    }
+    const QDateTime handingOver = QDateTime::currentDateTimeUtc();
     // The pages to print are taken here; the painting runs on a thread of its own.
     const auto [first, last] = pagesToPrint(target);
     const PreparedReport report = m_report;
@@ -602,10 +619,18 @@ void ReportPreviewDialog::print()
         });
         cancelled = progress.cancelRequested();
     });
+    if (printed && toQueue) {
+        if (const QString refusal = m_printSystem->jobRefusal(printerName, report.name(), handingOver);
+            !refusal.isEmpty()) {
+            tellFailure(refusal);
+            return false;
+        }
+    }
     showStatus(cancelled ? tr("Printing cancelled")
                : printed ? QString()
                          : tr("Printing failed"),
                !printed && !cancelled);
+    return printed;
 }
 
 void ReportPreviewDialog::pageSetup()

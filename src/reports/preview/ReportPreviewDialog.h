@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPrinter;
 class QSpinBox;
+class PrintSystem;
 class ReportPageView;
 
 // The modal preview of a prepared report: paging, zoom, find, print, page setup, and export to PDF
@@ -45,6 +46,12 @@ public:
     // page), on the report's paper unless the user has chosen paper in page setup. Any thread may
     // paint (the range is taken here); `progress` follows the pages and may stop the printing.
     bool printTo(QPrinter& printer, const PageProgress& progress = {}) const;
+    // Prints on the printer chosen in the print dialog, on a thread of its own behind a progress window
+    // with Cancel. A system queue is asked first whether it accepts jobs and, once the job is handed
+    // over, whether it took it: a refusal is told in a box. Returns whether the pages were printed.
+    bool printChosen(QPrinter& target);
+    // The print system asked about queues and jobs (the system's CUPS unless a test gives another).
+    void setPrintSystem(PrintSystem& system) { m_printSystem = &system; }
     // Writes the PDF on a thread of its own while a progress window with Cancel keeps this window
     // responsive; shows the outcome in the status line, and a failure in a box.
     OutputResult exportPdfTo(const QString& path);
@@ -74,6 +81,7 @@ private:
 
     PreparedReport m_report;
     Dialogs* m_dialogs = nullptr;
+    PrintSystem* m_printSystem = nullptr;
     bool m_readingFailed = false;
     ReportPageView* m_view = nullptr;
     QSpinBox* m_pageBox = nullptr;
