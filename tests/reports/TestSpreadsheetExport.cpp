@@ -33,8 +33,19 @@ ReportLayout kindsLayout()
     QList<TextCell> cells;
     for (int i = 0; i < 6; ++i) {
         const QString name = QString::fromLatin1(fields[i]);
-        headings.append(cell("Heading" + name, i * 40, 15, 40, 5, 12, true, Left, name + " Heading"));
-        cells.append(cell(name, i * 40, 0, 40, 5, 11, false, Left, field(name)));
+        const QString heading = "Heading" + name;
+        const QString headingText = name + " Heading";
+        const QString value = field(name);
+        headings.append(cell({.name = heading,
+                              .left = i * 40.0,
+                              .top = 15,
+                              .width = 40,
+                              .height = 5,
+                              .pixelSize = 12,
+                              .bold = true,
+                              .text = headingText}));
+        cells.append(
+            cell({.name = name, .left = i * 40.0, .width = 40, .height = 5, .pixelSize = 11, .text = value}));
     }
     layout.bands = {band(BandKind::PageHeader, "PageHeader1", 23, headings),
                     band(BandKind::MasterData, "MasterData1", 6, cells)};
