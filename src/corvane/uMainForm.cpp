@@ -25,6 +25,7 @@
 #include "gui/ListBox.h"
 #include "gui/TypedEntries.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStringBuilder>
 
@@ -201,6 +203,9 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     Timer1.setInterval(1000);
     connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
     Timer1.start();
+    m_otherDesks.setInterval(500);
+    connect(&m_otherDesks, &QTimer::timeout, this, &TfrmMainForm::followOtherDesks);
+    m_otherDesks.start();
 
     fitCaptions(*this);
     if (!fitted)
@@ -396,6 +401,41 @@ void TfrmMainForm::relistByName()
     m_members->listByName();
     ui->LBMembers->selectionModel()->clear();
     showCardCount();
+}
+
+// Another desk's save or deletion shows in the list: listed again in its order, with the member shown
+// still highlighted and the list scrolled where it was. Not while a box waits for an answer (its step
+// goes on with the lines it knew); a failure says nothing here, the next step the user takes tells it.
+void TfrmMainForm::followOtherDesks()
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this)
+        return;
+    try {
+        if (!m_members->changedElsewhere())
+            return;
+        const int scrolled = ui->LBMembers->verticalScrollBar()->value();
+        const bool shown = m_shownLine.isValid() &&
+                           ui->LBMembers->selectionModel()->isSelected(m_shownLine) && CurrentMemberID != 0;
+        m_members->listAgain();
+        showCardCount();
+        m_shownLine = QPersistentModelIndex();
+        if (shown && m_members->rowCount() > 0) {
+            for (const QString& prefix : {QStringLiteral("%1 ").arg(CurrentMemberID),
+                                          QStringLiteral("True - %1 ").arg(CurrentMemberID)}) {
+                const QModelIndexList found = m_members->match(m_members->index(0), Qt::DisplayRole, prefix,
+                                                               1, Qt::MatchStartsWith | Qt::MatchWrap);
+                if (!found.isEmpty()) {
+                    m_shownLine = found.constFirst();
+                    ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
+                                                                     QItemSelectionModel::ClearAndSelect);
+                    break;
+                }
+            }
+        }
+        ui->LBMembers->verticalScrollBar()->setValue(scrolled);
+    } catch (const std::exception&) {
+    }
 }
 
 void TfrmMainForm::showCardCount()

@@ -259,6 +259,33 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(roll.documentsPath + QDir::separator() + QStringLiteral("cert.pdf")));
         QVERIFY(!roll.dm->FDConnection.inTransaction());
     }
+
+    // What another desk adds or deletes shows in this desk's list within a second, without a click,
+    // and the member shown here stays highlighted.
+    void theListFollowsTheOtherDesk()
+    {
+        Roll roll;
+        const int hale = roll.addMember(member());
+        const int gone = roll.addMember({{"LastName", "Young"}});
+        roll.start();
+        roll.pick(hale);
+        const auto lines = [&roll] {
+            QStringList shown;
+            for (int row = 0; row < roll.list()->model()->rowCount(); ++row)
+                shown.append(roll.list()->model()->index(row, 0).data().toString().section(u' ', 1, 1));
+            return shown;
+        };
+        QCOMPARE(lines(), (QStringList{"Hale", "Young"}));
+
+        roll.addMember({{"LastName", "Abbott"}});
+        atOtherDesk(roll, QStringLiteral("delete from CorMaster where ID = %1").arg(gone));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), (QStringList{"Abbott", "Hale"}), 1000);
+        const QModelIndexList highlighted = roll.list()->selectionModel()->selectedIndexes();
+        QCOMPARE(highlighted.size(), 1);
+        QVERIFY(highlighted.first().data().toString().startsWith(QString::number(hale) + u' '));
+        QCOMPARE(roll.window->CurrentMemberID, hale);
+        QVERIFY(roll.dialogs.transcript.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestMainFormDesks)
