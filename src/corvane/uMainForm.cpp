@@ -434,8 +434,26 @@ void TfrmMainForm::followOtherDesks()
             }
         }
         ui->LBMembers->verticalScrollBar()->setValue(scrolled);
+        followShownMember();
     } catch (const std::exception&) {
     }
+}
+
+// The member in the editor, changed or deleted at another desk: shown as stored now when nothing was
+// typed over it, otherwise told in the status bar before more is typed (Save asks then).
+void TfrmMainForm::followShownMember()
+{
+    if (CurrentMemberID == 0 || m_loadedMember.isEmpty())
+        return;
+    const RollRecord stored = DM.roll.loadMember(CurrentMemberID);
+    if (!stored.isEmpty() && stored.sameIn(m_loadedMember, m_loadedMember.names()))
+        return;
+    if (!stored.isEmpty() && !m_typed->any()) {
+        showRecord(stored);
+        return;
+    }
+    m_statusPanels[0]->setText(stored.isEmpty() ? QStringLiteral("This member was deleted at another desk.")
+                                                : QStringLiteral("This member was changed at another desk."));
 }
 
 void TfrmMainForm::showCardCount()

@@ -113,6 +113,7 @@ private:
     // Looks every half second, while the window is idle, whether another desk changed the roll.
     QTimer m_otherDesks;
     void followOtherDesks();
+    void followShownMember();
     void showRecord(const RollRecord& member);
     void highlightShownMember();
     MemberEntries memberEntries() const;

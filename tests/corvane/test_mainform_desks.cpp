@@ -5,6 +5,7 @@
 #include "ConflictBox.h"
 #include "test_mainform_fixture.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
@@ -285,6 +286,35 @@ private Q_SLOTS:
         QVERIFY(highlighted.first().data().toString().startsWith(QString::number(hale) + u' '));
         QCOMPARE(roll.window->CurrentMemberID, hale);
         QVERIFY(roll.dialogs.transcript.isEmpty());
+    }
+
+    // The member in the editor changed at another desk: shown as stored when nothing was typed, told
+    // in the status bar (the typed text kept) when something was.
+    void theEditorFollowsTheOtherDesk()
+    {
+        for (const bool typed : {false, true}) {
+            Roll roll;
+            const int hale = roll.addMember(member());
+            roll.start();
+            roll.pick(hale);
+            if (typed)
+                roll.type("sedtFirstName", QStringLiteral("Nora"));
+            atOtherDesk(roll, QStringLiteral("update CorMaster set Town = 'Elsewhere'"));
+            const auto told = [&roll] {
+                for (const QLabel* label : roll.window->findChildren<QLabel*>())
+                    if (label->text() == u"This member was changed at another desk.")
+                        return true;
+                return false;
+            };
+            if (typed) {
+                QTRY_VERIFY_WITH_TIMEOUT(told(), 1000);
+                QCOMPARE(roll.box("sedtFirstName")->text(), QStringLiteral("Nora"));
+                QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(roll.box("sEdtTown")->text(), QStringLiteral("Elsewhere"), 1000);
+                QVERIFY(!told());
+            }
+        }
     }
 };
 
