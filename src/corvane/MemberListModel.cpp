@@ -271,6 +271,17 @@ void MemberListModel::listByName()
     list(nameOrder());
 }
 
+bool MemberListModel::changedElsewhere() const
+{
+    return m_followsChanges && m_order && m_connection.dataVersion() != m_dataVersion;
+}
+
+void MemberListModel::listAgain()
+{
+    if (m_order)
+        list(m_order->clause);
+}
+
 int MemberListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count;

@@ -47,6 +47,11 @@ public:
     void list(const QString& orderClause);
     // Lists the roll by name, keeping the lines when they are what listing again would give.
     void listByName();
+    // Whether another desk changed the database since the list was made (this window's own changes,
+    // carried into the list or about to be, do not count).
+    bool changedElsewhere() const;
+    // Lists the roll again in the order it is listed in.
+    void listAgain();
     // Follows the changes of members made through the roll object (on the model's connection).
     void listenTo(const MembershipRoll& roll);
     // Notes the member as it stands before it changes (as the roll object read it for the change), so

@@ -28,6 +28,7 @@ qint64 NameListModel::list(bool upToHighestId)
     m_count = 0;
     m_highestId.reset();
     m_listingAgain = false;
+    m_listed = false;
     endResetModel();
     m_dataVersion = m_connection.dataVersion();
     // One statement reads both, so they describe the same rows.
@@ -38,6 +39,7 @@ qint64 NameListModel::list(bool upToHighestId)
     const qint64 highest = counts.value(0, 1).toLongLong();
     if (upToHighestId)
         m_highestId = highest;
+    m_listed = true;
     const int lines = counts.value(0, 0).toInt();
     if (lines > 0) {
         beginInsertRows(QModelIndex(), 0, lines - 1);
@@ -60,6 +62,24 @@ void NameListModel::followNonMemberChanges(const MembershipRoll& roll)
                 list();
         });
     });
+}
+
+void NameListModel::followOtherDesks(std::function<void()> listAgain, int intervalMs)
+{
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this,
+            [this, listAgain = std::move(listAgain)] { lookAtOtherDesks(listAgain); });
+    timer->start(intervalMs);
+}
+
+void NameListModel::lookAtOtherDesks(const std::function<void()>& listAgain)
+{
+    try {
+        if (!m_listed || (!m_highestId && !m_listingAgain && m_connection.dataVersion() != m_dataVersion))
+            listAgain();
+    } catch (const std::exception&) {
+        // Told when the list was made, or by the step the user takes next; the next look tries again.
+    }
 }
 
 int NameListModel::rowCount(const QModelIndex& parent) const

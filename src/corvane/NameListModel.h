@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -37,6 +38,13 @@ public:
     // For the non-members' list: a change of a non-member made through the roll object lists the table
     // again on the next turn, unless it was listed by then.
     void followNonMemberChanges(const MembershipRoll& roll);
+    // Looks at the database every `intervalMs` while the window's event loop is idle, and calls
+    // `listAgain` when the list could not be made (the server was away when the window opened) or, for
+    // a list not bounded by the highest ID, when another desk changed the database since. A failure
+    // there says nothing: the list stays as it was and the next look tries again.
+    void followOtherDesks(std::function<void()> listAgain, int intervalMs = 500);
+    // False while the last listing failed, so the list shows no line.
+    bool listed() const { return m_listed; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -66,6 +74,7 @@ private:
     std::vector<Range> rangesBeside(const Row& row, bool after, const QString& tag = QString()) const;
     std::vector<Row> read(const Range& range, bool backward, int limit, int offset = 0) const;
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
+    void lookAtOtherDesks(const std::function<void()>& listAgain);
 
     Connection& m_connection;
     const Table m_table;
@@ -74,6 +83,7 @@ private:
     // The state of the database when the list was made; whether listing again is on its way.
     qint64 m_dataVersion = -1;
     mutable bool m_listingAgain = false;
+    bool m_listed = false;
     // Windows of lines read, by their first row / WindowRows.
     mutable std::map<int, std::vector<Row>> m_windows;
 };

@@ -30,6 +30,9 @@ TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->setupUi(this);
     giveBoxesTheirLabels(*this);
     ui->LBMembers->setModel(m_list);
+    // The list holds the deletions there were when it was made, so it is only made again when it could
+    // not be made at the opening (the server was away).
+    m_list->followOtherDesks([this] { PrepareListBox(); });
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, true);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));
@@ -49,9 +52,9 @@ void TfrmDeletions::onCreate()
     PrepareListBox();
 }
 
-// The lines are read as the list shows them. The list is not listed again while the window is open,
-// so it holds the deletions there were when it was made and no later one, and so does the printed list:
-// a deletion row is never changed or removed, only added.
+// The lines are read as the list shows them. Once made, the list is not listed again while the window
+// is open, so it holds the deletions there were when it was made and no later one, and so does the printed
+// list: a deletion row is never changed or removed, only added.
 void TfrmDeletions::PrepareListBox()
 {
     const qint64 highest = m_list->list(true);

@@ -26,6 +26,7 @@
 #include "gui/ListBox.h"
 #include "gui/TypedEntries.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStringBuilder>
 
@@ -204,6 +206,9 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     Timer1.setInterval(1000);
     connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
     Timer1.start();
+    m_otherDesks.setInterval(500);
+    connect(&m_otherDesks, &QTimer::timeout, this, &TfrmMainForm::followOtherDesks);
+    m_otherDesks.start();
 
     fitCaptions(*this);
     if (!fitted)
@@ -399,6 +404,59 @@ void TfrmMainForm::relistByName()
     m_members->listByName();
     ui->LBMembers->selectionModel()->clear();
     showCardCount();
+}
+
+// Another desk's save or deletion shows in the list: listed again in its order, with the member shown
+// still highlighted and the list scrolled where it was. Not while a box waits for an answer (its step
+// goes on with the lines it knew); a failure says nothing here, the next step the user takes tells it.
+void TfrmMainForm::followOtherDesks()
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this)
+        return;
+    try {
+        if (!m_members->changedElsewhere())
+            return;
+        const int scrolled = ui->LBMembers->verticalScrollBar()->value();
+        const bool shown = m_shownLine.isValid() &&
+                           ui->LBMembers->selectionModel()->isSelected(m_shownLine) && CurrentMemberID != 0;
+        m_members->listAgain();
+        showCardCount();
+        m_shownLine = QPersistentModelIndex();
+        if (shown && m_members->rowCount() > 0) {
+            for (const QString& prefix : {QStringLiteral("%1 ").arg(CurrentMemberID),
+                                          QStringLiteral("True - %1 ").arg(CurrentMemberID)}) {
+                const QModelIndexList found = m_members->match(m_members->index(0), Qt::DisplayRole, prefix,
+                                                               1, Qt::MatchStartsWith | Qt::MatchWrap);
+                if (!found.isEmpty()) {
+                    m_shownLine = found.constFirst();
+                    ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
+                                                                     QItemSelectionModel::ClearAndSelect);
+                    break;
+                }
+            }
+        }
+        ui->LBMembers->verticalScrollBar()->setValue(scrolled);
+        followShownMember();
+    } catch (const std::exception&) {
+    }
+}
+
+// The member in the editor, changed or deleted at another desk: shown as stored now when nothing was
+// typed over it, otherwise told in the status bar before more is typed (Save asks then).
+void TfrmMainForm::followShownMember()
+{
+    if (CurrentMemberID == 0 || m_loadedMember.isEmpty())
+        return;
+    const RollRecord stored = DM.roll.loadMember(CurrentMemberID);
+    if (!stored.isEmpty() && stored.sameIn(m_loadedMember, m_loadedMember.names()))
+        return;
+    if (!stored.isEmpty() && !m_typed->any()) {
+        showRecord(stored);
+        return;
+    }
+    m_statusPanels[0]->setText(stored.isEmpty() ? QStringLiteral("This member was deleted at another desk.")
+                                                : QStringLiteral("This member was changed at another desk."));
 }
 
 void TfrmMainForm::showCardCount()

@@ -115,6 +115,10 @@ private:
     // The line of the member shown: highlighted again when picking another one fails, or when the user
     // keeps typed entries.
     QPersistentModelIndex m_shownLine;
+    // Looks every half second, while the window is idle, whether another desk changed the roll.
+    QTimer m_otherDesks;
+    void followOtherDesks();
+    void followShownMember();
     void showRecord(const RollRecord& member);
     void highlightShownMember();
     MemberEntries memberEntries() const;

@@ -16,7 +16,9 @@
 #include "gui/ListBox.h"
 #include "gui/TypedEntries.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QScrollBar>
 #include <QShortcut>
 
 namespace {
@@ -60,6 +62,7 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     giveBoxesTheirLabels(*this);
     ui->LBMembers->setModel(m_list);
     m_list->followNonMemberChanges(DM.roll);
+    m_list->followOtherDesks([this] { listAgainKeepingPlace(); });
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnAdd, DM.ImageList.value(ImageLists::AddImage));
@@ -134,6 +137,30 @@ void TfrmNonMembers::PrepareListBox()
 {
     DM.FDGetMembers.setSql(ListNonMembers);
     m_list->list();
+}
+
+// Another desk's change, or a list the server could not give when the window opened: the list is made
+// again with the non-member shown still highlighted and the list scrolled where it was. Not while a box
+// of this window waits for an answer: its step goes on with the lines it knew.
+void TfrmNonMembers::listAgainKeepingPlace()
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this)
+        return;
+    const int scrolled = ui->LBMembers->verticalScrollBar()->value();
+    PrepareListBox();
+    ui->LBMembers->verticalScrollBar()->setValue(scrolled);
+    m_shownLine = QPersistentModelIndex();
+    if (CurrentNonMemberID == 0 || m_list->rowCount() == 0)
+        return;
+    const QModelIndexList found =
+        m_list->match(m_list->index(0), Qt::DisplayRole, QStringLiteral("%1 ").arg(CurrentNonMemberID), 1,
+                      Qt::MatchStartsWith | Qt::MatchWrap);
+    if (found.isEmpty())
+        return;
+    m_shownLine = found.constFirst();
+    ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
+    ui->LBMembers->verticalScrollBar()->setValue(scrolled);
 }
 
 void TfrmNonMembers::GetRecord(int IDNumber)

@@ -48,6 +48,7 @@ private:
     // Asks Save / Discard / Cancel before typed entries are dropped; true when the caller may go on.
     bool settleTypedEntries();
     void setUpShortcuts();
+    void listAgainKeepingPlace();
 
     std::unique_ptr<Ui::TfrmNonMembers> ui;
     TDM& DM;

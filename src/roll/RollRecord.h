@@ -22,6 +22,7 @@ public:
     QString text(const QString& column) const;
     // Whether both rows hold the same values in these columns (both empty rows count as the same).
     bool sameIn(const RollRecord& other, const QStringList& columns) const;
+    const QStringList& names() const { return m_names; }
 
 private:
     QStringList m_names;

@@ -5,6 +5,7 @@
 #include "ConflictBox.h"
 #include "test_mainform_fixture.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
@@ -258,6 +259,62 @@ private Q_SLOTS:
         QCOMPARE(roll.count("Documents"), 0);
         QVERIFY(!QFileInfo::exists(roll.documentsPath + QDir::separator() + QStringLiteral("cert.pdf")));
         QVERIFY(!roll.dm->FDConnection.inTransaction());
+    }
+
+    // What another desk adds or deletes shows in this desk's list within a second, without a click,
+    // and the member shown here stays highlighted.
+    void theListFollowsTheOtherDesk()
+    {
+        Roll roll;
+        const int hale = roll.addMember(member());
+        const int gone = roll.addMember({{"LastName", "Young"}});
+        roll.start();
+        roll.pick(hale);
+        const auto lines = [&roll] {
+            QStringList shown;
+            for (int row = 0; row < roll.list()->model()->rowCount(); ++row)
+                shown.append(roll.list()->model()->index(row, 0).data().toString().section(u' ', 1, 1));
+            return shown;
+        };
+        QCOMPARE(lines(), (QStringList{"Hale", "Young"}));
+
+        roll.addMember({{"LastName", "Abbott"}});
+        atOtherDesk(roll, QStringLiteral("delete from CorMaster where ID = %1").arg(gone));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), (QStringList{"Abbott", "Hale"}), 1000);
+        const QModelIndexList highlighted = roll.list()->selectionModel()->selectedIndexes();
+        QCOMPARE(highlighted.size(), 1);
+        QVERIFY(highlighted.first().data().toString().startsWith(QString::number(hale) + u' '));
+        QCOMPARE(roll.window->CurrentMemberID, hale);
+        QVERIFY(roll.dialogs.transcript.isEmpty());
+    }
+
+    // The member in the editor changed at another desk: shown as stored when nothing was typed, told
+    // in the status bar (the typed text kept) when something was.
+    void theEditorFollowsTheOtherDesk()
+    {
+        for (const bool typed : {false, true}) {
+            Roll roll;
+            const int hale = roll.addMember(member());
+            roll.start();
+            roll.pick(hale);
+            if (typed)
+                roll.type("sedtFirstName", QStringLiteral("Nora"));
+            atOtherDesk(roll, QStringLiteral("update CorMaster set Town = 'Elsewhere'"));
+            const auto told = [&roll] {
+                for (const QLabel* label : roll.window->findChildren<QLabel*>())
+                    if (label->text() == u"This member was changed at another desk.")
+                        return true;
+                return false;
+            };
+            if (typed) {
+                QTRY_VERIFY_WITH_TIMEOUT(told(), 1000);
+                QCOMPARE(roll.box("sedtFirstName")->text(), QStringLiteral("Nora"));
+                QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(roll.box("sEdtTown")->text(), QStringLiteral("Elsewhere"), 1000);
+                QVERIFY(!told());
+            }
+        }
     }
 };
 

@@ -2,11 +2,14 @@
 // server drops while the window is open.
 
 #include "PgTestServer.h"
+#include "core/ErrorReport.h"
 #include "core/RegistryStore.h"
+#include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
 #include "test_mainform_fixture.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -309,6 +312,41 @@ private Q_SLOTS:
             QCOMPARE(count("NonMembers"), 1);
         else
             QCOMPARE(roll.dialogs.reports.size(), 1);
+    }
+
+    // A window opened while the server is away says why its list is empty, and fills its list by
+    // itself once the server is back, without being opened again.
+    void aListOpenedWhileTheServerIsAwayFillsWhenItIsBack()
+    {
+        Roll roll;
+        roll.insert(QStringLiteral("NonMembers"), {{"Last", "Quinn"}, {"First", "Ada"}});
+        roll.insert(QStringLiteral("NonMembers"), {{"Last", "Rowe"}, {"First", "Ben"}});
+        roll.insert(QStringLiteral("Deletions"), {{"Lastname", "Gone"}, {"firstname", "Greta"}});
+        roll.start();
+        TfrmNonMembers nonMembers(*roll.dm, roll.dialogs);
+        TfrmDeletions deletions(*roll.dm, roll.dialogs);
+        const auto lines = [](QDialog& window) {
+            return window.findChild<QAbstractItemView*>(QStringLiteral("LBMembers"))->model()->rowCount();
+        };
+
+        QVERIFY(TestEnvironment::server().stop());
+        auto resume = qScopeGuard([] { TestEnvironment::server().resume(); });
+        runReported(roll.dialogs, [&] { nonMembers.oncreate(); });
+        runReported(roll.dialogs, [&] { deletions.onCreate(); });
+        QCOMPARE(roll.dialogs.errorReports.size(), 2);
+        for (const QString& said : std::as_const(roll.dialogs.errorReports))
+            QVERIFY2(said.contains(QLatin1String("could not be reached")) ||
+                         said.contains(QLatin1String("was lost")),
+                     qPrintable(said));
+        QTest::qWait(1200);
+        QCOMPARE((std::pair{lines(nonMembers), lines(deletions)}), (std::pair{0, 0}));
+        QCOMPARE(roll.dialogs.errorReports.size(), 2);
+
+        resume.dismiss();
+        QVERIFY(TestEnvironment::server().resume());
+        QTRY_COMPARE_WITH_TIMEOUT(lines(nonMembers), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(deletions), 1, 3000);
+        QCOMPARE(roll.dialogs.transcript.size(), 2);
     }
 };
 
