@@ -183,12 +183,14 @@ const QStringList& serverWordsStatements()
         QStringLiteral("TRUNCATE CorMasterWords"),
         QStringLiteral("INSERT INTO CorMasterWords (ID, Words) SELECT ID, %1 FROM CorMaster")
             .arg(serverWords()),
+        QStringLiteral("ANALYZE CorMasterWords"),
     };
     return statements;
 }
 
-const QString ServerIndexStatement = QStringLiteral(
-    "CREATE INDEX IF NOT EXISTS CorMasterFindWords ON CorMasterWords USING gin (Words gin_trgm_ops)");
+const QString ServerIndexStatement =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS CorMasterFindWords ON CorMasterWords USING gin (Words "
+                   "gin_trgm_ops) WITH (fastupdate = off)");
 
 // Whether the words are kept, and whether the trigram index is over them (a roll made before kept an
 // index of that name over CorMaster's columns).
