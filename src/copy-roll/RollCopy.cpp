@@ -312,6 +312,10 @@ public:
         m_insert = QSqlQuery();
         QSqlDatabase database = m_connection.database();
         addServerRollCounts(database);
+        // The planner's figures for the new rows, for the first finds and lists (autovacuum comes later).
+        QSqlQuery analyze(database);
+        if (!analyze.exec(QStringLiteral("ANALYZE")))
+            throw DatabaseError(sqlError(analyze.lastError()));
         m_connection.commit();
     }
 

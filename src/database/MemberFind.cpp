@@ -136,13 +136,88 @@ const QString& serverWords()
     return words;
 }
 
-const QString& serverIndexStatement()
+// The server keeps each member's folded words in CorMasterWords (compared byte by byte), kept by a
+// trigger's function that runs as the roll's owner, so that a desk that may change members need not be
+// given the words' table, and reads the words from CorMaster by the member's key, its columns with their
+// own collation. The statements name the roll's schema, as the function runs with none on its path.
+QString serverWordsFunction()
 {
-    static const QString statement =
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION cormaster_words_kept() RETURNS trigger LANGUAGE plpgsql "
+               "SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$ BEGIN "
+               "IF TG_OP = 'TRUNCATE' THEN EXECUTE format('TRUNCATE %I.cormasterwords', TG_TABLE_SCHEMA); "
+               "RETURN NULL; END IF; "
+               "IF TG_OP <> 'INSERT' THEN EXECUTE format('DELETE FROM %I.cormasterwords WHERE ID = $1', "
+               "TG_TABLE_SCHEMA) USING old.ID; END IF; "
+               "IF TG_OP <> 'DELETE' THEN EXECUTE format($w$INSERT INTO %1$I.cormasterwords (ID, Words) "
+               "SELECT ID, ") +
+           serverWords() +
+           QStringLiteral(" FROM %1$I.cormaster WHERE ID = $1 $w$, TG_TABLE_SCHEMA) USING new.ID; END IF; "
+                          "RETURN NULL; END $f$");
+}
+
+// Made again from the members whenever they are made, so that a roll made before them ends with words
+// for every member (its index of the same name, over CorMaster's own columns, is dropped first).
+const QStringList& serverWordsStatements()
+{
+    static const QStringList statements = {
         QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS CorMasterFindWords ON CorMaster USING gin ((%1) gin_trgm_ops)")
-            .arg(serverWords());
-    return statement;
+            "CREATE TABLE IF NOT EXISTS CorMasterWords (ID integer PRIMARY KEY, Words text COLLATE "
+            "\"C\" NOT NULL)"),
+        QStringLiteral("GRANT SELECT ON CorMasterWords TO PUBLIC"),
+        serverWordsFunction(),
+        QStringLiteral(
+            "CREATE OR REPLACE TRIGGER CorMasterWordsInsert AFTER INSERT ON CorMaster FOR EACH ROW EXECUTE "
+            "FUNCTION cormaster_words_kept()"),
+        // A change of other columns (the flags of a whole roll) leaves the words alone.
+        QStringLiteral("CREATE OR REPLACE TRIGGER CorMasterWordsUpdate AFTER UPDATE OF ID, Firstname, "
+                       "LastName, Address, "
+                       "Town, Company, Phone, EmailAddress ON CorMaster FOR EACH ROW EXECUTE FUNCTION "
+                       "cormaster_words_kept()"),
+        QStringLiteral(
+            "CREATE OR REPLACE TRIGGER CorMasterWordsDelete AFTER DELETE ON CorMaster FOR EACH ROW EXECUTE "
+            "FUNCTION cormaster_words_kept()"),
+        QStringLiteral(
+            "CREATE OR REPLACE TRIGGER CorMasterWordsTruncate AFTER TRUNCATE ON CorMaster FOR EACH STATEMENT "
+            "EXECUTE FUNCTION cormaster_words_kept()"),
+        QStringLiteral("TRUNCATE CorMasterWords"),
+        QStringLiteral("INSERT INTO CorMasterWords (ID, Words) SELECT ID, %1 FROM CorMaster")
+            .arg(serverWords()),
+        QStringLiteral("ANALYZE CorMasterWords"),
+    };
+    return statements;
+}
+
+const QString ServerIndexStatement =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS CorMasterFindWords ON CorMasterWords USING gin (Words "
+                   "gin_trgm_ops) WITH (fastupdate = off)");
+
+// Whether the words are kept, and whether the trigram index is over them (a roll made before kept an
+// index of that name over CorMaster's columns).
+const QString ServerWordsPresent = QStringLiteral(
+    "to_regclass('cormasterwords') is not null and exists (select 1 from pg_trigger where tgname = "
+    "'cormasterwordsupdate' and tgrelid = to_regclass('cormaster'))");
+const QString ServerIndexPresent = QStringLiteral(
+    "coalesce((select indrelid = to_regclass('cormasterwords') from pg_index where indexrelid = "
+    "to_regclass('cormasterfindwords')), false)");
+
+bool hasServerWords(QSqlQuery& query)
+{
+    return query.exec(QStringLiteral("select ") + ServerWordsPresent) && query.next() &&
+           query.value(0).toBool();
+}
+
+bool inSavepoint(QSqlQuery& query, const QStringList& statements)
+{
+    if (!query.exec(QStringLiteral("SAVEPOINT member_find")))
+        return false;
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+            query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT member_find"));
+            return false;
+        }
+    }
+    return query.exec(QStringLiteral("RELEASE SAVEPOINT member_find"));
 }
 
 const QString FoundColumns = QStringLiteral("c.ID, c.Cards, c.LastName, c.Firstname, c.Address, c.Town, "
@@ -170,13 +245,28 @@ QString trigramPattern(const QString& text)
 
 // On the server the index answers a text of three characters or more; a shorter one, which the index
 // would answer by reading all of itself, is looked for member by member (the words joined with
-// nothing, an expression the index does not hold).
-QString serverFind(bool indexed)
+// nothing, an expression the index does not hold). A roll whose words are not kept (its role could not
+// add them) has them folded member by member.
+QString serverFind(bool keptWords, bool indexed)
 {
     // The text folded as the roll's own columns are.
+    const QString folded =
+        serverPlain(serverLowerCase(QStringLiteral("CAST(:Param1 AS text) COLLATE corvane_nocase")));
+    const QString unindexed = indexed ? QString() : QStringLiteral(" || ''");
+    if (keptWords)
+        return QStringLiteral(
+                   "select %1 from CorMasterWords w join CorMaster c on c.ID = w.ID where w.Words%2 "
+                   "like %3 escape '\\' limit :Param2")
+            .arg(FoundColumns, unindexed, folded);
     return QStringLiteral("select %1 from CorMaster c where (%2)%3 like %4 escape '\\' limit :Param2")
-        .arg(FoundColumns, serverWords(), indexed ? QString() : QStringLiteral(" || ''"),
-             serverPlain(serverLowerCase(QStringLiteral("CAST(:Param1 AS text) COLLATE corvane_nocase"))));
+        .arg(FoundColumns, serverWords(), unindexed, folded);
+}
+
+bool serverKeepsWords(Connection& connection)
+{
+    Query present(connection, QStringLiteral("select ") + ServerWordsPresent);
+    present.open();
+    return present.value(0, 0).toBool();
 }
 
 // A roll file not prepared yet (its preparation stopped or refused) is searched member by member, its
@@ -269,7 +359,7 @@ FoundMembers findMembers(Connection& connection, const QString& text, int limit)
     const bool shortText = plainLetters(wanted).toUcs4().size() < TrigramLength;
     Query query(connection);
     if (connection.isServer()) {
-        query.setSql(serverFind(!shortText));
+        query.setSql(serverFind(serverKeepsWords(connection), !shortText));
         query.bindText(QStringLiteral("Param1"), likePattern(wanted));
     } else if (!hasFindTables(connection)) {
         query.setSql(findInRows());
@@ -313,7 +403,7 @@ bool findIsIndexed(Connection& connection)
 {
     if (!connection.isServer())
         return missingMemberFind(connection).isEmpty();
-    Query present(connection, QStringLiteral("select to_regclass('cormasterfindwords') is not null"));
+    Query present(connection, QStringLiteral("select ") + serverMemberFindPresent());
     present.open();
     return present.value(0, 0).toBool();
 }
@@ -355,16 +445,20 @@ QStringList missingMemberFind(Connection& connection)
 
 bool addServerMemberFind(QSqlQuery& query)
 {
-    if (!query.exec(QStringLiteral("SAVEPOINT member_find")))
-        return false;
-    if (query.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")) &&
-        query.exec(serverIndexStatement()))
-        return query.exec(QStringLiteral("RELEASE SAVEPOINT member_find"));
-    query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT member_find"));
-    return false;
+    // The words are made once: a role that may not add pg_trgm still finds by them, read in turn.
+    if (!hasServerWords(query)) {
+        QStringList statements = serverWordsStatements();
+        if (query.exec(QStringLiteral("select to_regclass('cormasterfindwords') is not null")) &&
+            query.next() && query.value(0).toBool())
+            statements.prepend(QStringLiteral("DROP INDEX CorMasterFindWords"));
+        if (!inSavepoint(query, statements))
+            return false;
+    }
+    return inSavepoint(query,
+                       {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"), ServerIndexStatement});
 }
 
 QString serverMemberFindPresent()
 {
-    return QStringLiteral("to_regclass('cormasterfindwords') is not null");
+    return QStringLiteral("(%1 and %2)").arg(ServerWordsPresent, ServerIndexPresent);
 }

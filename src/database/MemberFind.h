@@ -15,8 +15,8 @@ class QSqlQuery;
 // plain ones (é as e, ß as ss, ø as o). A roll file keeps the words in `CorMasterWords`, with an FTS5
 // trigram table over them (`CorMasterFind`, no positions: it is asked by LIKE), both kept current by
 // triggers on CorMaster in plain SQL, so that any program writing the roll keeps them current; a server
-// roll has a trigram index (pg_trgm) over the same words. Case is folded by LIKE on a file (A to Z) and
-// by the roll's collation on a server (every letter).
+// roll keeps them in a table of the same name, kept by a trigger, with a trigram index (pg_trgm) over them.
+// Case is folded by LIKE on a file (A to Z) and by the roll's collation on a server (every letter).
 
 struct FoundMember
 {
@@ -58,11 +58,12 @@ QStringList memberFindStatements();
 // version made them; otherwise none. None on a server roll.
 QStringList missingMemberFind(Connection& connection);
 
-// On a server roll, in the caller's transaction: adds pg_trgm and the index over the members' words
-// when they are missing. A role that may not add the extension leaves the roll as it was (a savepoint
-// takes the attempt back); gives whether the index is there.
+// On a server roll, in the caller's transaction: adds the members' words with their trigger (filled from
+// the members) and pg_trgm with the index over the words, when they are missing. A role that may not add
+// the extension keeps the words without the index, one that may not add the words the roll as it was
+// (savepoints take the attempts back); gives whether the index is there.
 bool addServerMemberFind(QSqlQuery& query);
 
-// The SQL that tells on a server whether the find index is there (true or false), for the session's
-// first look at the roll.
+// The SQL that tells on a server whether the words and the find index over them are there (true or false),
+// for the session's first look at the roll.
 QString serverMemberFindPresent();

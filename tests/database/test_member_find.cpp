@@ -262,6 +262,44 @@ private Q_SLOTS:
         QVERIFY(findIsIndexed(*connection));
         QCOMPARE(found(QStringLiteral("ødegå")), QStringList{QStringLiteral("Ødegård")});
     }
+
+    // A server roll made before the words were kept (its index over CorMaster's own columns) is found
+    // member by member, and on completion keeps words for the members it holds and every later change,
+    // each made once.
+    void olderServerRollGainsTheWords()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a server roll's words");
+        for (const char* statement :
+             {"drop trigger CorMasterWordsInsert on CorMaster",
+              "drop trigger CorMasterWordsUpdate on CorMaster",
+              "drop trigger CorMasterWordsDelete on CorMaster",
+              "drop trigger CorMasterWordsTruncate on CorMaster", "drop table CorMasterWords",
+              "create index CorMasterFindWords on CorMaster using gin ((lower(coalesce(LastName, '')) "
+              "COLLATE "
+              "\"C\") gin_trgm_ops)"})
+            Query(*connection, QLatin1String(statement)).execute();
+        QVERIFY(!findIsIndexed(*connection));
+        QCOMPARE(found(QStringLiteral("hans mül")), QStringList{QStringLiteral("Müller")});
+
+        const qint32 smith = findMembers(*connection, QStringLiteral("msmith"), 5).members.first().id;
+        QSqlDatabase database = connection->database();
+        QVERIFY(completeServerRoll(database).find);
+        QVERIFY(findIsIndexed(*connection));
+        QCOMPARE(found(QStringLiteral("hans mül")), QStringList{QStringLiteral("Müller")});
+        QCOMPARE(found(QStringLiteral("øD")), QStringList{QStringLiteral("Ødegård")});
+        Query(*connection, QStringLiteral("update CorMaster set ID = 900 where LastName = 'Smith'"))
+            .execute();
+        QCOMPARE(found(QStringLiteral("msmith")), QStringList{QStringLiteral("Smith")});
+        QCOMPARE(findMembers(*connection, QStringLiteral("msmith"), 5).members.first().id, 900);
+        Query(*connection, QStringLiteral("update CorMaster set ID = %1 where ID = 900").arg(smith))
+            .execute();
+        QCOMPARE(findMembers(*connection, QStringLiteral("msmith"), 5).members.first().id, smith);
+        const qint32 id = insertMember({"Åse", "Berg", "", "Bergen", "", "", ""});
+        QCOMPARE(found(QStringLiteral("ase berg")), QStringList{QStringLiteral("Berg")});
+        Query(*connection, QStringLiteral("delete from CorMaster where ID = %1").arg(id)).execute();
+        QCOMPARE(found(QStringLiteral("ase berg")), QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMemberFind)

@@ -51,8 +51,8 @@ private Q_SLOTS:
         QCOMPARE(
             column(db, QStringLiteral("select table_name from information_schema.tables where table_schema = "
                                       "'public' order by 1")),
-            QStringList(
-                {"cormaster", "deletions", "documents", "members", "nonmembers", "noshow", "roll_counts"}));
+            QStringList({"cormaster", "cormasterwords", "deletions", "documents", "members", "nonmembers",
+                         "noshow", "roll_counts"}));
         QSqlQuery(db).exec(QStringLiteral("insert into cormaster (lastname) values ('Kept')"));
         try {
             createServerSchema(db);
