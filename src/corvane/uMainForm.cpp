@@ -350,19 +350,7 @@ void TfrmMainForm::deleteByKey()
 
 bool TfrmMainForm::settleTypedEntries()
 {
-    if (!m_typed->any())
-        return true;
-    switch (askAboutTypedEntries(m_dialogs, UnsavedMemberEntries)) {
-    case TypedEntriesChoice::Save:
-        BtnSaveClick();
-        return !m_typed->any();
-    case TypedEntriesChoice::Discard:
-        m_typed->forget();
-        return true;
-    case TypedEntriesChoice::Keep:
-        break;
-    }
-    return false;
+    return m_typed->settle(m_dialogs, UnsavedMemberEntries, [this] { BtnSaveClick(); });
 }
 
 void TfrmMainForm::closeEvent(QCloseEvent* event)

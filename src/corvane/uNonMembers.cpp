@@ -99,19 +99,7 @@ void TfrmNonMembers::setUpShortcuts()
 
 bool TfrmNonMembers::settleTypedEntries()
 {
-    if (!m_typed->any())
-        return true;
-    switch (askAboutTypedEntries(m_dialogs, UnsavedEntries)) {
-    case TypedEntriesChoice::Save:
-        BtnSaveClick();
-        return !m_typed->any();
-    case TypedEntriesChoice::Discard:
-        m_typed->forget();
-        return true;
-    case TypedEntriesChoice::Keep:
-        break;
-    }
-    return false;
+    return m_typed->settle(m_dialogs, UnsavedEntries, [this] { BtnSaveClick(); });
 }
 
 void TfrmNonMembers::closeEvent(QCloseEvent* event)

@@ -25,15 +25,19 @@ void TypedEntries::forget()
         watched.own = watched.box ? watched.box->text() : QString();
 }
 
-TypedEntriesChoice askAboutTypedEntries(Dialogs& dialogs, const QString& question)
+bool TypedEntries::settle(Dialogs& dialogs, const QString& question, const std::function<void()>& save)
 {
+    if (!any())
+        return true;
     switch (dialogs.showMessage(BoxKind::Question, question,
                                 BoxButton::Save | BoxButton::Discard | BoxButton::Cancel)) {
     case BoxButton::Save:
-        return TypedEntriesChoice::Save;
+        save();
+        return !any();
     case BoxButton::Discard:
-        return TypedEntriesChoice::Discard;
+        forget();
+        return true;
     default:
-        return TypedEntriesChoice::Keep;
+        return false;
     }
 }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class Dialogs;
 class QLineEdit;
 
@@ -20,6 +22,10 @@ public:
     bool any() const;
     // Takes what the boxes hold now as the window's own text.
     void forget();
+    // Before the entries would be dropped: when there are any, asks Save / Discard / Cancel (closing the
+    // box keeps them). Save calls `save`. True when the window may go on: nothing typed, the entries
+    // saved, or discarded.
+    bool settle(Dialogs& dialogs, const QString& question, const std::function<void()>& save);
 
 private:
     struct Watched
@@ -29,14 +35,3 @@ private:
     };
     QList<Watched> m_boxes;
 };
-
-// What to do with typed entries that are about to be dropped.
-enum class TypedEntriesChoice
-{
-    Save,
-    Discard,
-    Keep,
-};
-
-// Asks Save / Discard / Cancel; closing the box keeps the entries.
-TypedEntriesChoice askAboutTypedEntries(Dialogs& dialogs, const QString& question);

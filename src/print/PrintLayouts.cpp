@@ -24,9 +24,9 @@ constexpr double kLetterHeight = 279.4;
 // Labels keep at least this much room inside their edges, whatever the maker advises.
 constexpr double kLabelPadding = 1.5;
 
-TextCell plain(const CellSpec& spec)
+TextCell plain(const CellParts& parts)
 {
-    TextCell c = cell(spec);
+    TextCell c = cell(parts);
     c.plainText = true;
     return c;
 }

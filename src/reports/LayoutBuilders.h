@@ -12,7 +12,7 @@ inline constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignTop;
 
 // A text cell by its named parts: cell({.name = "Date", .left = 0, .top = 0, .width = 40,
 // .height = 5, .bold = true, .text = "[Date]"}). Millimetres from the band's top-left corner.
-struct CellSpec
+struct CellParts
 {
     QAnyStringView name;
     double left = 0;
@@ -25,18 +25,18 @@ struct CellSpec
     QAnyStringView text;
 };
 
-inline TextCell cell(const CellSpec& spec)
+inline TextCell cell(const CellParts& parts)
 {
     TextCell c;
-    c.name = spec.name.toString();
-    c.left = spec.left;
-    c.top = spec.top;
-    c.width = spec.width;
-    c.height = spec.height;
-    c.pixelSize = spec.pixelSize;
-    c.bold = spec.bold;
-    c.alignment = spec.alignment;
-    c.text = spec.text.toString();
+    c.name = parts.name.toString();
+    c.left = parts.left;
+    c.top = parts.top;
+    c.width = parts.width;
+    c.height = parts.height;
+    c.pixelSize = parts.pixelSize;
+    c.bold = parts.bold;
+    c.alignment = parts.alignment;
+    c.text = parts.text.toString();
     return c;
 }
 
