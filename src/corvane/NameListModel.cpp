@@ -3,6 +3,7 @@
 #include "corvane/MemberListSearch.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/RollChanges.h"
 #include "roll/MembershipRoll.h"
 
 #include <QStringBuilder>
@@ -64,21 +65,38 @@ void NameListModel::followNonMemberChanges(const MembershipRoll& roll)
     });
 }
 
-void NameListModel::followOtherDesks(std::function<void()> listAgain, int intervalMs)
+void NameListModel::followOtherDesks(RollChanges& changes, std::function<bool()> listAgain)
 {
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this,
-            [this, listAgain = std::move(listAgain)] { lookAtOtherDesks(listAgain); });
-    timer->start(intervalMs);
+    m_listAgainForOthers = std::move(listAgain);
+    m_otherDesks = &changes;
+    m_othersLook = new QTimer(this);
+    m_othersLook->setSingleShot(true);
+    connect(m_othersLook, &QTimer::timeout, this, &NameListModel::lookAtOtherDesks);
+    connect(&changes, &RollChanges::changedElsewhere, this, [this](const QString& table) {
+        if (!table.isEmpty() && table.compare(m_table.name, Qt::CaseInsensitive) != 0)
+            return;
+        m_failedLooks = 0;
+        if (!m_othersLook->isActive())
+            m_othersLook->start(0);
+    });
 }
 
-void NameListModel::lookAtOtherDesks(const std::function<void()>& listAgain)
+void NameListModel::lookAtOtherDesks()
 {
+    // How soon a list that could not be made again (a box waited, the session was found gone) tries
+    // again, and how often after a failure.
+    constexpr int AgainMs = 500;
+    constexpr int MostFailedLooks = 3;
     try {
-        if (!m_listed || (!m_highestId && !m_listingAgain && m_connection.dataVersion() != m_dataVersion))
-            listAgain();
+        if ((!m_listed || (!m_highestId && !m_listingAgain && m_connection.dataVersion() != m_dataVersion)) &&
+            !m_listAgainForOthers())
+            m_othersLook->start(AgainMs);
     } catch (const std::exception&) {
-        // Told when the list was made, or by the step the user takes next; the next look tries again.
+        // Told when the list was made, or by the step the user takes next. The first statement after the
+        // server ended the session finds it gone, the next connects again: tried again a few times while
+        // the roll is within reach, and otherwise at the next change.
+        if (m_failedLooks++ < MostFailedLooks && m_otherDesks->rollWithinReach())
+            m_othersLook->start(AgainMs);
     }
 }
 

@@ -10,6 +10,8 @@
 class Connection;
 class MembershipRoll;
 class Query;
+class QTimer;
+class RollChanges;
 
 // The list of a table of people by name, as the non-member and deleted-member windows show it: one line
 // per row, the ID, a blank, the last name, a blank and the first name, by last name, first name and
@@ -38,11 +40,13 @@ public:
     // For the non-members' list: a change of a non-member made through the roll object lists the table
     // again on the next turn, unless it was listed by then.
     void followNonMemberChanges(const MembershipRoll& roll);
-    // Looks at the database every `intervalMs` while the window's event loop is idle, and calls
-    // `listAgain` when the list could not be made (the server was away when the window opened) or, for
-    // a list not bounded by the highest ID, when another desk changed the database since. A failure
-    // there says nothing: the list stays as it was and the next look tries again.
-    void followOtherDesks(std::function<void()> listAgain, int intervalMs = 500);
+    // When another desk changed this table (or anything may have changed, as after the server was
+    // away), calls `listAgain` on the next turn of the window's event loop if the list could not be made
+    // (the server was away when the window opened) or, for a list not bounded by the highest ID, if the
+    // database changed since it was made. `listAgain` gives false when it cannot list now (a box waits
+    // for an answer): it is asked again in a moment. A failure there says nothing: the list stays as it
+    // was and the next change tries again.
+    void followOtherDesks(RollChanges& changes, std::function<bool()> listAgain);
     // False while the last listing failed, so the list shows no line.
     bool listed() const { return m_listed; }
 
@@ -74,7 +78,7 @@ private:
     std::vector<Range> rangesBeside(const Row& row, bool after, const QString& tag = QString()) const;
     std::vector<Row> read(const Range& range, bool backward, int limit, int offset = 0) const;
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
-    void lookAtOtherDesks(const std::function<void()>& listAgain);
+    void lookAtOtherDesks();
 
     Connection& m_connection;
     const Table m_table;
@@ -83,6 +87,10 @@ private:
     // The state of the database when the list was made; whether listing again is on its way.
     qint64 m_dataVersion = -1;
     mutable bool m_listingAgain = false;
+    std::function<bool()> m_listAgainForOthers;
+    const RollChanges* m_otherDesks = nullptr;
+    QTimer* m_othersLook = nullptr;
+    int m_failedLooks = 0;
     bool m_listed = false;
     // Windows of lines read, by their first row / WindowRows.
     mutable std::map<int, std::vector<Row>> m_windows;

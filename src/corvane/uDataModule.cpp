@@ -69,6 +69,7 @@ void TDM::OnCreate()
     });
     const auto noLaterCompletion = qScopeGuard([&] { FDConnection.setRollCompletion({}); });
     FDConnection.open();
+    otherDesks.follow();
 
     TableDataset::openAll(FDConnection, {&FDTblMembers, &FDTblNonMembers, &FDTblNoshow, &FDTblDeletions,
                                          &FDTblMaster, &FDtblDocuments});

@@ -6,6 +6,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/QueryModel.h"
+#include "database/RollChanges.h"
 #include "database/TableDataset.h"
 #include "roll/MembershipRoll.h"
 
@@ -50,6 +51,8 @@ public:
 
     // Every change of a member or non-member goes through it, on FDActionQuery; the lists listen to it.
     MembershipRoll roll;
+    // What other desks change on the roll, for the windows to follow; from the opening on.
+    RollChanges otherDesks{FDConnection};
 
     QueryModel DSDocuments;
 

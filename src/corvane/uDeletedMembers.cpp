@@ -32,7 +32,10 @@ TfrmDeletions::TfrmDeletions(TDM& dm, Dialogs& dialogs, QWidget* parent)
     ui->LBMembers->setModel(m_list);
     // The list holds the deletions there were when it was made, so it is only made again when it could
     // not be made at the opening (the server was away).
-    m_list->followOtherDesks([this] { PrepareListBox(); });
+    m_list->followOtherDesks(DM.otherDesks, [this] {
+        PrepareListBox();
+        return true;
+    });
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, true);
     SecondaryWindow::setButtonImage(ui->BtnPrint, DM.ImageList.value(ImageLists::PrintImage));

@@ -15,6 +15,7 @@
 #include "corvane/uDataModule.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/RollChanges.h"
 #include "database/ServerLocation.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
@@ -69,6 +70,11 @@ const QString DuplicateCertificates =
     QStringLiteral("Select firstname, lastname, certificate from CorMaster order by Certificate");
 
 const QString EditorErrorPrefix = QStringLiteral("Corvane Error: ");
+
+// How soon the list looks again at another desk's change that came while a box waited for an answer.
+constexpr int WhileABoxWaitsMs = 500;
+// How often a look at another desk's change that failed is tried again.
+constexpr int MostFailedLooks = 3;
 
 const QString UnsavedMemberEntries = QStringLiteral("The entries you typed for this member are not saved.\n\n"
                                                     "Save: save them now.\n"
@@ -206,9 +212,9 @@ TfrmMainForm::TfrmMainForm(TDM& dm, Dialogs& dialogs, QWidget* parent)
     Timer1.setInterval(1000);
     connectReported(&Timer1, &QTimer::timeout, this, m_dialogs, &TfrmMainForm::OnTimer);
     Timer1.start();
-    m_otherDesks.setInterval(500);
+    m_otherDesks.setSingleShot(true);
     connect(&m_otherDesks, &QTimer::timeout, this, &TfrmMainForm::followOtherDesks);
-    m_otherDesks.start();
+    connect(&DM.otherDesks, &RollChanges::changedElsewhere, this, &TfrmMainForm::noteOtherDesksChange);
 
     fitCaptions(*this);
     if (!fitted)
@@ -373,7 +379,8 @@ void TfrmMainForm::setPanelsEnabled(bool enabled)
 void TfrmMainForm::OnCreate()
 {
     CurrentMemberID = 0;
-    m_statusPanels[0]->setText(QStringLiteral("Version ") + GetAppVersion());
+    m_versionText = QStringLiteral("Version ") + GetAppVersion();
+    m_statusPanels[0]->setText(m_versionText);
     PrepareListBox(NameOrder);
     PrepareDocuments();
     setPanelsEnabled(false);
@@ -394,14 +401,30 @@ void TfrmMainForm::relistByName()
     showCardCount();
 }
 
+// Another desk changed the members: followed on the next turn of the event loop, once for all the
+// changes told by then. The member in the editor is read again only when it may be the one changed.
+void TfrmMainForm::noteOtherDesksChange(const QString& table, qint64 id)
+{
+    if (!table.isEmpty() && table != u"cormaster")
+        return;
+    m_shownMemberChangedElsewhere = m_shownMemberChangedElsewhere || id == 0 || id == CurrentMemberID;
+    m_failedLooks = 0;
+    if (!m_otherDesks.isActive())
+        m_otherDesks.start(0);
+}
+
 // Another desk's save or deletion shows in the list: listed again in its order, with the member shown
 // still highlighted and the list scrolled where it was. Not while a box waits for an answer (its step
-// goes on with the lines it knew); a failure says nothing here, the next step the user takes tells it.
+// goes on with the lines it knew; the list follows once the box is answered); a failure says nothing
+// here, the next step the user takes tells it.
 void TfrmMainForm::followOtherDesks()
 {
     const QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != this)
+    if (modal && modal != this) {
+        m_otherDesks.start(WhileABoxWaitsMs);
         return;
+    }
+    const bool shownMember = std::exchange(m_shownMemberChangedElsewhere, false);
     try {
         if (!m_members->changedElsewhere())
             return;
@@ -425,13 +448,21 @@ void TfrmMainForm::followOtherDesks()
             }
         }
         ui->LBMembers->verticalScrollBar()->setValue(scrolled);
-        followShownMember();
+        if (shownMember)
+            followShownMember();
     } catch (const std::exception&) {
+        // The first statement after the server ended the program's session finds it gone, and the next
+        // one connects again: tried again a few times while the roll is within reach.
+        if (m_failedLooks++ < MostFailedLooks && DM.otherDesks.rollWithinReach()) {
+            m_shownMemberChangedElsewhere = m_shownMemberChangedElsewhere || shownMember;
+            m_otherDesks.start(WhileABoxWaitsMs);
+        }
     }
 }
 
 // The member in the editor, changed or deleted at another desk: shown as stored now when nothing was
-// typed over it, otherwise told in the status bar before more is typed (Save asks then).
+// typed over it, otherwise told in the status bar before more is typed (Save asks then), in place of
+// the version until the editor shows a member again or is cleared.
 void TfrmMainForm::followShownMember()
 {
     if (CurrentMemberID == 0 || m_loadedMember.isEmpty())
@@ -445,6 +476,12 @@ void TfrmMainForm::followShownMember()
     }
     m_statusPanels[0]->setText(stored.isEmpty() ? QStringLiteral("This member was deleted at another desk.")
                                                 : QStringLiteral("This member was changed at another desk."));
+}
+
+void TfrmMainForm::endOtherDeskNotice()
+{
+    if (!m_versionText.isEmpty())
+        m_statusPanels[0]->setText(m_versionText);
 }
 
 void TfrmMainForm::showCardCount()
@@ -563,6 +600,7 @@ void TfrmMainForm::GetRecord(qint32 IDNumber)
 void TfrmMainForm::showRecord(const RollRecord& member)
 {
     m_loadedMember = member;
+    endOtherDeskNotice();
     if (member.isEmpty()) {
         m_typed->forget();
         return;
@@ -654,6 +692,7 @@ void TfrmMainForm::ClearFields()
         box->clear();
     CurrentMemberID = 0;
     m_typed->forget();
+    endOtherDeskNotice();
     m_shownLine = QPersistentModelIndex();
     relistByName();
     PrepareDocuments();

@@ -115,10 +115,17 @@ private:
     // The line of the member shown: highlighted again when picking another one fails, or when the user
     // keeps typed entries.
     QPersistentModelIndex m_shownLine;
-    // Looks every half second, while the window is idle, whether another desk changed the roll.
+    // Follows another desk's change of the members once the window is idle; whether the member in the
+    // editor may be the one changed.
     QTimer m_otherDesks;
+    bool m_shownMemberChangedElsewhere = false;
+    int m_failedLooks = 0;
+    void noteOtherDesksChange(const QString& table, qint64 id);
     void followOtherDesks();
     void followShownMember();
+    // The version goes back into the status bar's first panel in place of a notice of another desk.
+    QString m_versionText;
+    void endOtherDeskNotice();
     void showRecord(const RollRecord& member);
     void highlightShownMember();
     MemberEntries memberEntries() const;

@@ -62,7 +62,7 @@ TfrmNonMembers::TfrmNonMembers(TDM& dm, Dialogs& dialogs, QWidget* parent)
     giveBoxesTheirLabels(*this);
     ui->LBMembers->setModel(m_list);
     m_list->followNonMemberChanges(DM.roll);
-    m_list->followOtherDesks([this] { listAgainKeepingPlace(); });
+    m_list->followOtherDesks(DM.otherDesks, [this] { return listAgainKeepingPlace(); });
     setLineHeight(*ui->LBMembers, 13);
     SecondaryWindow::setFrame(*this, false);
     SecondaryWindow::setButtonImage(ui->BtnAdd, DM.ImageList.value(ImageLists::AddImage));
@@ -128,27 +128,50 @@ void TfrmNonMembers::PrepareListBox()
 }
 
 // Another desk's change, or a list the server could not give when the window opened: the list is made
-// again with the non-member shown still highlighted and the list scrolled where it was. Not while a box
-// of this window waits for an answer: its step goes on with the lines it knew.
-void TfrmNonMembers::listAgainKeepingPlace()
+// again with the non-member shown still highlighted and the list scrolled where it was, and the
+// non-member in the boxes follows. Not while a box of this window waits for an answer: its step goes on
+// with the lines it knew, and the list follows once the box is answered.
+bool TfrmNonMembers::listAgainKeepingPlace()
 {
     const QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != this)
-        return;
+        return false;
     const int scrolled = ui->LBMembers->verticalScrollBar()->value();
     PrepareListBox();
     ui->LBMembers->verticalScrollBar()->setValue(scrolled);
     m_shownLine = QPersistentModelIndex();
-    if (CurrentNonMemberID == 0 || m_list->rowCount() == 0)
+    if (CurrentNonMemberID != 0 && m_list->rowCount() > 0) {
+        const QModelIndexList found =
+            m_list->match(m_list->index(0), Qt::DisplayRole, QStringLiteral("%1 ").arg(CurrentNonMemberID), 1,
+                          Qt::MatchStartsWith | Qt::MatchWrap);
+        if (!found.isEmpty()) {
+            m_shownLine = found.constFirst();
+            ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
+                                                             QItemSelectionModel::ClearAndSelect);
+            ui->LBMembers->verticalScrollBar()->setValue(scrolled);
+        }
+    }
+    followShownNonMember();
+    return true;
+}
+
+// The non-member in the boxes, changed or deleted at another desk: shown as stored now when nothing was
+// typed over it, otherwise told on the line under the boxes before more is typed (Save asks then), the
+// typed text kept.
+void TfrmNonMembers::followShownNonMember()
+{
+    if (CurrentNonMemberID == 0 || m_loaded.isEmpty())
         return;
-    const QModelIndexList found =
-        m_list->match(m_list->index(0), Qt::DisplayRole, QStringLiteral("%1 ").arg(CurrentNonMemberID), 1,
-                      Qt::MatchStartsWith | Qt::MatchWrap);
-    if (found.isEmpty())
+    const RollRecord stored = DM.roll.loadNonMember(CurrentNonMemberID);
+    if (!stored.isEmpty() && stored.sameIn(m_loaded, m_loaded.names()))
         return;
-    m_shownLine = found.constFirst();
-    ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
-    ui->LBMembers->verticalScrollBar()->setValue(scrolled);
+    if (!stored.isEmpty() && !m_typed->any()) {
+        showRecord(stored);
+        return;
+    }
+    ui->sLabelOtherDesk->setText(stored.isEmpty()
+                                     ? QStringLiteral("This non-member was deleted at another desk.")
+                                     : QStringLiteral("This non-member was changed at another desk."));
 }
 
 void TfrmNonMembers::GetRecord(int IDNumber)
@@ -161,6 +184,7 @@ void TfrmNonMembers::GetRecord(int IDNumber)
 void TfrmNonMembers::showRecord(const RollRecord& row)
 {
     m_loaded = row;
+    ui->sLabelOtherDesk->clear();
     if (row.isEmpty()) {
         m_typed->forget();
         return;
@@ -189,6 +213,7 @@ void TfrmNonMembers::ClearFields()
         box->clear();
     CurrentNonMemberID = 0;
     m_typed->forget();
+    ui->sLabelOtherDesk->clear();
     m_shownLine = QPersistentModelIndex();
     PrepareListBox();
 }

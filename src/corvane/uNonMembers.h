@@ -48,7 +48,8 @@ private:
     // Asks Save / Discard / Cancel before typed entries are dropped; true when the caller may go on.
     bool settleTypedEntries();
     void setUpShortcuts();
-    void listAgainKeepingPlace();
+    bool listAgainKeepingPlace();
+    void followShownNonMember();
 
     std::unique_ptr<Ui::TfrmNonMembers> ui;
     TDM& DM;

@@ -100,6 +100,11 @@ QString serverCountsSql()
     return resourceText(QStringLiteral("schema-postgresql-counts.sql"));
 }
 
+QString serverNotifySql()
+{
+    return resourceText(QStringLiteral("schema-postgresql-notify.sql"));
+}
+
 // The statements of the schema that make its indexes, by the index's name.
 const QList<std::pair<QString, QString>>& schemaIndexes()
 {
@@ -126,7 +131,7 @@ const QString& sessionStatement()
                    "select set_config('TimeZone', 'UTC', false), "
                    "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null, "
                    "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), "
-                   "false), %2")
+                   "false), %2, to_regprocedure('roll_notified()') is not null")
             .arg(present.join(QStringLiteral(" and ")), serverMemberFindPresent());
     }();
     return statement;
@@ -141,6 +146,7 @@ ServerRollState readRollState(QSqlQuery& query)
         state.roll = query.value(3).toBool();
         state.countsGuarded = query.value(4).toBool();
         state.find = query.value(5).toBool();
+        state.notifies = query.value(6).toBool();
     }
     return state;
 }
@@ -301,7 +307,7 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
         throw DatabaseError(QStringLiteral("Cannot create the roll: %1").arg(errorOf(database.lastError())));
     QStringList statements = statementsOf(serverSchemaSql());
     if (!inCallersTransaction)
-        statements += statementsOf(serverCountsSql());
+        statements += statementsOf(serverCountsSql()) + statementsOf(serverNotifySql());
     for (const QString& statement : std::as_const(statements)) {
         if (!query.exec(statement)) {
             const QString reason = errorOf(query.lastError());
@@ -370,11 +376,17 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
             addServerRollCounts(database);
         else if (!state.countsGuarded)
             guardServerRollCounts(database);
+        if (!state.notifies) {
+            for (const QString& statement : statementsOf(serverNotifySql())) {
+                if (!query.exec(statement))
+                    throw DatabaseError(errorOf(query.lastError()));
+            }
+        }
         // A role that may not add pg_trgm finds members more slowly, and the rest is done all the same.
         const bool find = state.find || addServerMemberFind(query);
         if (!database.commit())
             throw DatabaseError(errorOf(database.lastError()));
-        return {true, true, true, true, find};
+        return {true, true, true, true, find, true};
     } catch (const DatabaseError&) {
         database.rollback();
         return state;

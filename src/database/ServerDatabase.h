@@ -21,7 +21,8 @@ class ServerUnreachableError : public DatabaseError
 using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&, bool refused)>;
 
 // What a roll made by an older version of the programs may lack: the kept counts of its members
-// (schema-postgresql-counts.sql), some of the schema's indexes and the index that finds members.
+// (schema-postgresql-counts.sql), some of the schema's indexes, the index that finds members and the
+// notices of changes to listening desks.
 struct ServerRollState
 {
     bool roll = false; // the database holds a roll at all
@@ -31,7 +32,9 @@ struct ServerRollState
     bool indexes = false;
     // The trigram index that finds members (MemberFind.h).
     bool find = false;
-    bool complete() const { return !roll || (counts && countsGuarded && indexes && find); }
+    // The triggers that tell listening desks of each committed change (schema-postgresql-notify.sql).
+    bool notifies = false;
+    bool complete() const { return !roll || (counts && countsGuarded && indexes && find && notifies); }
 };
 
 // Opens a connection of Qt's PostgreSQL driver, under the given connection name, to a server roll.
@@ -74,7 +77,8 @@ QString serverSchemaSql();
 // nothing, a database that holds any of the roll's tables already. With inCallersTransaction, the
 // statements run in the transaction the caller has started (and ends), so the roll and its rows can be
 // made all at once; the caller then adds the roll's counts with addServerRollCounts once the rows are
-// in, before it commits.
+// in, before it commits. Such a roll tells listening desks of its changes once it is completed (a copy
+// of many rows would otherwise send a notice for each).
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);
 
 // The roll's tables the database holds (in the session's schema), and whether they are all six.

@@ -3,6 +3,7 @@
 // to the file is the other desk.
 
 #include "ConflictBox.h"
+#include "core/uLib.h"
 #include "test_mainform_fixture.h"
 
 #include <QLabel>
@@ -289,7 +290,7 @@ private Q_SLOTS:
     }
 
     // The member in the editor changed at another desk: shown as stored when nothing was typed, told
-    // in the status bar (the typed text kept) when something was.
+    // in the status bar (the typed text kept) when something was, until the editor moves on.
     void theEditorFollowsTheOtherDesk()
     {
         for (const bool typed : {false, true}) {
@@ -310,6 +311,10 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(told(), 1000);
                 QCOMPARE(roll.box("sedtFirstName")->text(), QStringLiteral("Nora"));
                 QCOMPARE(roll.box("sEdtTown")->text(), QStringLiteral("Ostrin"));
+                // The notice stands in the version's place only until the editor moves on.
+                roll.click("BtnCancel");
+                QCOMPARE(roll.widget<QLabel>("StatusPanel0")->text(),
+                         QStringLiteral("Version ") + GetAppVersion());
             } else {
                 QTRY_COMPARE_WITH_TIMEOUT(roll.box("sEdtTown")->text(), QStringLiteral("Elsewhere"), 1000);
                 QVERIFY(!told());

@@ -299,6 +299,67 @@ private Q_SLOTS:
         QVERIFY(!dm->FDConnection.inTransaction());
     }
 
+    // The non-member shown, changed or deleted at another desk while the window is open: shown as stored
+    // when nothing was typed over it, otherwise told on the line under the boxes with the typed text
+    // kept, all without a box. Another non-member's change leaves the boxes be. The next non-member
+    // picked ends the notice.
+    void theNonMemberShownFollowsTheOtherDesk_data()
+    {
+        QTest::addColumn<QString>("otherDesk");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("town"); // shown afterwards
+        QTest::addColumn<QString>("told");
+        const QString change = QStringLiteral("update NonMembers set Town = 'Elsewhere' where ID = 2");
+        const QString removal = QStringLiteral("delete from NonMembers where ID = 2");
+        const QString changed = QStringLiteral("This non-member was changed at another desk.");
+        const QString deleted = QStringLiteral("This non-member was deleted at another desk.");
+        QTest::newRow("changed, nothing typed") << change << false << "Elsewhere" << QString();
+        QTest::newRow("changed, typed over") << change << true << "Westmoor" << changed;
+        QTest::newRow("deleted, nothing typed") << removal << false << "Kellsburg" << deleted;
+        QTest::newRow("deleted, typed over") << removal << true << "Westmoor" << deleted;
+        QTest::newRow("another one changed")
+            << QStringLiteral("update NonMembers set Town = 'Elsewhere' where ID = 1") << true << "Westmoor"
+            << QString();
+    }
+
+    void theNonMemberShownFollowsTheOtherDesk()
+    {
+        QFETCH(QString, otherDesk);
+        QFETCH(bool, typed);
+        QFETCH(QString, town);
+        QFETCH(QString, told);
+        TfrmNonMembers window(*dm, *dialogs);
+        window.oncreate();
+        clickLine(window, 2);
+        if (typed)
+            box(window, "sEdtTown")->setText(QStringLiteral("Westmoor"));
+        const auto* notice = window.findChild<QLabel*>(QStringLiteral("sLabelOtherDesk"));
+        QVERIFY(notice);
+        {
+            Connection desk(QStringLiteral("desk2"));
+            desk.setDatabasePath(dm->FDConnection.databasePath());
+            desk.open();
+            Query(desk, otherDesk).execute();
+        }
+        // The list follows the other desk first; the boxes with it.
+        QTRY_COMPARE_WITH_TIMEOUT(listLines(window).size(),
+                                  otherDesk == u"delete from NonMembers where ID = 2" ? 1 : 2, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(box(window, "sEdtTown")->text(), town, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(notice->text(), told, 1000);
+        QTest::qWait(700);
+        QCOMPARE(box(window, "sEdtTown")->text(), town);
+        QCOMPARE(notice->text(), told);
+        QCOMPARE(box(window, "sedtLastName")->text(), QStringLiteral("Andersen"));
+        QCOMPARE(window.CurrentNonMemberID, 2);
+        QCOMPARE(dialogs->transcript, QStringList());
+
+        if (typed)
+            dialogs->setNextAnswer(BoxButton::Discard);
+        clickLine(window, 1);
+        QCOMPARE(window.CurrentNonMemberID, 1);
+        QCOMPARE(notice->text(), QString());
+    }
+
     // Reading the picked non-member fails (the table is away for a moment): the one shown stays in the
     // boxes and highlighted, and Save then stores it, not the one picked.
     void aFailedNonMemberLoadChangesNothing()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 namespace {
@@ -312,6 +313,62 @@ private Q_SLOTS:
             QCOMPARE(count("NonMembers"), 1);
         else
             QCOMPARE(roll.dialogs.reports.size(), 1);
+    }
+
+    // Another desk's change left uncommitted for a while lists nothing again; its commit shows in the
+    // list within a second, through the server's notice.
+    void anUncommittedChangeElsewhereListsNothingUntilItCommits()
+    {
+        Roll roll;
+        const int hale = roll.addMember({{"LastName", "Hale"}});
+        roll.start();
+        QTRY_VERIFY(roll.dm->otherDesks.listening());
+        QTest::qWait(200);
+        QSignalSpy listed(roll.list()->model(), &QAbstractItemModel::modelReset);
+        Connection desk(QStringLiteral("desk"));
+        desk.setDatabasePath(roll.databasePath);
+        desk.open();
+        desk.startTransaction();
+        Query rename(desk, QStringLiteral("update CorMaster set LastName = 'Abbott' where ID = :id"));
+        rename.bindInteger(QStringLiteral("id"), hale);
+        rename.execute();
+        QTest::qWait(1500);
+        QCOMPARE(listed.size(), 0);
+        desk.commit();
+        QTRY_COMPARE_WITH_TIMEOUT(roll.lines(), QStringList{QStringLiteral("%1 Abbott ").arg(hale)}, 1000);
+        QCOMPARE(listed.size(), 1);
+    }
+
+    // The server restarted, or ended every session of the desk: the desk listens again by itself, and
+    // the list follows the next change at another desk as before, without a word to the user.
+    void theListFollowsAgainAfterTheServerWasAway_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("sessions ended") << false;
+        QTest::newRow("server restarted") << true;
+    }
+
+    void theListFollowsAgainAfterTheServerWasAway()
+    {
+        QFETCH(bool, restart);
+        Roll roll;
+        const int hale = roll.addMember({{"LastName", "Hale"}});
+        roll.start();
+        QTRY_VERIFY(roll.dm->otherDesks.listening());
+        const int listener = roll.dm->otherDesks.listeningSession();
+        if (restart)
+            QVERIFY(TestEnvironment::server().restart());
+        else
+            roll.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                        "where datname = current_database() and pid <> pg_backend_pid()"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            roll.dm->otherDesks.listening() && roll.dm->otherDesks.listeningSession() != listener, 5000);
+        const int abbott = readAgainIfLost([&] { return roll.addMember({{"LastName", "Abbott"}}); });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            roll.lines(),
+            (QStringList{QStringLiteral("%1 Abbott ").arg(abbott), QStringLiteral("%1 Hale ").arg(hale)}),
+            1500);
+        QCOMPARE(roll.dialogs.transcript, QStringList());
     }
 
     // A window opened while the server is away says why its list is empty, and fills its list by
