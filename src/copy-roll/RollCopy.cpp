@@ -1,351 +1,15 @@
 #include "copy-roll/RollCopy.h"
 
 #include "core/Errors.h"
-#include "database/Connection.h"
-#include "database/Query.h"
+#include "database/RollCopyEnds.h"
 #include "database/RollTables.h"
-#include "database/RowInserter.h"
-#include "database/Schema.h"
-#include "database/ServerDatabase.h"
-#include "database/ServerLocation.h"
 #include "database/ServerMaintenance.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QStringDecoder>
 
 #include <memory>
 
 namespace {
 
 constexpr qint64 ProgressEvery = 20000;
-
-QString sqlError(const QSqlError& error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.driverText().trimmed() : text;
-}
-
-// A column name as both engines read it when it is quoted: the server folds unquoted names to lower case.
-QString quotedColumn(const QString& name)
-{
-    return u'"' + name.toLower() + u'"';
-}
-
-// The side the rows are read from.
-class Source
-{
-public:
-    Source(const QString& location, const PasswordPrompt& prompt)
-    {
-        m_connection.setDatabasePath(location);
-        m_connection.setPasswordPrompt(prompt);
-        m_connection.open();
-        // One consistent state of the roll, however long the copy takes.
-        m_connection.startTransaction(Connection::TransactionUse::Reading);
-    }
-    ~Source() { m_connection.rollback(); }
-
-    qint64 rowCount(const RollTable& table)
-    {
-        Query count(m_connection, QStringLiteral("select count(*) as n from %1").arg(table.name));
-        try {
-            count.open();
-        } catch (const DatabaseError& error) {
-            throw DatabaseError(QStringLiteral("The source is not a Corvane roll: it has no table %1 (%2).")
-                                    .arg(table.name, error.message()));
-        }
-        return count.field(QStringLiteral("n")).toLongLong();
-    }
-
-    // The key the table would give out next, less one: never below the keys it holds.
-    qint64 lastKeyGiven(const RollTable& table)
-    {
-        if (m_connection.isServer()) {
-            QSqlQuery last(m_connection.database());
-            last.prepare(
-                QStringLiteral("select pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"));
-            last.addBindValue(table.name.toLower());
-            last.addBindValue(table.key.toLower());
-            if (!last.exec() || !last.next())
-                throw DatabaseError(sqlError(last.lastError()));
-            return last.value(0).toLongLong();
-        }
-        Query last(m_connection,
-                   QStringLiteral("select seq from sqlite_sequence where lower(name) = lower(:t)"));
-        last.bindText(QStringLiteral("t"), table.name);
-        last.open();
-        return last.eof() ? 0 : last.field(QStringLiteral("seq")).toLongLong();
-    }
-
-    // Gives `begin` the column names, then each row to `row` in key order, dates as stored (QDateTime
-    // in UTC), yes/no as bool.
-    void forEachRow(const RollTable& table, const std::function<void(const QStringList&)>& begin,
-                    const std::function<void(const QVariantList&)>& row)
-    {
-        if (!m_connection.isServer()) {
-            Query rows(m_connection,
-                       QStringLiteral("select * from %1 order by %2").arg(table.name, table.key));
-            bool begun = false;
-            rows.forEachRow([&](const QVariantList& values) {
-                if (!begun)
-                    begin(rows.fieldNames());
-                begun = true;
-                row(values);
-                return true;
-            });
-            if (!begun)
-                begin(rows.fieldNames());
-            return;
-        }
-        // The driver reads a text as UTF-8 that drops a leading U+FEFF: texts come as their bytes instead.
-        const QSqlRecord columns = m_connection.database().record(table.name.toLower());
-        QStringList selected;
-        QList<bool> texts;
-        for (int column = 0; column < columns.count(); ++column) {
-            const QString name = quotedColumn(columns.fieldName(column));
-            const bool text = columns.field(column).metaType().id() == QMetaType::QString;
-            selected.append(text ? QStringLiteral("convert_to(%1, 'UTF8') as %1").arg(name) : name);
-            texts.append(text);
-        }
-        QSqlQuery rows(m_connection.database());
-        rows.setForwardOnly(true);
-        rows.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (columns.isEmpty() || !rows.exec(QStringLiteral("select %1 from %2 order by %3")
-                                                .arg(selected.join(u','), table.name, table.key)))
-            throw DatabaseError(columns.isEmpty()
-                                    ? QStringLiteral("The source has no table %1.").arg(table.name)
-                                    : sqlError(rows.lastError()));
-        const QSqlRecord record = rows.record();
-        QStringList names;
-        for (int column = 0; column < record.count(); ++column)
-            names.append(record.fieldName(column));
-        begin(names);
-        QVariantList values(record.count());
-        while (rows.next()) {
-            for (int column = 0; column < record.count(); ++column) {
-                const QVariant value = rows.value(column);
-                if (value.isNull()) {
-                    values[column] = QVariant();
-                } else if (texts.value(column)) {
-                    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-                    values[column] = QString(utf8.decode(value.toByteArray()));
-                } else if (value.typeId() == QMetaType::QDateTime) {
-                    // The driver gives the instant in local time; the session's UTC fields are the stored
-                    // ones.
-                    const QDateTime utc = value.toDateTime().toUTC();
-                    values[column] = storedDateTime(utc.date(), utc.time());
-                } else {
-                    values[column] = value;
-                }
-            }
-            row(values);
-        }
-        if (rows.lastError().isValid())
-            throw DatabaseError(sqlError(rows.lastError()));
-    }
-
-private:
-    Connection m_connection;
-};
-
-// A date as both engines take it in a statement: the stored text, with no time zone.
-QVariant writtenValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDateTime && !value.isNull()) {
-        const QDateTime date = value.toDateTime();
-        return storedDateText(date.date(), date.time());
-    }
-    return value;
-}
-
-// The side the rows are written to, in one transaction.
-class Target
-{
-public:
-    virtual ~Target() = default;
-    // Starts writing one table with the given columns.
-    virtual void beginTable(const RollTable& table, const QStringList& columns) = 0;
-    virtual void insert(const QVariantList& values) = 0;
-    virtual void setLastKeyGiven(const RollTable& table, qint64 key) = 0;
-    virtual void finish() = 0;
-};
-
-class FileTarget : public Target
-{
-public:
-    explicit FileTarget(const QString& path) : m_path(path)
-    {
-        const QFileInfo file(path);
-        if (file.exists() && !(file.isFile() && file.size() == 0))
-            throw SystemError(
-                QStringLiteral("\"%1\" exists already: the copy goes into a new (or empty) file "
-                               "and never overwrites one.")
-                    .arg(QDir::toNativeSeparators(path)));
-        if (!file.absoluteDir().exists())
-            throw SystemError(QStringLiteral("The folder \"%1\" does not exist.")
-                                  .arg(QDir::toNativeSeparators(file.absolutePath())));
-        m_partial = file.absoluteDir().filePath(
-            QStringLiteral(".%1.%2.copying").arg(file.fileName()).arg(QCoreApplication::applicationPid()));
-        createDatabaseFile(m_partial);
-        m_connection.setDatabasePath(m_partial);
-        m_connection.open();
-        m_connection.startTransaction();
-    }
-    ~FileTarget() override
-    {
-        if (m_partial.isEmpty())
-            return;
-        m_inserter.reset();
-        m_connection.rollback();
-        m_connection.close();
-        QFile::remove(m_partial);
-        QFile::remove(m_partial + QStringLiteral("-journal"));
-    }
-
-    void beginTable(const RollTable& table, const QStringList& columns) override
-    {
-        m_inserter.reset();
-        m_table = table.name;
-        m_inserter = std::make_unique<RowInserter>(m_connection, table.name, columns);
-    }
-    void insert(const QVariantList& values) override
-    {
-        QVariantList written;
-        written.reserve(values.size());
-        for (const QVariant& value : values)
-            written.append(writtenValue(value));
-        if (const std::optional<QString> refused = m_inserter->insert(written))
-            throw DatabaseError(
-                QStringLiteral("The new roll refused a row of %1: %2").arg(m_table, *refused));
-    }
-    void setLastKeyGiven(const RollTable& table, qint64 key) override
-    {
-        if (key > 0)
-            keepNextKeyPast(m_connection, table.name, key);
-    }
-    void finish() override
-    {
-        m_inserter.reset();
-        m_connection.commit();
-        m_connection.close();
-        // An empty file stood in the target's place: it holds nothing to lose.
-        const QFileInfo target(m_path);
-        if (target.exists() && target.isFile() && target.size() == 0)
-            QFile::remove(m_path);
-        // Qt never replaces a file that appeared meanwhile.
-        if (!QFile::rename(m_partial, m_path))
-            throw SystemError(
-                QStringLiteral("Cannot create \"%1\": a file of that name appeared meanwhile, or "
-                               "the folder cannot be written.")
-                    .arg(QDir::toNativeSeparators(m_path)));
-        m_partial.clear();
-    }
-
-private:
-    QString m_path;
-    QString m_partial;
-    QString m_table;
-    Connection m_connection;
-    std::unique_ptr<RowInserter> m_inserter;
-};
-
-class ServerTarget : public Target
-{
-public:
-    ServerTarget(const QString& address, const PasswordPrompt& prompt)
-    {
-        m_connection.setDatabasePath(address);
-        m_connection.setPasswordPrompt(prompt);
-        m_connection.open();
-        QSqlDatabase database = m_connection.database();
-        m_connection.startTransaction();
-        createServerSchema(database, true);
-    }
-    ~ServerTarget() override { m_connection.rollback(); }
-
-    void beginTable(const RollTable& table, const QStringList& columns) override
-    {
-        QStringList names;
-        QStringList places;
-        for (const QString& column : columns) {
-            names.append(quotedColumn(column));
-            places.append(QStringLiteral("?"));
-        }
-        m_table = table.name;
-        m_key = table.key;
-        m_columns = columns;
-        m_insert = QSqlQuery(m_connection.database());
-        if (!m_insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                  .arg(table.name, names.join(u','), places.join(u','))))
-            throw DatabaseError(sqlError(m_insert.lastError()));
-    }
-    void insert(const QVariantList& values) override
-    {
-        refuseNul(values);
-        for (int column = 0; column < values.size(); ++column)
-            m_insert.bindValue(column, writtenValue(values.at(column)));
-        if (!m_insert.exec())
-            throw DatabaseError(QStringLiteral("The new roll refused a row of %1: %2")
-                                    .arg(m_table, sqlError(m_insert.lastError())));
-    }
-    void setLastKeyGiven(const RollTable& table, qint64 key) override
-    {
-        if (key <= 0)
-            return;
-        QSqlQuery next(m_connection.database());
-        next.prepare(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?, true)"));
-        next.addBindValue(table.name.toLower());
-        next.addBindValue(table.key.toLower());
-        next.addBindValue(key);
-        if (!next.exec())
-            throw DatabaseError(sqlError(next.lastError()));
-    }
-    void finish() override
-    {
-        m_insert = QSqlQuery();
-        QSqlDatabase database = m_connection.database();
-        addServerRollCounts(database);
-        // The planner's figures for the new rows, for the first finds and lists (autovacuum comes later).
-        QSqlQuery analyze(database);
-        if (!analyze.exec(QStringLiteral("ANALYZE")))
-            throw DatabaseError(sqlError(analyze.lastError()));
-        m_connection.commit();
-    }
-
-private:
-    // The server keeps no NUL in a text, and the driver would cut the text short at one: the row is
-    // named without its data, which may be anyone's.
-    void refuseNul(const QVariantList& values) const
-    {
-        for (qsizetype column = 0; column < values.size(); ++column) {
-            const QVariant& value = values.at(column);
-            if (value.typeId() != QMetaType::QString || !value.toString().contains(QChar(0)))
-                continue;
-            const qsizetype key = m_columns.indexOf(m_key, Qt::CaseInsensitive);
-            const QString row =
-                key < 0 ? QStringLiteral("a row")
-                        : QStringLiteral("the row with %1 %2").arg(m_key, values.value(key).toString());
-            throw DatabaseError(
-                QStringLiteral("The roll cannot be copied to the server: in %1, %2 holds a NUL character "
-                               "in its column %3, which a server roll cannot keep. Correct that text in "
-                               "the source and copy again.")
-                    .arg(m_table, row, m_columns.value(column)));
-        }
-    }
-
-    Connection m_connection;
-    QSqlQuery m_insert;
-    QString m_table;
-    QString m_key;
-    QStringList m_columns;
-};
 
 } // namespace
 
@@ -354,16 +18,12 @@ void copyRoll(const QString& from, const QString& to, const std::function<void(c
 {
     if (from.trimmed().isEmpty() || to.trimmed().isEmpty())
         throw SystemError(QStringLiteral("Name the roll to copy and the new roll."));
-    Source source(from, prompt);
+    RollCopySource source(from, prompt);
     QList<qint64> counts;
     for (const RollTable& table : rollTables())
         counts.append(source.rowCount(table));
 
-    std::unique_ptr<Target> target;
-    if (isServerLocation(to))
-        target = std::make_unique<ServerTarget>(to, prompt);
-    else
-        target = std::make_unique<FileTarget>(to);
+    std::unique_ptr<RollCopyTarget> target = openRollCopyTarget(to, prompt);
 
     for (qsizetype i = 0; i < rollTables().size(); ++i) {
         const RollTable& table = rollTables().at(i);
@@ -392,13 +52,13 @@ void copyRoll(const QString& from, const QString& to, const std::function<void(c
         progress(QStringLiteral("%1: %2 rows copied").arg(table.name).arg(copied));
     }
     target->finish();
+    const bool analyse = target->wantsAnalysis();
     target.reset();
-    if (isServerLocation(to)) {
-        // A table filled at once has no statistics and no visibility map until the server's autovacuum
-        // comes by: until then counts read every row. The copy is made; only the analysis can fail.
+    if (analyse) {
+        // The copy is made; only the analysis can fail.
         progress(QStringLiteral("analysing the new roll"));
         try {
-            ServerMaintenance(prompt).compact(to);
+            RollMaintenance(prompt).compact(to);
         } catch (const CorvaneError& error) {
             progress(
                 QStringLiteral("the new roll could not be analysed (the server's autovacuum will do it): ") +

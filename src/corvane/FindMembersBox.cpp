@@ -71,15 +71,7 @@ void FindMembersBox::search()
         note = found.members.size() == 1 ? QStringLiteral("1 member found.")
                                          : QStringLiteral("%1 members found.").arg(found.members.size());
     if (m_indexed == 0)
-        note +=
-            m_connection.isServer()
-                ? QStringLiteral(" This roll has no index for finding members, so each search reads every "
-                                 "member and takes longer: the server's administrator can add the "
-                                 "extension pg_trgm to the roll's database, and Corvane then adds the "
-                                 "index at its next start.")
-                : QStringLiteral(" This roll has not been prepared for finding members yet, so each "
-                                 "search reads every member and takes longer; Corvane prepares it at its "
-                                 "next start.");
+        note += u' ' + unindexedFindNote(m_connection);
     ui->lblFindNote->setText(note.trimmed());
 }
 

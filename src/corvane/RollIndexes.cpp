@@ -5,7 +5,6 @@
 #include "database/Connection.h"
 #include "database/IndexBuild.h"
 #include "database/MemberFind.h"
-#include "database/ServerLocation.h"
 #include "database/SqliteFile.h"
 #include "reports/preview/BackgroundWork.h"
 
@@ -71,20 +70,11 @@ ServerRollState completeServerRollWithProgress(const QString& path)
 {
     ServerRollState state;
     runWithProgress(nullptr, QString::fromUtf8(PreparingRollNote), true, [&](WorkProgress& work) {
-        const QString name = QStringLiteral("corvane-roll-completion");
-        try {
-            // The window's connection has just been let in: a password given at its prompt is known.
-            QSqlDatabase database = openServerDatabase(name, parseServerLocation(path), {}, &state);
-            if (!state.complete())
-                state = completeServerRoll(database, [&work](int done, int total) {
-                    work.set(done, total);
-                    return !work.cancelRequested();
-                });
-            database.close();
-        } catch (const DatabaseError&) {
-            // Used as it is, as a roll that cannot take them.
-        }
-        QSqlDatabase::removeDatabase(name);
+        // The window's connection has just been let in: a password given at its prompt is known.
+        state = completeServerRollAt(path, [&work](int done, int total) {
+            work.set(done, total);
+            return !work.cancelRequested();
+        });
     });
     return state;
 }

@@ -9,10 +9,6 @@ namespace {
 const QString CountMembers = QStringLiteral("select count(*) from CorMaster");
 const QString CountFlagged = QStringLiteral("select count(*) from CorMaster where Cards <> 0");
 const QString HighestId = QStringLiteral("select max(ID) from CorMaster");
-// The pages a count steps through are read once: a small cache recycles a few pages instead of
-// allocating one for each page read, which makes a count of a million members about four times faster
-// than through the window connection's large cache.
-const QString SmallCache = QStringLiteral("PRAGMA cache_size = -256");
 
 QList<qint64> countOn(Connection& connection, const QStringList& statements)
 {
@@ -30,7 +26,7 @@ QList<qint64> countOnOwnConnection(const QString& path, const QStringList& state
     Connection own;
     own.setDatabasePath(path);
     own.open();
-    Query(own, SmallCache).execute();
+    own.readEachPageOnce();
     return countOn(own, statements);
 }
 
@@ -40,7 +36,7 @@ QList<qint64> countOnOwnConnection(const QString& path, const QStringList& state
 // and the pages read do not crowd the window connection's cache. On a server they run on `connection`.
 QList<qint64> countOnWorker(Connection& connection, QWidget* parent, const QStringList& statements)
 {
-    if (connection.isServer())
+    if (!connection.countsInThisProcess())
         return countOn(connection, statements);
     const QString path = connection.databasePath();
     QList<qint64> values;
@@ -64,7 +60,7 @@ qint64 countFlagged(Connection& connection, QWidget* parent)
 
 RollCountAhead::RollCountAhead(Connection& connection) : m_connection(connection)
 {
-    if (connection.isServer())
+    if (!connection.countsInThisProcess())
         return;
     // The state the counts will be taken against, read before the count's own connection reads the roll.
     m_dataVersion = connection.dataVersion();

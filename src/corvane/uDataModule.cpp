@@ -3,6 +3,7 @@
 
 #include "core/Dialogs.h"
 #include "database/ReadingSessions.h"
+#include "database/RollLocation.h"
 #include "database/ServerLocation.h"
 #include "gui/ImageLists.h"
 #include "gui/Look.h"
@@ -49,7 +50,7 @@ void TDM::OnCreate()
         if (!busy)
             busy.emplace(QStringLiteral("Opening the database ..."));
     };
-    if (isServerLocation(Permissions.DataPath))
+    if (RollLocation(Permissions.DataPath).mayWaitToOpen())
         showNote();
     const std::function<void()> lockWaitObserver = FDConnection.lockWaitObserver();
     FDConnection.setLockWaitObserver([&] {

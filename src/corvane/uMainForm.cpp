@@ -16,7 +16,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/RollChanges.h"
-#include "database/ServerLocation.h"
+#include "database/RollLocation.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/CurrentRowHeader.h"
@@ -104,7 +104,7 @@ const QString DocumentOfDeletedMember =
 // The roll as a message may name it: a file's path, or a server's address without its password.
 QString shownRoll(const QString& dataPath)
 {
-    return isServerLocation(dataPath) ? shownServerAddress(dataPath) : QDir::toNativeSeparators(dataPath);
+    return RollLocation(dataPath).shown();
 }
 
 const QString NameCheckErrorPrefix = QStringLiteral("CORVANE Error: ");

@@ -2,15 +2,14 @@
 
 #include "core/Errors.h"
 #include "database/ServerDatabase.h"
-#include "database/ServerStatement.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
-#include <algorithm>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
+class RollEngine;
 
 // Work was asked of a connection that is not open.
 class DatabaseNotOpenError : public DatabaseError
@@ -34,12 +33,18 @@ public:
 };
 
 // The one connection of a program to its database: a SQLite file, or a roll on a PostgreSQL server when
-// the path is a postgresql:// address. It never creates a file: a path that names no file is an error.
-// Every SQLite connection registers the SQL functions Year and Left; a server roll has them from its
-// schema.
+// the path is a postgresql:// address, each behind its RollEngine (SqliteEngine, ServerEngine), chosen
+// when the connection opens. It never creates a file: a path that names no file is an error. Every
+// SQLite connection registers the SQL functions Year and Left; a server roll has them from its schema.
+// What differs between the engines is asked of the connection as a capability (countsInThisProcess,
+// forChange, ...); the programs never ask which engine it is.
 class Connection
 {
 public:
+    // How long a statement waits for another program's lock on the file, and a change on a server for
+    // another desk's row, before it gives up (LockWaitError).
+    static constexpr int BusyTimeoutMs = 5000;
+
     // Each connection gets a name of its own unless one is given.
     explicit Connection(const QString& connectionName = QString());
     ~Connection();
@@ -116,10 +121,6 @@ public:
     // The rows this connection's statements have inserted, changed or deleted since it was opened (not
     // those that triggers changed for them: the members' words to find them by).
     qint64 totalChanges() const;
-    // A statement on a server roll changed this many rows (SQLite counts its own).
-    void countServerChanges(int rows) { m_serverChanges += std::max(rows, 0); }
-    // Triggers of a statement on a roll file changed this many rows, which SQLite counts as well.
-    void countChangesByTriggers(qint64 rows) { m_changesByTriggers += std::max<qint64>(rows, 0); }
 
     // The error for work asked of the connection while it is not open; after a failed open() it says
     // why the database could not be opened.
@@ -130,37 +131,33 @@ public:
     void setLockWaitObserver(std::function<void()> observer);
     const std::function<void()>& lockWaitObserver() const { return m_lockWaitObserver; }
 
+    // A count over the whole roll is stepped through by this process (a file's engine) rather than
+    // answered by a server: a long one belongs on a thread with a connection of its own.
+    bool countsInThisProcess() const;
+    // For a connection that reads each page of the roll once (a count through a whole index): on a file,
+    // a small page cache recycles a few pages instead of allocating one for each page read, which makes
+    // a count of a million members about four times faster than through a large cache.
+    void readEachPageOnce();
+
     QSqlDatabase database() const;
     // The SQLite engine behind the connection; nullptr on a server roll.
     sqlite3* handle() const;
-    bool isServer() const { return m_server; }
-    // The statements this connection keeps prepared on a server roll.
-    ServerStatementCache& serverStatements() { return m_serverStatements; }
+    bool isServer() const;
+    // The engine the connection runs its statements on (for the database layer's own use).
+    RollEngine& engine() const { return *m_engine; }
 
 private:
-    void openFile();
-    // The error of a connection lost to the server, telling a change not saved or only a reading lost.
-    ConnectionLostError lostError(bool changeLost) const;
-    void checkServerConnection(const QString& failure, bool statementWrites, TransactionUse use);
-    qint64 serverDataVersion() const;
-    static int waitForLock(void* connection, int attempts);
+    friend class SqliteEngine;
+    friend class ServerEngine;
 
     QString m_name;
     QString m_path;
+    std::unique_ptr<RollEngine> m_engine;
     bool m_inTransaction = false;
     TransactionUse m_transactionUse = TransactionUse::Writing;
     int m_changesUnderWay = 0;
-    bool m_server = false;
-    bool m_lost = false;
-    // A server roll opened here and not closed since: when the driver finds it gone, it was lost.
-    bool m_serverOpened = false;
     PasswordPrompt m_passwordPrompt;
     RollCompletion m_rollCompletion;
-    mutable qint64 m_serverLooks = 0;
-    qint64 m_serverChanges = 0;
-    qint64 m_changesByTriggers = 0;
-    ServerStatementCache m_serverStatements;
     QString m_openFailure;
-    QElapsedTimer m_lockWait;
     std::function<void()> m_lockWaitObserver;
 };

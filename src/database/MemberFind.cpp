@@ -408,6 +408,18 @@ bool findIsIndexed(Connection& connection)
     return present.value(0, 0).toBool();
 }
 
+QString unindexedFindNote(Connection& connection)
+{
+    return connection.isServer()
+               ? QStringLiteral("This roll has no index for finding members, so each search reads every "
+                                "member and takes longer: the server's administrator can add the "
+                                "extension pg_trgm to the roll's database, and Corvane then adds the "
+                                "index at its next start.")
+               : QStringLiteral("This roll has not been prepared for finding members yet, so each "
+                                "search reads every member and takes longer; Corvane prepares it at its "
+                                "next start.");
+}
+
 QStringList memberFindStatements()
 {
     QStringList statements;

@@ -50,6 +50,10 @@ FoundMembers findMembers(Connection& connection, const QString& text, int limit)
 // member).
 bool findIsIndexed(Connection& connection);
 
+// What the find box says of a roll that answers without an index: why each search takes longer, and
+// what will make it quick.
+QString unindexedFindNote(Connection& connection);
+
 // The statements that give a roll file the find table with its triggers and fill it from the members
 // it holds (run in one transaction: an older roll's words are dropped first).
 QStringList memberFindStatements();

@@ -3,9 +3,11 @@
 #include "core/Errors.h"
 #include "database/MemberFind.h"
 
+#include <QAtomicInt>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -391,4 +393,41 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
         database.rollback();
         return state;
     }
+}
+
+ServerRollState completeServerRollAt(const QString& address, const std::function<bool(int, int)>& progress)
+{
+    ServerRollState state;
+    const QString name = QStringLiteral("corvane-roll-completion");
+    try {
+        QSqlDatabase database = openServerDatabase(name, parseServerLocation(address), {}, &state);
+        if (!state.complete())
+            state = completeServerRoll(database, progress);
+        database.close();
+    } catch (const DatabaseError&) {
+        // Used as it is, as a roll that cannot take them.
+    }
+    QSqlDatabase::removeDatabase(name);
+    return state;
+}
+
+ServerRollFound makeOrJoinServerRoll(const ServerLocation& location, const PasswordPrompt& prompt)
+{
+    static QAtomicInt connections;
+    const QString name = QStringLiteral("corvane-setup-%1").arg(connections.fetchAndAddRelaxed(1) + 1);
+    // The connection is given back however the making ends.
+    const auto forget = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
+    QSqlDatabase database = openServerDatabase(name, location, prompt);
+    const auto closeFirst = qScopeGuard([&database] { database.close(); });
+    const QStringList existing = rollTablesIn(database);
+    if (holdsWholeRoll(existing))
+        return ServerRollFound::Whole;
+    if (!existing.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The %1 holds part of a roll (the tables %2): nothing was changed. Name an "
+                           "empty database to make a new roll, or the database of a whole roll to "
+                           "join it.")
+                .arg(describeServerLocation(location), existing.join(QStringLiteral(", "))));
+    createServerSchema(database);
+    return ServerRollFound::Empty;
 }

@@ -53,6 +53,12 @@ QSqlDatabase openServerDatabase(const QString& connectionName, const ServerLocat
 ServerRollState completeServerRoll(QSqlDatabase& database,
                                    const std::function<bool(int done, int total)>& progress = {});
 
+// The same for the roll at the address, over a connection of its own (so that it may run on a thread
+// of its own) that takes the password this program was given for the roll before. A roll that cannot
+// be reached is given back as found: used as it is, as a roll that cannot take them.
+ServerRollState completeServerRollAt(const QString& address,
+                                     const std::function<bool(int done, int total)>& progress = {});
+
 // "database roll on host db.example.org" for messages.
 QString describeServerLocation(const ServerLocation& location);
 
@@ -80,6 +86,18 @@ QString serverSchemaSql();
 // in, before it commits. Such a roll tells listening desks of its changes once it is completed (a copy
 // of many rows would otherwise send a notice for each).
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);
+
+// What a desk found at a server database it was set up on: a whole roll to join, or an empty database in
+// which it made the roll's tables.
+enum class ServerRollFound
+{
+    Whole,
+    Empty,
+};
+// Makes the roll in the empty database at the location (createServerSchema), or finds a whole roll there
+// that the desk joins as it stands. A database that holds part of a roll is refused with DatabaseError,
+// and nothing is changed.
+ServerRollFound makeOrJoinServerRoll(const ServerLocation& location, const PasswordPrompt& prompt = {});
 
 // The roll's tables the database holds (in the session's schema), and whether they are all six.
 QStringList rollTablesIn(QSqlDatabase& database);

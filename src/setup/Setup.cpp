@@ -4,6 +4,7 @@
 #include "core/RegistryStore.h"
 #include "core/RegistryValue.h"
 #include "core/uLib.h"
+#include "database/RollLocation.h"
 #include "database/Schema.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerLocation.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -72,7 +72,8 @@ void makeMissingSettings(const DefaultPaths& defaults, bool withDataPath, SetupR
     // a server roll keeps no database file, and gets no folder for one.
     QStringList folders = {defaults.reports, defaults.backups, defaults.documents};
     if (withDataPath &&
-        !isServerLocation(textOf(store.value(CorvaneKey, QStringLiteral("DataPath"))).value_or(QString())))
+        RollLocation(textOf(store.value(CorvaneKey, QStringLiteral("DataPath"))).value_or(QString()))
+            .livesInAFile())
         folders.append(QFileInfo(defaults.dataPath).absolutePath());
     for (const QString& folder : folders) {
         if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
@@ -86,30 +87,14 @@ SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address,
 {
     const ServerLocation location = parseServerLocation(address);
     SetupResult result;
-    static int connections = 0;
-    const QString name = QStringLiteral("corvane-setup-%1").arg(++connections);
-    // The connection is given back however the making ends.
-    const auto forget = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
-    {
-        QSqlDatabase database = openServerDatabase(name, location, prompt);
-        const QStringList existing = rollTablesIn(database);
-        if (holdsWholeRoll(existing)) {
-            // A roll another desk made: this desk joins it as it stands.
-            result.actions.append(QStringLiteral("The %1 holds a roll already: this desk joins it")
-                                      .arg(describeServerLocation(location)));
-        } else if (!existing.isEmpty()) {
-            throw DatabaseError(
-                QStringLiteral("The %1 holds part of a roll (the tables %2): nothing was changed. Name an "
-                               "empty database to make a new roll, or the database of a whole roll to "
-                               "join it.")
-                    .arg(describeServerLocation(location), existing.join(QStringLiteral(", "))));
-        } else {
-            createServerSchema(database);
-            result.actions.append(
-                QStringLiteral("Created the roll's tables in the %1").arg(describeServerLocation(location)));
-            result.databaseCreated = true;
-        }
-        database.close();
+    if (makeOrJoinServerRoll(location, prompt) == ServerRollFound::Whole) {
+        // A roll another desk made: this desk joins it as it stands.
+        result.actions.append(QStringLiteral("The %1 holds a roll already: this desk joins it")
+                                  .arg(describeServerLocation(location)));
+    } else {
+        result.actions.append(
+            QStringLiteral("Created the roll's tables in the %1").arg(describeServerLocation(location)));
+        result.databaseCreated = true;
     }
     result.databasePath = address.trimmed();
 
@@ -150,10 +135,10 @@ SetupResult runSetup(const DefaultPaths& defaults)
         createDatabaseFile(result.databasePath);
         result.databaseCreated = true;
         result.actions.append(QStringLiteral("Created the database %1").arg(result.databasePath));
-    } else if (isServerLocation(result.databasePath)) {
+    } else if (!RollLocation(result.databasePath).livesInAFile()) {
         // A roll on a server: the address must be one Corvane can use; the server is not asked here.
         try {
-            parseServerLocation(result.databasePath);
+            RollLocation(result.databasePath).check();
         } catch (const DatabaseError& error) {
             result.problem = error.message();
         }

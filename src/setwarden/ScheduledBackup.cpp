@@ -4,10 +4,8 @@
 #include "core/Errors.h"
 #include "core/RegistryStore.h"
 #include "core/uLib.h"
-#include "database/DatabaseBackup.h"
 #include "database/ProcessRunner.h"
-#include "database/ServerBackup.h"
-#include "database/ServerLocation.h"
+#include "database/RollLocation.h"
 #include "database/TerminalPassword.h"
 
 #include <QDir>
@@ -28,30 +26,13 @@ QString configuredPath(const RegistryStore& store, const QString& name)
     return value->text;
 }
 
-// The engine's copy, kept behind one call so the window and the scheduled backup share it.
-void copyDatabase(const QString& source, const QString& target, ProcessRunner& runner,
-                  const PasswordPrompt& prompt)
-{
-    if (isServerLocation(source))
-        backupServerRoll(source, target, runner, prompt);
-    else
-        backupDatabaseFile(source, target);
-}
-
 } // namespace
 
 QString datedBackupName(const QString& databasePath, const QDateTime& when)
 {
-    if (isServerLocation(databasePath)) {
-        // The server's name for the database may hold what a file name may not.
-        QString name = parseServerLocation(databasePath).database;
-        name.replace(u'/', u'_').replace(u'\\', u'_');
-        return name + when.toString(QStringLiteral("-yyyy-MM-dd-HHmmss")) + QStringLiteral(".dump");
-    }
-    const QFileInfo database(databasePath);
-    const QString suffix = database.suffix();
-    return database.completeBaseName() + when.toString(QStringLiteral("-yyyy-MM-dd-HHmmss")) +
-           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const RollLocation::BackupName name = RollLocation(databasePath).backupName();
+    return name.stem + when.toString(QStringLiteral("-yyyy-MM-dd-HHmmss")) +
+           (name.suffix.isEmpty() ? QString() : QLatin1Char('.') + name.suffix);
 }
 
 QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& when, ProcessRunner& runner,
@@ -76,7 +57,7 @@ QString backupConfiguredDatabase(const RegistryStore& store, const QDateTime& wh
             dated.completeBaseName(), QString::number(n),
             dated.suffix().isEmpty() ? QString() : QLatin1Char('.') + dated.suffix()));
     }
-    copyDatabase(database, target, runner, prompt);
+    backupRoll(database, target, runner, prompt);
     return QDir::toNativeSeparators(target);
 }
 

@@ -6,7 +6,7 @@
 #include "database/DatabaseBackup.h"
 #include "database/DatabaseMaintenance.h"
 #include "database/ProcessRunner.h"
-#include "database/ServerBackup.h"
+#include "database/RollLocation.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerLocation.h"
 #include "database/ServerMaintenance.h"
@@ -206,13 +206,11 @@ void TfrmMain::BtnUpdateClick()
 {
     // A server's address that the programs could not use, one that holds a password above all, is not
     // written: nothing is, until it is put right.
-    if (const QString path = ui->edtDataPath->text(); isServerLocation(path)) {
-        try {
-            parseServerLocation(path);
-        } catch (const DatabaseError& error) {
-            m_dialogs.information(error.message() + QStringLiteral(" Nothing was saved."));
-            return;
-        }
+    try {
+        RollLocation(ui->edtDataPath->text()).check();
+    } catch (const DatabaseError& error) {
+        m_dialogs.information(error.message() + QStringLiteral(" Nothing was saved."));
+        return;
     }
     WritePath(CorvaneKey, QStringLiteral("DataPath"), ui->edtDataPath->text());
     WritePath(CorvaneKey, QStringLiteral("Reports"), ui->edtReportPath->text());
@@ -228,7 +226,7 @@ void TfrmMain::BtnDataDirectoryClick()
 {
     FileDialogRequest request;
     // A server's address has no folder: the dialog starts where the platform chooses.
-    if (!isServerLocation(ui->edtDataPath->text()))
+    if (RollLocation(ui->edtDataPath->text()).livesInAFile())
         request.initialFolder = folderPart(ui->edtDataPath->text());
     request.filters = databaseFilters(QStringLiteral("Corvane Database |*.mdb"));
     request.filterIndex = 2;
@@ -258,7 +256,7 @@ void TfrmMain::BTNBackupsClick()
 void TfrmMain::BtnBackupDatabaseClick()
 {
     // A roll on a server cannot be picked in a file dialog: the backup is of the roll the box names.
-    if (isServerLocation(ui->edtDataPath->text())) {
+    if (!RollLocation(ui->edtDataPath->text()).livesInAFile()) {
         backupServerRollOf(ui->edtDataPath->text());
         return;
     }
@@ -296,20 +294,22 @@ void TfrmMain::BtnBackupDatabaseClick()
 
 void TfrmMain::backupServerRollOf(const QString& address)
 {
-    m_dialogs.information(QStringLiteral("You wish to copy this database : ") + shownServerAddress(address));
+    const RollLocation roll(address);
+    m_dialogs.information(QStringLiteral("You wish to copy this database : ") + roll.shown());
     FileDialogRequest targetRequest;
     targetRequest.title = QStringLiteral("Save Database");
     targetRequest.initialFolder = ui->edtBackups->text();
     targetRequest.filters = {QStringLiteral("Corvane server backups |*.dump")};
     targetRequest.defaultSuffix = QStringLiteral("dump");
     try {
-        targetRequest.suggestedName = parseServerLocation(address).database + QStringLiteral(".dump");
+        const RollLocation::BackupName name = roll.backupName();
+        targetRequest.suggestedName = name.stem + u'.' + name.suffix;
         const std::optional<QString> target = m_dialogs.getSaveFileName(targetRequest);
         if (!target)
             return;
         {
             WaitCursor busy;
-            backupServerRoll(address, *target, *m_processRunner, passwordQuestion(m_dialogs));
+            backupRoll(address, *target, *m_processRunner, passwordQuestion(m_dialogs));
         }
         m_dialogs.information(QStringLiteral("Database was copied to : ") + *target);
     } catch (const std::exception& error) {
@@ -320,7 +320,7 @@ void TfrmMain::backupServerRollOf(const QString& address)
 void TfrmMain::BtnCompactRepairClick()
 {
     // The roll on a server that the box names is compacted as it stands; there is no file to pick.
-    if (isServerLocation(ui->edtDataPath->text())) {
+    if (!RollLocation(ui->edtDataPath->text()).livesInAFile()) {
         if (CompactAndRepair(ui->edtDataPath->text()))
             m_dialogs.information(QStringLiteral("Compact & Repair Success!"));
         else

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerStatement.h"
 #include "database/WholeRollUpdate.h"
@@ -62,6 +63,57 @@ private Q_SLOTS:
                      qPrintable(error.message()));
         }
         QCOMPARE(column(db, QStringLiteral("select lastname from cormaster")), QStringList{"Kept"});
+    }
+
+    // One connection pointed at a file, a server roll and the file again takes each one's engine in turn:
+    // the rows, the writing transaction and the engine's answers are each roll's own.
+    void oneConnectionTakesTheEngineOfEachRollItOpens()
+    {
+        const QString address = server.createDatabase(QStringLiteral("roll%1").arg(++databases));
+        {
+            QSqlDatabase db = openServerDatabase(QStringLiteral("moving"), parseServerLocation(address));
+            createServerSchema(db);
+            QVERIFY(
+                QSqlQuery(db).exec(QStringLiteral("insert into cormaster (lastname) values ('OnServer')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("moving"));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("roll.db"));
+        createDatabaseFile(file);
+
+        Connection connection;
+        const auto lastNames = [&connection] {
+            Query names(connection, QStringLiteral("select LastName from CorMaster order by ID"));
+            names.open();
+            QStringList values;
+            for (names.first(); !names.eof(); names.next())
+                values.append(names.fieldText(QStringLiteral("LastName")));
+            return values;
+        };
+        const QString select = QStringLiteral("select * from CorMaster where ID = :Param1");
+        for (const QString& path : {file, address, file, address}) {
+            const bool onServer = path == address;
+            connection.setDatabasePath(path);
+            connection.open();
+            QCOMPARE(connection.countsInThisProcess(), !onServer);
+            QCOMPARE(connection.forChange(select),
+                     onServer ? select + QStringLiteral(" for update") : select);
+            const qint64 before = connection.totalChanges();
+            connection.startTransaction();
+            Query add(connection, QStringLiteral("insert into CorMaster (LastName) values (:Param1)"));
+            add.bindText(QStringLiteral("Param1"),
+                         onServer ? QStringLiteral("Server") : QStringLiteral("File"));
+            add.execute();
+            connection.commit();
+            QCOMPARE(connection.totalChanges() - before, 1);
+        }
+        connection.setDatabasePath(file);
+        connection.open();
+        QCOMPARE(lastNames(), QStringList({"File", "File"}));
+        connection.setDatabasePath(address);
+        connection.open();
+        QCOMPARE(lastNames(), QStringList({"OnServer", "Server", "Server"}));
     }
 
     void refusesADatabaseHoldingAnyOfTheTables()
