@@ -328,19 +328,19 @@ QString MemberListModel::selectList() const
     // the member's row for the lines read only: the lines passed over on the way stay in the index.
     static const QString fileFlag =
         QStringLiteral("(select Cards from CorMaster as Flag where Flag.ID = CorMaster.ID) as cards");
-    const StatementParts parts(m_connection);
+    const StatementDialect dialect(m_connection);
     QString select =
         QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, %1, %2 as ListKey0")
             .arg(m_connection.isServer() ? QStringLiteral("cards") : fileFlag,
-                 parts.withoutIndex(m_order->keys.at(0)));
+                 dialect.withoutIndex(m_order->keys.at(0)));
     if (m_order->keys.size() > 1)
-        select += QStringLiteral(", %1 as ListKey1").arg(parts.withoutIndex(m_order->keys.at(1)));
+        select += QStringLiteral(", %1 as ListKey1").arg(dialect.withoutIndex(m_order->keys.at(1)));
     return select + QStringLiteral(" from CorMaster ");
 }
 
 QString MemberListModel::orderBy(Direction direction) const
 {
-    return StatementParts(m_connection)
+    return StatementDialect(m_connection)
         .orderBy(m_order->keys + QStringList{QStringLiteral("ID")}, direction == Direction::Backward);
 }
 
@@ -373,8 +373,8 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
 {
     const int keyCount = int(m_order->keys.size());
     const bool forward = direction == Direction::Forward;
-    const StatementParts parts(m_connection);
-    const auto column = [&](const QString& name) { return withoutIndex ? parts.withoutIndex(name) : name; };
+    const StatementDialect dialect(m_connection);
+    const auto column = [&](const QString& name) { return withoutIndex ? dialect.withoutIndex(name) : name; };
     const auto name = [&tag](const QString& base) { return base + tag; };
     std::vector<KeyRange> pieces;
     for (int level = keyCount; level >= 0; --level) {
@@ -838,7 +838,7 @@ MemberListModel::Row MemberListModel::rowOfRecord(const RollRecord& stored) cons
     row.id = stored.value(QStringLiteral("ID")).toInt();
     row.flagged = stored.value(QStringLiteral("Cards")).toBool();
     for (qsizetype key = 0; key < m_order->keys.size(); ++key) {
-        row.keys[key] = StatementParts(m_connection).indexedValue(stored.value(m_order->keys.at(key)));
+        row.keys[key] = StatementDialect(m_connection).indexedValue(stored.value(m_order->keys.at(key)));
     }
     const QVariant joinCor = stored.value(QStringLiteral("JoinCor"));
     row.line =
@@ -888,7 +888,7 @@ void MemberListModel::carryMemberChange(qint32 id, qint64 changes)
     const bool added = readRow < 0 && id > m_highestId && !found.empty();
     // Lines among unread ones are placed by the program's own comparison, which is SQLite's; a
     // server orders text by its collation, so there such a change lists again.
-    const bool placesByKey = StatementParts(m_connection).placesByKey();
+    const bool placesByKey = StatementDialect(m_connection).placesByKey();
     const bool noted = before && before->id == id && placesByKey;
     if (readRow < 0 && !added && !noted) {
         // Listed again; the number of members is known, the flagged ones are counted.
@@ -1122,13 +1122,13 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
         most = candidates.flagged == true ? m_flagged : m_count;
     // Reading them by ID costs one row each; walking the order's index to the first costs about the
     // lines between, the roll's size over their number: both about the root of the roll's size.
-    const StatementParts parts(m_connection);
-    const bool byId = most * most <= 16 * qint64(m_count) && parts.takesIndexHints();
+    const StatementDialect dialect(m_connection);
+    const bool byId = most * most <= 16 * qint64(m_count) && dialect.takesIndexHints();
 
     // The candidates as a condition. Where the engine takes the hint, a term kept from choosing the
     // index: read by their IDs (or, all flagged ones, by the flagged members' index), nothing else is
     // used; walking the order's index, only that is.
-    const auto noIndex = [&](const QString& term) { return parts.withoutIndex(term); };
+    const auto noIndex = [&](const QString& term) { return dialect.withoutIndex(term); };
     const auto plus = [&](const QString& term) { return byId ? term : noIndex(term); };
     KeyRange condition;
     QStringList conditions;
@@ -1157,7 +1157,7 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
             QStringList terms;
             for (const QString& key : m_order->keys + QStringList{QStringLiteral("ID")})
                 terms.append(noIndex(key));
-            order = parts.orderBy(terms);
+            order = dialect.orderBy(terms);
         }
         QString where = condition.where;
         for (const KeyRange& range : ranges)
@@ -1194,7 +1194,7 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
     // On a roll file its row is counted from the place before it. A server compares text by its own
     // collation, which the program cannot: there the lines before it are counted from the top or from
     // the starting line, steps through the order's index.
-    if (parts.placesByKey()) {
+    if (dialect.placesByKey()) {
         const std::optional<int> row = placedRowOf(*found);
         if (!row || *row >= m_count)
             return std::nullopt;

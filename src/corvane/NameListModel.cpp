@@ -165,7 +165,7 @@ std::vector<NameListModel::Row> NameListModel::read(const Range& range, bool bac
                       .arg(m_table.id, m_table.last, m_table.first, m_table.name);
     if (!conditions.isEmpty())
         sql += QStringLiteral("where ") + conditions.join(QStringLiteral(" and "));
-    sql += StatementParts(m_connection).orderBy({m_table.last, m_table.first, m_table.id}, backward) +
+    sql += StatementDialect(m_connection).orderBy({m_table.last, m_table.first, m_table.id}, backward) +
            QStringLiteral(" limit :Limit offset :Offset");
     Query query(m_connection, sql);
     bindRange(query, range);

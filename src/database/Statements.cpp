@@ -10,12 +10,32 @@ namespace {
 
 using S = RollStatement;
 
-// The list statement of the member list, in each of its orders.
-QString listMembers(const QString& order)
+// The orders of the member list, as the list is given them, and on the server.
+struct ListOrder
 {
-    return QStringLiteral(
-               "Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ") +
-           order;
+    QString sqlite;
+    QString server;
+};
+
+const QList<ListOrder>& listOrders()
+{
+    static const QList<ListOrder> orders = {
+        {QStringLiteral("order by lastname,firstname"),
+         QStringLiteral("order by lastname nulls first,firstname nulls first")},
+        {QStringLiteral("order by company ASC"), QStringLiteral("order by company ASC nulls first")},
+        {QStringLiteral("order by joincor ASC"), QStringLiteral("order by joincor ASC nulls first")},
+        {QStringLiteral("order by zip ASC"), QStringLiteral("order by zip ASC nulls first")},
+        {QStringLiteral("order by certificate ASC"), QStringLiteral("order by certificate ASC nulls first")},
+    };
+    return orders;
+}
+
+// The list statement of the member list in one of its orders, in either form.
+CataloguedStatement listMembers(RollStatement key, int order)
+{
+    const QString select =
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    return {key, select + listOrders().at(order).sqlite, select + listOrders().at(order).server, {}};
 }
 
 QList<CataloguedStatement> makeCatalogue()
@@ -37,26 +57,11 @@ QList<CataloguedStatement> makeCatalogue()
          QStringLiteral("select count(zip) as RecCount  from cormaster where left(zip,2) = :Param1 group by "
                         "left(zip,2)"),
          {}},
-        {S::ListMembersByName,
-         listMembers(QStringLiteral("order by lastname,firstname")),
-         listMembers(QStringLiteral("order by lastname nulls first,firstname nulls first")),
-         {}},
-        {S::ListMembersByCompany,
-         listMembers(QStringLiteral("order by company ASC")),
-         listMembers(QStringLiteral("order by company ASC nulls first")),
-         {}},
-        {S::ListMembersByJoinCor,
-         listMembers(QStringLiteral("order by joincor ASC")),
-         listMembers(QStringLiteral("order by joincor ASC nulls first")),
-         {}},
-        {S::ListMembersByZip,
-         listMembers(QStringLiteral("order by zip ASC")),
-         listMembers(QStringLiteral("order by zip ASC nulls first")),
-         {}},
-        {S::ListMembersByCertificate,
-         listMembers(QStringLiteral("order by certificate ASC")),
-         listMembers(QStringLiteral("order by certificate ASC nulls first")),
-         {}},
+        listMembers(S::ListMembersByName, 0),
+        listMembers(S::ListMembersByCompany, 1),
+        listMembers(S::ListMembersByJoinCor, 2),
+        listMembers(S::ListMembersByZip, 3),
+        listMembers(S::ListMembersByCertificate, 4),
         {S::PrintListMembersByName,
          QStringLiteral(
              "Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster order "
@@ -142,7 +147,18 @@ QString statementFor(SqlDialect dialect, const QString& sqliteText, bool countsK
     return statement->server.isEmpty() ? statement->sqlite : statement->server;
 }
 
-QString StatementParts::orderTerm(const QString& expression, bool descending) const
+QString listOrderFor(SqlDialect dialect, const QString& clause)
+{
+    if (dialect == SqlDialect::Sqlite)
+        return clause;
+    for (const ListOrder& order : listOrders()) {
+        if (order.sqlite == clause)
+            return order.server;
+    }
+    return clause;
+}
+
+QString StatementDialect::orderTerm(const QString& expression, bool descending) const
 {
     const QString term = descending ? expression + QStringLiteral(" desc") : expression;
     if (m_dialect == SqlDialect::Sqlite)
@@ -150,7 +166,7 @@ QString StatementParts::orderTerm(const QString& expression, bool descending) co
     return term + (descending ? QStringLiteral(" nulls last") : QStringLiteral(" nulls first"));
 }
 
-QString StatementParts::orderBy(const QStringList& expressions, bool descending) const
+QString StatementDialect::orderBy(const QStringList& expressions, bool descending) const
 {
     QStringList terms;
     terms.reserve(expressions.size());
@@ -159,19 +175,19 @@ QString StatementParts::orderBy(const QStringList& expressions, bool descending)
     return QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
 }
 
-QString StatementParts::withoutIndex(const QString& column) const
+QString StatementDialect::withoutIndex(const QString& column) const
 {
     return m_dialect == SqlDialect::Sqlite ? u'+' + column : column;
 }
 
-QString StatementParts::bytewiseUpper(const QString& expression) const
+QString StatementDialect::bytewiseUpper(const QString& expression) const
 {
     // Under the "C" collation the server's upper() folds a to z alone and compares bytes.
     return m_dialect == SqlDialect::Sqlite ? QStringLiteral("upper(%1)").arg(expression)
                                            : QStringLiteral("upper((%1) COLLATE \"C\")").arg(expression);
 }
 
-QString StatementParts::monthDayOf(const QString& column) const
+QString StatementDialect::monthDayOf(const QString& column) const
 {
     // A file stores "YYYY-MM-DDThh:mm:ss.zzz"; the server a time stamp read in UTC.
     return m_dialect == SqlDialect::Sqlite
@@ -181,7 +197,7 @@ QString StatementParts::monthDayOf(const QString& column) const
                      .arg(column);
 }
 
-QVariant StatementParts::monthDayKey(int month, int day) const
+QVariant StatementDialect::monthDayKey(int month, int day) const
 {
     if (m_dialect == SqlDialect::PostgreSql)
         return QVariant(month * 100 + day);
@@ -189,14 +205,14 @@ QVariant StatementParts::monthDayKey(int month, int day) const
         QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')));
 }
 
-QVariant StatementParts::indexedValue(const QVariant& value) const
+QVariant StatementDialect::indexedValue(const QVariant& value) const
 {
     if (m_dialect == SqlDialect::Sqlite && value.typeId() == QMetaType::QDateTime)
         return storedDateText(value.toDateTime().date(), value.toDateTime().time());
     return value;
 }
 
-QString StatementParts::smallPageCache(int kibibytes) const
+QString StatementDialect::smallPageCache(int kibibytes) const
 {
     return m_dialect == SqlDialect::Sqlite ? QStringLiteral("PRAGMA cache_size = -%1").arg(kibibytes)
                                            : QString();

@@ -57,13 +57,17 @@ const QString& statementText(RollStatement key);
 // count the server roll keeps is read from its kept counts.
 QString statementFor(SqlDialect dialect, const QString& sqliteText, bool countsKept = false);
 
+// One of the member list's order clauses ("order by zip ASC") in the dialect's form; any other
+// clause as it is.
+QString listOrderFor(SqlDialect dialect, const QString& clause);
+
 // The pieces of the statements a list or a printed output builds from its order and its range, each in
 // the dialect's own words.
-class StatementParts
+class StatementDialect
 {
 public:
-    explicit StatementParts(SqlDialect dialect) : m_dialect(dialect) {}
-    explicit StatementParts(const Connection& connection) : m_dialect(dialectOf(connection)) {}
+    explicit StatementDialect(SqlDialect dialect) : m_dialect(dialect) {}
+    explicit StatementDialect(const Connection& connection) : m_dialect(dialectOf(connection)) {}
     SqlDialect dialect() const { return m_dialect; }
 
     // One term of an ORDER BY with NULL below every value, as SQLite counts it: first when ascending,

@@ -91,22 +91,22 @@ bool skipsEmptyMembers(PrintOption option)
 }
 
 // A company's column compared with the chosen company, letters a to z without regard to case.
-QString companyIs(const StatementParts& parts, const QString& column)
+QString companyIs(const StatementDialect& dialect, const QString& column)
 {
-    return parts.bytewiseUpper(QStringLiteral("trim(%1)").arg(column)) + QStringLiteral(" = ") +
-           parts.bytewiseUpper(QStringLiteral("trim(:Param1)"));
+    return dialect.bytewiseUpper(QStringLiteral("trim(%1)").arg(column)) + QStringLiteral(" = ") +
+           dialect.bytewiseUpper(QStringLiteral("trim(:Param1)"));
 }
 
-MemberStatements memberStatements(const StatementParts& parts, const PrintRequest& request,
+MemberStatements memberStatements(const StatementDialect& dialect, const PrintRequest& request,
                                   const QString& groupColumn)
 {
     const Members members = membersOf(request.option);
     // The same expression as the index of the grouped order (collation and all), or it is not used.
     const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
-    const QString key = parts.bytewiseUpper(group);
+    const QString key = dialect.bytewiseUpper(group);
     QStringList conditions;
     if (members != Members::One && !request.company.trimmed().isEmpty())
-        conditions.append(companyIs(parts, QStringLiteral("Company")));
+        conditions.append(companyIs(dialect, QStringLiteral("Company")));
     if (members == Members::Flagged)
         conditions.append(QStringLiteral("Cards <> 0"));
     // A label with neither name nor address would be a blank label used up.
@@ -129,7 +129,7 @@ MemberStatements memberStatements(const StatementParts& parts, const PrintReques
         (groupColumn.isEmpty()
              ? QStringLiteral("'' as GroupName")
              : group + QStringLiteral(" as GroupName, ") + key + QStringLiteral(" as GroupKey")) +
-        where + parts.orderBy((groupColumn.isEmpty() ? QStringList() : QStringList{key}) + NameOrder);
+        where + dialect.orderBy((groupColumn.isEmpty() ? QStringList() : QStringList{key}) + NameOrder);
     // Grouped rows are counted by their groups alone, each a range of the index: the first group after a
     // key (the first of all after ''), or every group after it.
     if (groupColumn.isEmpty()) {
@@ -144,7 +144,7 @@ MemberStatements memberStatements(const StatementParts& parts, const PrintReques
     }
     conditions.append(QStringLiteral("%1 > :AfterGroup").arg(key));
     const QString after = QStringLiteral(" from CorMaster where ") + conditions.join(QStringLiteral(" and "));
-    const QString groups = QStringLiteral(" group by %1").arg(key) + parts.orderBy({key});
+    const QString groups = QStringLiteral(" group by %1").arg(key) + dialect.orderBy({key});
     statements.groupAfter =
         QStringLiteral("select %1, count(*)").arg(key) + after + groups + QStringLiteral(" limit 1");
     statements.groupsAfter = QStringLiteral("select %1, count(*)").arg(key) + after + groups;
@@ -162,7 +162,7 @@ void bindMembers(Query& query, const PrintRequest& request)
 
 void openMembers(Query& query, const PrintRequest& request, const QString& groupColumn)
 {
-    query.setSql(memberStatements(StatementParts(query.connection()), request, groupColumn).rows);
+    query.setSql(memberStatements(StatementDialect(query.connection()), request, groupColumn).rows);
     bindMembers(query, request);
     query.open();
     if (membersOf(request.option) == Members::One && query.recordCount() == 0)
@@ -191,7 +191,7 @@ private:
 BackgroundStatement memberReading(Connection& connection, const PrintRequest& request,
                                   const QString& groupColumn)
 {
-    const MemberStatements statements = memberStatements(StatementParts(connection), request, groupColumn);
+    const MemberStatements statements = memberStatements(StatementDialect(connection), request, groupColumn);
     Query query(connection, statements.rows);
     bindMembers(query, request);
     return {connection.databasePath(),
@@ -234,7 +234,7 @@ LabelStock stockFor(const PrintRequest& request, const LabelStockCatalog& catalo
 // A row is kept only when the occasion falls on the day by the rule of the special dates.
 BackgroundStatement specialDatesReading(Connection& connection, const PrintRequest& request)
 {
-    const StatementParts parts(connection);
+    const StatementDialect dialect(connection);
     const bool byCompany = !request.company.trimmed().isEmpty();
     BackgroundStatement reading;
     reading.databasePath = connection.databasePath();
@@ -251,15 +251,15 @@ BackgroundStatement specialDatesReading(Connection& connection, const PrintReque
             StatementPart part;
             part.sql =
                 QStringLiteral("select ID, LastName, Firstname, %1 as Original from CorMaster where %2 ")
-                    .arg(column, parts.monthDayOf(column)) +
+                    .arg(column, dialect.monthDayOf(column)) +
                 (withLeapDay ? QStringLiteral("in (:Day, :LeapDay)") : QStringLiteral("= :Day")) +
                 QStringLiteral(" and %1 <> :DayZero").arg(column) +
-                (byCompany ? QStringLiteral(" and ") + companyIs(parts, QStringLiteral("Company"))
+                (byCompany ? QStringLiteral(" and ") + companyIs(dialect, QStringLiteral("Company"))
                            : QString()) +
-                parts.orderBy(NameOrder);
-            part.bindings.append({QStringLiteral("Day"), parts.monthDayKey(day.month(), day.day())});
+                dialect.orderBy(NameOrder);
+            part.bindings.append({QStringLiteral("Day"), dialect.monthDayKey(day.month(), day.day())});
             if (withLeapDay)
-                part.bindings.append({QStringLiteral("LeapDay"), parts.monthDayKey(2, 29)});
+                part.bindings.append({QStringLiteral("LeapDay"), dialect.monthDayKey(2, 29)});
             part.bindings.append({QStringLiteral("DayZero"), QVariant(dayZero.startOfDay(Qt::UTC))});
             if (byCompany)
                 part.bindings.append({QStringLiteral("Param1"), QVariant(request.company)});
@@ -305,22 +305,22 @@ void requireCompany(Connection& connection, const PrintRequest& request)
     const QString company = request.company.trimmed();
     if (company.isEmpty() || isForOneMember(request.option))
         return;
-    const StatementParts parts(connection);
+    const StatementDialect dialect(connection);
     QString sql;
     switch (request.option) {
     case O::NonMemberList:
         sql = QStringLiteral("select 1 from nonMembers where ") +
-              companyIs(parts, QStringLiteral("Company")) + QStringLiteral(" limit 1");
+              companyIs(dialect, QStringLiteral("Company")) + QStringLiteral(" limit 1");
         break;
     case O::DeletedMembers:
         sql = QStringLiteral("select 1 from deletions where ") +
-              companyIs(parts, QStringLiteral("lastcomp")) + QStringLiteral(" limit 1");
+              companyIs(dialect, QStringLiteral("lastcomp")) + QStringLiteral(" limit 1");
         break;
     default:
         // The grouped lists' key, through their index: the same members as the lists' own condition.
         sql = QStringLiteral("select 1 from CorMaster where ") +
-              parts.bytewiseUpper(QStringLiteral("coalesce(nullif(trim(Company), ''), '(none)')")) +
-              QStringLiteral(" = ") + parts.bytewiseUpper(QStringLiteral("trim(:Param1)")) +
+              dialect.bytewiseUpper(QStringLiteral("coalesce(nullif(trim(Company), ''), '(none)')")) +
+              QStringLiteral(" = ") + dialect.bytewiseUpper(QStringLiteral("trim(:Param1)")) +
               QStringLiteral(" limit 1");
         break;
     }
@@ -336,12 +336,12 @@ PreparedReport otherTable(Connection& connection, const PrintRequest& request, c
                           const QString& table, const QString& companyColumn, const QStringList& order,
                           const QDateTime& startedAt, const QLocale& locale)
 {
-    const StatementParts parts(connection);
+    const StatementDialect dialect(connection);
     const bool byCompany = !request.company.trimmed().isEmpty();
     QString rows = QStringLiteral("from %1 ").arg(table);
     if (byCompany)
-        rows += QStringLiteral("where ") + companyIs(parts, companyColumn) + u' ';
-    const QString sql = QStringLiteral("select * ") + rows + parts.orderBy(order).trimmed();
+        rows += QStringLiteral("where ") + companyIs(dialect, companyColumn) + u' ';
+    const QString sql = QStringLiteral("select * ") + rows + dialect.orderBy(order).trimmed();
     Query query(connection, sql);
     if (byCompany)
         query.bindText(QStringLiteral("Param1"), request.company);

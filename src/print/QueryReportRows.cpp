@@ -91,9 +91,9 @@ private:
         QString failure;
         try {
             connection.open();
-            const StatementParts parts(connection);
+            const StatementDialect dialect(connection);
             // The reading passes over its pages once: a small cache sorts faster and holds less.
-            if (const QString smallCache = parts.smallPageCache(2000); !smallCache.isEmpty())
+            if (const QString smallCache = dialect.smallPageCache(2000); !smallCache.isEmpty())
                 Query(connection, smallCache).execute();
             // One read transaction: the counts and the rows see the same roll.
             try {
@@ -122,7 +122,7 @@ private:
                 // rows is in, on a server those of the first page before the rows and the others from them.
                 const bool grouped = !m_statement.groupAfterSql.isEmpty();
                 const bool groupsFromRows =
-                    grouped && parts.streamedReadHoldsConnection() && !m_statement.groupKeyColumn.isEmpty();
+                    grouped && dialect.streamedReadHoldsConnection() && !m_statement.groupKeyColumn.isEmpty();
                 bool laterGroups = !grouped;
                 int rowsInGroups = 0;
                 int groupsGiven = 0;
@@ -169,7 +169,7 @@ private:
                     setExpectedRows(std::accumulate(sizes.begin(), sizes.end(), rowsInGroups));
                 };
                 // A server's streamed read holds the connection until its last row: counted first there.
-                if (parts.streamedReadHoldsConnection())
+                if (dialect.streamedReadHoldsConnection())
                     countRows();
                 if (const std::function<void()>& hook = beforeRowsHook())
                     hook();

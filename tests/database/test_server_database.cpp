@@ -151,12 +151,12 @@ private Q_SLOTS:
                  QVariantList({int(first.lastInsertId), "Abbot", QVariant(), 2001, false}));
 
         // A column kept off an index, which on SQLite is a unary plus.
-        const StatementParts parts(SqlDialect::PostgreSql);
+        const StatementDialect dialect(SqlDialect::PostgreSql);
         const auto keyed =
             runServerStatement(db,
                                QStringLiteral("Select ID, %1 as ListKey0 from CorMaster where (%2) = :Param1")
-                                   .arg(parts.withoutIndex(QStringLiteral("LastName")),
-                                        parts.withoutIndex(QStringLiteral("Zip"))),
+                                   .arg(dialect.withoutIndex(QStringLiteral("LastName")),
+                                        dialect.withoutIndex(QStringLiteral("Zip"))),
                                Bindings{{"Param1", "00599"}}, true);
         QCOMPARE(keyed.values, QVariantList({int(second.lastInsertId), "Baker"}));
 
@@ -334,7 +334,7 @@ private Q_SLOTS:
             QStringLiteral("insert into cormaster (lastname) values ('abbot'), ('Abbot'), ('\u00e9mile'), "
                            "('\u00c9mile'), ('_x'), ('Zimmer')")));
         const QString upper =
-            StatementParts(SqlDialect::PostgreSql).bytewiseUpper(QStringLiteral("LastName"));
+            StatementDialect(SqlDialect::PostgreSql).bytewiseUpper(QStringLiteral("LastName"));
         const auto grouped = runServerStatement(
             db,
             QStringLiteral("select %1, count(*) from CorMaster where %1 > :After group by %1 order by %1")

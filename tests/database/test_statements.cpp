@@ -215,35 +215,35 @@ private Q_SLOTS:
     // The pieces of the lists' own statements mean on the server what they mean on a roll file.
     void listPiecesMeanTheSameOnBothEngines()
     {
-        const StatementParts parts(*connection);
+        const StatementDialect dialect(*connection);
         const QString select = QStringLiteral("select ID from CorMaster ");
         const QStringList name = {QStringLiteral("LastName"), QStringLiteral("Firstname"),
                                   QStringLiteral("ID")};
-        QCOMPARE(column(*connection, select + parts.orderBy(name), QStringLiteral("ID")),
+        QCOMPARE(column(*connection, select + dialect.orderBy(name), QStringLiteral("ID")),
                  numbers({2, 3, 4, 1, 5}));
-        QCOMPARE(column(*connection, select + parts.orderBy(name, true), QStringLiteral("ID")),
+        QCOMPARE(column(*connection, select + dialect.orderBy(name, true), QStringLiteral("ID")),
                  numbers({5, 1, 4, 3, 2}));
         QCOMPARE(
             column(
                 *connection,
                 select +
-                    QStringLiteral(" where %1 is not null").arg(parts.withoutIndex(QStringLiteral("Zip"))) +
+                    QStringLiteral(" where %1 is not null").arg(dialect.withoutIndex(QStringLiteral("Zip"))) +
                     QStringLiteral(" order by ") +
-                    parts.orderTerm(parts.withoutIndex(QStringLiteral("Zip")), true),
+                    dialect.orderTerm(dialect.withoutIndex(QStringLiteral("Zip")), true),
                 QStringLiteral("ID")),
             numbers({3, 2, 1, 5}));
         // A to z folded alone, compared byte by byte: '_' after the letters, as on a roll file.
-        const QString key = parts.bytewiseUpper(QStringLiteral("coalesce(Company, '_')"));
+        const QString key = dialect.bytewiseUpper(QStringLiteral("coalesce(Company, '_')"));
         QCOMPARE(column(*connection,
                         QStringLiteral("select %1 as GroupKey from CorMaster group by %1").arg(key) +
-                            parts.orderBy({key}),
+                            dialect.orderBy({key}),
                         QStringLiteral("GroupKey")),
                  QVariantList({"ENGINE", "FIRE", "HOSE", "LADDER", "_"}));
         QCOMPARE(
             column(*connection,
                    select +
-                       QStringLiteral("where %1 = :Day").arg(parts.monthDayOf(QStringLiteral("JoinCor"))),
-                   QStringLiteral("ID"), {{"Day", parts.monthDayKey(2, 3)}}),
+                       QStringLiteral("where %1 = :Day").arg(dialect.monthDayOf(QStringLiteral("JoinCor"))),
+                   QStringLiteral("ID"), {{"Day", dialect.monthDayKey(2, 3)}}),
             numbers({1}));
     }
 };
