@@ -180,7 +180,7 @@ QString StatementDialect::withoutIndex(const QString& column) const
     return m_dialect == SqlDialect::Sqlite ? u'+' + column : column;
 }
 
-QString StatementDialect::bytewiseUpper(const QString& expression) const
+QString StatementDialect::asciiUpper(const QString& expression) const
 {
     // Under the "C" collation the server's upper() folds a to z alone and compares bytes.
     return m_dialect == SqlDialect::Sqlite ? QStringLiteral("upper(%1)").arg(expression)

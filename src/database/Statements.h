@@ -68,7 +68,6 @@ class StatementDialect
 public:
     explicit StatementDialect(SqlDialect dialect) : m_dialect(dialect) {}
     explicit StatementDialect(const Connection& connection) : m_dialect(dialectOf(connection)) {}
-    SqlDialect dialect() const { return m_dialect; }
 
     // One term of an ORDER BY with NULL below every value, as SQLite counts it: first when ascending,
     // last when descending. The server's indexes keep NULL first as well.
@@ -80,7 +79,7 @@ public:
     QString withoutIndex(const QString& column) const;
     // upper() as SQLite's: the letters a to z folded alone, the result compared byte by byte (so the
     // file's grouping, its order and the server's index of such an expression agree).
-    QString bytewiseUpper(const QString& expression) const;
+    QString asciiUpper(const QString& expression) const;
     // The month and day of a stored date as the key of its index, and the key of a given day.
     QString monthDayOf(const QString& column) const;
     QVariant monthDayKey(int month, int day) const;

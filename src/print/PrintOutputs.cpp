@@ -93,8 +93,8 @@ bool skipsEmptyMembers(PrintOption option)
 // A company's column compared with the chosen company, letters a to z without regard to case.
 QString companyIs(const StatementDialect& dialect, const QString& column)
 {
-    return dialect.bytewiseUpper(QStringLiteral("trim(%1)").arg(column)) + QStringLiteral(" = ") +
-           dialect.bytewiseUpper(QStringLiteral("trim(:Param1)"));
+    return dialect.asciiUpper(QStringLiteral("trim(%1)").arg(column)) + QStringLiteral(" = ") +
+           dialect.asciiUpper(QStringLiteral("trim(:Param1)"));
 }
 
 MemberStatements memberStatements(const StatementDialect& dialect, const PrintRequest& request,
@@ -103,7 +103,7 @@ MemberStatements memberStatements(const StatementDialect& dialect, const PrintRe
     const Members members = membersOf(request.option);
     // The same expression as the index of the grouped order (collation and all), or it is not used.
     const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
-    const QString key = dialect.bytewiseUpper(group);
+    const QString key = dialect.asciiUpper(group);
     QStringList conditions;
     if (members != Members::One && !request.company.trimmed().isEmpty())
         conditions.append(companyIs(dialect, QStringLiteral("Company")));
@@ -319,8 +319,8 @@ void requireCompany(Connection& connection, const PrintRequest& request)
     default:
         // The grouped lists' key, through their index: the same members as the lists' own condition.
         sql = QStringLiteral("select 1 from CorMaster where ") +
-              dialect.bytewiseUpper(QStringLiteral("coalesce(nullif(trim(Company), ''), '(none)')")) +
-              QStringLiteral(" = ") + dialect.bytewiseUpper(QStringLiteral("trim(:Param1)")) +
+              dialect.asciiUpper(QStringLiteral("coalesce(nullif(trim(Company), ''), '(none)')")) +
+              QStringLiteral(" = ") + dialect.asciiUpper(QStringLiteral("trim(:Param1)")) +
               QStringLiteral(" limit 1");
         break;
     }

@@ -333,8 +333,7 @@ private Q_SLOTS:
         QVERIFY(q.exec(
             QStringLiteral("insert into cormaster (lastname) values ('abbot'), ('Abbot'), ('\u00e9mile'), "
                            "('\u00c9mile'), ('_x'), ('Zimmer')")));
-        const QString upper =
-            StatementDialect(SqlDialect::PostgreSql).bytewiseUpper(QStringLiteral("LastName"));
+        const QString upper = StatementDialect(SqlDialect::PostgreSql).asciiUpper(QStringLiteral("LastName"));
         const auto grouped = runServerStatement(
             db,
             QStringLiteral("select %1, count(*) from CorMaster where %1 > :After group by %1 order by %1")

@@ -233,7 +233,7 @@ private Q_SLOTS:
                 QStringLiteral("ID")),
             numbers({3, 2, 1, 5}));
         // A to z folded alone, compared byte by byte: '_' after the letters, as on a roll file.
-        const QString key = dialect.bytewiseUpper(QStringLiteral("coalesce(Company, '_')"));
+        const QString key = dialect.asciiUpper(QStringLiteral("coalesce(Company, '_')"));
         QCOMPARE(column(*connection,
                         QStringLiteral("select %1 as GroupKey from CorMaster group by %1").arg(key) +
                             dialect.orderBy({key}),
