@@ -4,6 +4,7 @@
 #include "corvane/MemberListModel.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Statements.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -75,7 +76,8 @@ LoadedIds IdListWorker::load(const QString& order)
     timer.start();
     std::atomic<qint64> firstWindowNs = -1;
     runJob([&](Connection& connection) {
-        Query ids(connection, QStringLiteral("select ID from CorMaster ") + order + QStringLiteral(", ID"));
+        Query ids(connection, QStringLiteral("select ID from CorMaster ") +
+                                  listOrderFor(dialectOf(connection), order) + QStringLiteral(", ID"));
         ids.forEachRow([&](const QVariantList& row) {
             loaded.ids.push_back(row.at(0).toInt());
             if (loaded.ids.size() == WindowRows)
@@ -142,8 +144,8 @@ int placeByDatabaseOrder(Connection& connection, const std::vector<int>& ids, in
 {
     // The first of the two members in the list's own order, by the engine's comparison of their keys
     // (collation, NULLs first), never a copy of it in C++.
-    Query first(connection, QStringLiteral("select ID from CorMaster where ID = :a or ID = :b ") + order +
-                                QStringLiteral(", ID limit 1"));
+    Query first(connection, QStringLiteral("select ID from CorMaster where ID = :a or ID = :b ") +
+                                listOrderFor(dialectOf(connection), order) + QStringLiteral(", ID limit 1"));
     int low = 0;
     int high = int(ids.size());
     while (low < high) {

@@ -1108,7 +1108,7 @@ void registerAll(int iterations)
         {"report frxNonMembers (to the first page)", &TDM::frxNonMembers, &TDM::FDNonMembers,
          "select * from nonMembers order by last,first"},
         {"report frxDeleted (to the first page)", &TDM::frxDeleted, &TDM::FDDeletedMembers,
-         "select * from deletions order by lastname,firstname"},
+         "select * from deletions order by Lastname, firstname"},
     };
     for (const ReportCase& report : reports) {
         configure(registerOperation(report.name,

@@ -8,6 +8,7 @@
 #include "database/ListIndexes.h"
 #include "database/Query.h"
 #include "database/Schema.h"
+#include "database/Statements.h"
 #include "roll/MembershipRoll.h"
 
 #include <QSet>
@@ -280,22 +281,20 @@ QString MemberListModel::selectList() const
     // the member's row for the lines read only: the lines passed over on the way stay in the index.
     static const QString fileFlag =
         QStringLiteral("(select Cards from CorMaster as Flag where Flag.ID = CorMaster.ID) as cards");
+    const StatementDialect dialect(m_connection);
     QString select =
-        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, %1, +%2 as ListKey0")
-            .arg(m_connection.isServer() ? QStringLiteral("cards") : fileFlag, m_order->keys.at(0));
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, %1, %2 as ListKey0")
+            .arg(m_connection.isServer() ? QStringLiteral("cards") : fileFlag,
+                 dialect.withoutIndex(m_order->keys.at(0)));
     if (m_order->keys.size() > 1)
-        select += QStringLiteral(", +%1 as ListKey1").arg(m_order->keys.at(1));
+        select += QStringLiteral(", %1 as ListKey1").arg(dialect.withoutIndex(m_order->keys.at(1)));
     return select + QStringLiteral(" from CorMaster ");
 }
 
 QString MemberListModel::orderBy(Direction direction) const
 {
-    const QString suffix = direction == Direction::Forward ? QString() : QStringLiteral(" desc");
-    QStringList terms;
-    for (const QString& key : m_order->keys)
-        terms.append(key + suffix);
-    terms.append(QStringLiteral("ID") + suffix);
-    return QStringLiteral(" order by ") + terms.join(QStringLiteral(", "));
+    return StatementDialect(m_connection)
+        .orderBy(m_order->keys + QStringList{QStringLiteral("ID")}, direction == Direction::Backward);
 }
 
 std::vector<MemberListModel::Row> MemberListModel::readRows(Query& query) const
@@ -327,14 +326,15 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
 {
     const int keyCount = int(m_order->keys.size());
     const bool forward = direction == Direction::Forward;
-    const QString plus = withoutIndex && !m_connection.isServer() ? QStringLiteral("+") : QString();
+    const StatementDialect dialect(m_connection);
+    const auto column = [&](const QString& name) { return withoutIndex ? dialect.withoutIndex(name) : name; };
     const auto name = [&tag](const QString& base) { return base + tag; };
     std::vector<KeyRange> pieces;
     for (int level = keyCount; level >= 0; --level) {
         KeyRange same;
         same.sameKeys = level;
         for (int k = 0; k < level; ++k) {
-            const QString key = plus + m_order->keys.at(k);
+            const QString key = column(m_order->keys.at(k));
             if (from.keys[k].isNull()) {
                 same.where += key + QStringLiteral(" is null and ");
             } else {
@@ -344,13 +344,14 @@ std::vector<MemberListModel::KeyRange> MemberListModel::keyRanges(const Row& fro
         }
         if (level == keyCount) {
             KeyRange piece = same;
-            piece.where += plus + (forward ? QStringLiteral("ID > :") : QStringLiteral("ID < :")) +
+            piece.where += column(QStringLiteral("ID")) +
+                           (forward ? QStringLiteral(" > :") : QStringLiteral(" < :")) +
                            name(QStringLiteral("Id"));
             piece.binds.emplace_back(name(QStringLiteral("Id")), from.id);
             pieces.push_back(piece);
             continue;
         }
-        const QString key = plus + m_order->keys.at(level);
+        const QString key = column(m_order->keys.at(level));
         const QVariant& value = from.keys[level];
         const QString beyond = name(QStringLiteral("Beyond"));
         if (forward) {
@@ -790,11 +791,7 @@ MemberListModel::Row MemberListModel::rowOfRecord(const RollRecord& stored) cons
     row.id = stored.value(QStringLiteral("ID")).toInt();
     row.flagged = stored.value(QStringLiteral("Cards")).toBool();
     for (qsizetype key = 0; key < m_order->keys.size(); ++key) {
-        QVariant value = stored.value(m_order->keys.at(key));
-        // The order's index gives a file's date as the text the file holds.
-        if (value.typeId() == QMetaType::QDateTime && !m_connection.isServer())
-            value = storedDateText(value.toDateTime().date(), value.toDateTime().time());
-        row.keys[key] = value;
+        row.keys[key] = StatementDialect(m_connection).indexedValue(stored.value(m_order->keys.at(key)));
     }
     const QVariant joinCor = stored.value(QStringLiteral("JoinCor"));
     row.line =
@@ -844,7 +841,7 @@ void MemberListModel::carryMemberChange(qint32 id, qint64 changes)
     const bool added = readRow < 0 && id > m_highestId && !found.empty();
     // Lines among unread ones are placed by the program's own comparison, which is SQLite's; a
     // server orders text by its collation, so there such a change lists again.
-    const bool placesByKey = !m_connection.isServer();
+    const bool placesByKey = StatementDialect(m_connection).placesByKey();
     const bool noted = before && before->id == id && placesByKey;
     if (readRow < 0 && !added && !noted) {
         // Listed again; the number of members is known, the flagged ones are counted.
@@ -1078,25 +1075,26 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
         most = candidates.flagged == true ? m_flagged : m_count;
     // Reading them by ID costs one row each; walking the order's index to the first costs about the
     // lines between, the roll's size over their number: both about the root of the roll's size.
-    const bool byId = most * most <= 16 * qint64(m_count) && !m_connection.isServer();
+    const StatementDialect dialect(m_connection);
+    const bool byId = most * most <= 16 * qint64(m_count) && dialect.takesIndexHints();
 
-    // The candidates as a condition. On SQLite a unary plus keeps a term from choosing the index: read
-    // by their IDs (or, all flagged ones, by the flagged members' index), nothing else is used;
-    // walking the order's index, only that is.
-    const QString noIndex = m_connection.isServer() ? QString() : QStringLiteral("+");
-    const QString plus = byId ? QString() : noIndex;
+    // The candidates as a condition. Where the engine takes the hint, a term kept from choosing the
+    // index: read by their IDs (or, all flagged ones, by the flagged members' index), nothing else is
+    // used; walking the order's index, only that is.
+    const auto noIndex = [&](const QString& term) { return dialect.withoutIndex(term); };
+    const auto plus = [&](const QString& term) { return byId ? term : noIndex(term); };
     KeyRange condition;
     QStringList conditions;
     if (candidates.flagged) {
-        const QString flag = byId && candidates.ids.empty() ? QString() : noIndex;
-        conditions.append(flag +
-                          (*candidates.flagged ? QStringLiteral("Cards <> 0") : QStringLiteral("Cards = 0")));
+        const QString flag =
+            byId && candidates.ids.empty() ? QStringLiteral("Cards") : noIndex(QStringLiteral("Cards"));
+        conditions.append(flag + (*candidates.flagged ? QStringLiteral(" <> 0") : QStringLiteral(" = 0")));
     }
     QStringList idRanges;
     for (size_t i = 0; i < candidates.ids.size(); ++i) {
         const QString low = QStringLiteral("Low%1").arg(i);
         const QString high = QStringLiteral("High%1").arg(i);
-        idRanges.append(QStringLiteral("%1ID between :%2 and :%3").arg(plus, low, high));
+        idRanges.append(QStringLiteral("%1 between :%2 and :%3").arg(plus(QStringLiteral("ID")), low, high));
         condition.binds.emplace_back(low, candidates.ids[i].first);
         condition.binds.emplace_back(high, candidates.ids[i].second);
     }
@@ -1110,9 +1108,9 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
         QString order = orderBy(Direction::Forward);
         if (byId) {
             QStringList terms;
-            for (const QString& key : m_order->keys)
-                terms.append(QLatin1Char('+') + key);
-            order = QStringLiteral(" order by ") + terms.join(QStringLiteral(", ")) + QStringLiteral(", +ID");
+            for (const QString& key : m_order->keys + QStringList{QStringLiteral("ID")})
+                terms.append(noIndex(key));
+            order = dialect.orderBy(terms);
         }
         QString where = condition.where;
         for (const KeyRange& range : ranges)
@@ -1149,7 +1147,7 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
     // On a roll file its row is counted from the place before it. A server compares text by its own
     // collation, which the program cannot: there the lines before it are counted from the top or from
     // the starting line, steps through the order's index.
-    if (!m_connection.isServer()) {
+    if (dialect.placesByKey()) {
         const std::optional<int> row = placedRowOf(*found);
         if (!row || *row >= m_count)
             return std::nullopt;

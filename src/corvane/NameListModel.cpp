@@ -4,6 +4,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/RollChanges.h"
+#include "database/Statements.h"
 #include "roll/MembershipRoll.h"
 
 #include <QStringBuilder>
@@ -178,13 +179,11 @@ std::vector<NameListModel::Row> NameListModel::read(const Range& range, bool bac
         conditions.append(range.where);
     if (m_highestId)
         conditions.append(m_table.id + QStringLiteral(" <= :Highest"));
-    const QString direction = backward ? QStringLiteral(" desc") : QString();
     QString sql = QStringLiteral("select %1, %2, %3 from %4 ")
                       .arg(m_table.id, m_table.last, m_table.first, m_table.name);
     if (!conditions.isEmpty())
         sql += QStringLiteral("where ") + conditions.join(QStringLiteral(" and "));
-    sql += QStringLiteral(" order by ") % m_table.last % direction % QStringLiteral(", ") % m_table.first %
-           direction % QStringLiteral(", ") % m_table.id % direction %
+    sql += StatementDialect(m_connection).orderBy({m_table.last, m_table.first, m_table.id}, backward) +
            QStringLiteral(" limit :Limit offset :Offset");
     Query query(m_connection, sql);
     bindRange(query, range);

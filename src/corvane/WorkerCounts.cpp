@@ -2,12 +2,13 @@
 
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Statements.h"
 #include "reports/preview/BackgroundWork.h"
 
 namespace {
 
-const QString CountMembers = QStringLiteral("select count(*) from CorMaster");
-const QString CountFlagged = QStringLiteral("select count(*) from CorMaster where Cards <> 0");
+const QString& CountMembers = statementText(RollStatement::CountMembers);
+const QString& CountFlagged = statementText(RollStatement::CountFlagged);
 const QString HighestId = QStringLiteral("select max(ID) from CorMaster");
 
 QList<qint64> countOn(Connection& connection, const QStringList& statements)

@@ -5,6 +5,7 @@
 #include "database/ReadingSessions.h"
 #include "database/RollLocation.h"
 #include "database/ServerLocation.h"
+#include "database/Statements.h"
 #include "gui/ImageLists.h"
 #include "gui/Look.h"
 #include "gui/WaitCursor.h"
@@ -22,12 +23,10 @@ TDM::TDM(Dialogs& dialogs)
       FDTblNoshow(FDConnection, QStringLiteral("noshow")),
       FDTblMembers(FDConnection, QStringLiteral("members")),
       FDtblDocuments(FDConnection, QStringLiteral("Documents")), FDGetMembers(FDConnection),
-      FDActionQuery(
-          FDConnection,
-          QStringLiteral("SELECT firstname, lastname, certificate from CorMaster order by certificate")),
-      FDNonMembers(FDConnection, QStringLiteral("select * from nonMembers order by last,first")),
+      FDActionQuery(FDConnection, statementText(RollStatement::DuplicatesDataset)),
+      FDNonMembers(FDConnection, statementText(RollStatement::NonMembersDataset)),
       FDGetDocuments(FDConnection, QStringLiteral("Select * from Documents")),
-      FDDeletedMembers(FDConnection, QStringLiteral("select * from deletions order by Lastname, firstname")),
+      FDDeletedMembers(FDConnection, statementText(RollStatement::DeletionsDataset)),
       roll(FDConnection, FDActionQuery), DSDocuments(FDGetDocuments),
       frxDuplicates(frxDuplicatesLayout(), FDActionQuery), frxNonMembers(frxNonMembersLayout(), FDNonMembers),
       frxDeleted(frxDeletedLayout(), FDDeletedMembers), skin(Look::ActiveSkin),

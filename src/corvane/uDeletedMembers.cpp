@@ -6,6 +6,7 @@
 #include "corvane/NameListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "database/Statements.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
@@ -14,8 +15,7 @@
 namespace {
 
 // The rows the list shows, which the printed list prints: those there were when it was made.
-const QString ListDeletions =
-    QStringLiteral("select * from deletions where id <= :Highest order by lastname,firstname");
+const QString& ListDeletions = statementText(RollStatement::ListDeletions);
 const QString LoadDeletion = QStringLiteral("Select * from deletions where ID = :Param1 ");
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "database/Query.h"
 #include "database/RollChanges.h"
 #include "database/RollLocation.h"
+#include "database/Statements.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/CurrentRowHeader.h"
@@ -61,13 +62,11 @@ const QString InsertDocument =
     QStringLiteral("Insert into Documents (ID, Document_Name) values (:Param1, :Param2)");
 const QString DeleteDocument = QStringLiteral("Delete from Documents where DocumentID = :Param1");
 
-const QString CountZip00 = QStringLiteral(
-    "select count(zip) as RecCount  from cormaster where [left](zip,2) = :Param1 group by [left](zip,2)");
+const QString& CountZip00 = statementText(RollStatement::CountZip);
 const QString SetAllCards = QStringLiteral("Update CorMaster set cards = :Param1");
 const QString ClearStarredCards =
     QStringLiteral("Update CorMaster set cards = :Param1 where Relation = :Param2");
-const QString DuplicateCertificates =
-    QStringLiteral("Select firstname, lastname, certificate from CorMaster order by Certificate");
+const QString& DuplicateCertificates = statementText(RollStatement::DuplicateCertificates);
 
 const QString EditorErrorPrefix = QStringLiteral("Corvane Error: ");
 

@@ -10,6 +10,7 @@
 #include "corvane/uDataModule.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Statements.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/ImageLists.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const QString ListNonMembers = QStringLiteral("select * from nonmembers order by last,first");
+const QString& ListNonMembers = statementText(RollStatement::ListNonMembers);
 
 const QString ErrorPrefix = QStringLiteral("SYSTEM Error: ");
 

@@ -5,6 +5,7 @@
 #include "database/Query.h"
 #include "database/Schema.h"
 #include "database/ServerDatabase.h"
+#include "database/Statements.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -154,116 +155,6 @@ QVariant readValue(const QVariant& value)
 
 namespace {
 
-// SQLite counts NULL below every value, so it comes first in an ascending order and last in a
-// descending one; the server does the opposite unless told. Each term of each ORDER BY is told.
-QString nullsAsSqliteOrders(const QString& statement)
-{
-    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\s+"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression end(QStringLiteral("\\b(?:limit|offset)\\b|;"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression descending(QStringLiteral("\\sdesc$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QString text = statement;
-    qsizetype from = 0;
-    for (QRegularExpressionMatch match = orderBy.match(text, from); match.hasMatch();
-         match = orderBy.match(text, from)) {
-        // The terms run to a LIMIT, an OFFSET or the parenthesis that closes the statement's part.
-        const QRegularExpressionMatch stop = end.match(text, match.capturedEnd());
-        qsizetype last = stop.hasMatch() ? stop.capturedStart() : text.size();
-        QStringList terms;
-        QString term;
-        int depth = 0;
-        qsizetype i = match.capturedEnd();
-        for (; i < last; ++i) {
-            const QChar c = text.at(i);
-            if (c == u'(')
-                ++depth;
-            if (c == u')' && --depth < 0)
-                break;
-            if (c == u',' && depth == 0) {
-                terms.append(term);
-                term.clear();
-                continue;
-            }
-            term += c;
-        }
-        terms.append(term);
-        last = i;
-        QStringList told;
-        for (const QString& each : std::as_const(terms)) {
-            const QString trimmed = each.trimmed();
-            if (trimmed.contains(QLatin1String("nulls"), Qt::CaseInsensitive))
-                told.append(trimmed);
-            else
-                told.append(trimmed + (descending.match(trimmed).hasMatch() ? QLatin1String(" nulls last")
-                                                                            : QLatin1String(" nulls first")));
-        }
-        const QString replaced = told.join(QStringLiteral(", ")) + u' ';
-        text.replace(match.capturedEnd(), last - match.capturedEnd(), replaced);
-        from = match.capturedEnd() + replaced.size();
-    }
-    return text;
-}
-
-// SQLite's upper() folds the letters a to z alone, and its result compares byte by byte; the server's,
-// under the roll's collation, folds every letter and compares as a person reads. Under the "C" collation
-// the server's upper() is SQLite's: each upper(x) is read as upper((x) COLLATE "C"), so a grouping or
-// comparison by it (and the index of such an expression) gives what the file gives.
-QString bytewiseUpper(const QString& statement)
-{
-    static const QRegularExpression upper(QStringLiteral("\\bupper\\s*\\("),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString text = statement;
-    for (QRegularExpressionMatch match = upper.match(text); match.hasMatch();
-         match = upper.match(text, match.capturedEnd())) {
-        int depth = 0;
-        qsizetype close = match.capturedEnd();
-        for (; close < text.size(); ++close) {
-            if (text.at(close) == u'(')
-                ++depth;
-            else if (text.at(close) == u')' && --depth < 0)
-                break;
-        }
-        if (close == text.size())
-            break;
-        text.insert(close, QLatin1String(") COLLATE \"C\""));
-        text.insert(match.capturedEnd(), u'(');
-    }
-    return text;
-}
-
-} // namespace
-
-QString serverDialect(const QString& statement)
-{
-    QString text = bytewiseUpper(nullsAsSqliteOrders(statement));
-    text.replace(QLatin1String("[left]("), QLatin1String("left("), Qt::CaseInsensitive);
-    // A unary plus on a column ("+LastName") keeps SQLite from answering with an index; the server has
-    // no plus for text, and its planner needs no such hint.
-    static const QRegularExpression unaryPlus(QStringLiteral("(?<=[,(]|\\bselect)(\\s*)\\+(?=[A-Za-z_\"])"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    text.replace(unaryPlus, QStringLiteral("\\1"));
-    return text;
-}
-
-QString countedForm(const QString& statement)
-{
-    // As the member list and the print outputs write them.
-    static const QHash<QString, QString> forms = {
-        {QStringLiteral("select count(*) from cormaster"), QStringLiteral("select members from roll_counts")},
-        {QStringLiteral("select count(*) from cormaster where 1 = 1"),
-         QStringLiteral("select members from roll_counts")},
-        {QStringLiteral("select count(*) from cormaster where cards <> 0"),
-         QStringLiteral("select flagged from roll_counts")},
-        {QStringLiteral("select count(*) from cormaster where 1 = 1 and cards <> 0"),
-         QStringLiteral("select flagged from roll_counts")},
-    };
-    return forms.value(statement.simplified().toLower(), statement);
-}
-
-namespace {
-
 // "select count(*) from CorMaster where Cards <> 0": one row of counts, maxima or minima read from the
 // roll's tables alone, with no parameters.
 bool aggregateOverTheRoll(const QString& text)
@@ -349,15 +240,16 @@ QString returningTheKey(const QString& text)
 
 struct ServerStatementCache::Statement
 {
-    Statement(QSqlDatabase& database, const QString& statement)
-        : dialect(serverDialect(statement)), text(returningTheKey(dialect)), parameters(parameterNames(text)),
-          insert(text != dialect), query(database)
+    Statement(QSqlDatabase& database, const QString& statement, bool countsKept = false)
+        : dialect(statementFor(SqlDialect::PostgreSql, statement, countsKept)),
+          text(returningTheKey(dialect)), parameters(parameterNames(text)), insert(text != dialect),
+          query(database)
     {
         query.setForwardOnly(true);
     }
 
-    const QString dialect;
-    const QString text; // the server's form, returning the key an insert gives out
+    const QString dialect; // the server's form of the statement
+    const QString text;    // the server's form, returning the key an insert gives out
     const QStringList parameters;
     const bool insert; // returns its key
     QSqlQuery query;
@@ -385,8 +277,7 @@ std::shared_ptr<ServerStatementCache::Statement> ServerStatementCache::statement
     constexpr qsizetype Kept = 256;
     if (m_statements.size() >= Kept)
         clear();
-    return *m_statements.insert(
-        text, std::make_shared<Statement>(database, m_rollCounts ? countedForm(text) : text));
+    return *m_statements.insert(text, std::make_shared<Statement>(database, text, m_rollCounts));
 }
 
 void ServerStatementCache::setRollCounts(bool kept)

@@ -15,8 +15,9 @@
 #include <utility>
 
 // One statement of the roll run on a PostgreSQL server through Qt's driver, with the same meaning as
-// on the SQLite file: the statement texts are written once, in the SQLite form, and the few
-// differences of the server's dialect are made here and nowhere else.
+// on the SQLite file: a statement of the program is given in the file's form and run in the server's
+// form the statement catalogue gives it (Statements.h); values are bound and read, and refusals worded,
+// as on the file.
 struct ServerStatementResult
 {
     QStringList fieldNames;
@@ -27,16 +28,6 @@ struct ServerStatementResult
 };
 
 using ServerRowSink = std::function<bool(const QStringList& fieldNames, const QVariantList& row)>;
-
-// The statement text as the server reads it: the bracket quoting that SQLite needs for the Left
-// function ([left](zip, 2)) becomes a plain call, and a unary plus before a column ("select
-// +LastName", ", +Zip as Key") is dropped, and each ORDER BY puts NULL where SQLite does: first when
-// ascending, last when descending.
-QString serverDialect(const QString& statement);
-
-// The statement as a roll that keeps its counts answers it: the count of every member or of the
-// flagged ones read from the kept counts, any other statement as it is.
-QString countedForm(const QString& statement);
 
 // The roll's change marker as one session sees it (see schema-postgresql.sql): `all` moves with every
 // changing statement on the roll's tables, `others` leaves out this session's own. While another

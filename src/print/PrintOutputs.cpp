@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "database/Connection.h"
 #include "database/Query.h"
+#include "database/Statements.h"
 #include "print/MemberSource.h"
 #include "print/PrintLayouts.h"
 #include "print/SpecialDates.h"
@@ -14,6 +15,9 @@
 namespace {
 
 using O = PrintOption;
+
+// The name order of the printed members, ID last so that every row has its place.
+const QStringList NameOrder = {QStringLiteral("LastName"), QStringLiteral("Firstname"), QStringLiteral("ID")};
 
 // The columns each kind of output reads: fewer columns make a large roll quicker to read.
 const QString CardColumns = QStringLiteral(
@@ -86,15 +90,23 @@ bool skipsEmptyMembers(PrintOption option)
     return option == O::EntireLabels || option == O::DataCardLabels;
 }
 
-MemberStatements memberStatements(const PrintRequest& request, const QString& groupColumn)
+// A company's column compared with the chosen company, letters a to z without regard to case.
+QString companyIs(const StatementDialect& dialect, const QString& column)
+{
+    return dialect.asciiUpper(QStringLiteral("trim(%1)").arg(column)) + QStringLiteral(" = ") +
+           dialect.asciiUpper(QStringLiteral("trim(:Param1)"));
+}
+
+MemberStatements memberStatements(const StatementDialect& dialect, const PrintRequest& request,
+                                  const QString& groupColumn)
 {
     const Members members = membersOf(request.option);
     // The same expression as the index of the grouped order (collation and all), or it is not used.
     const QString group = QStringLiteral("coalesce(nullif(trim(%1), ''), '(none)')").arg(groupColumn);
-    const QString key = QStringLiteral("upper(%1)").arg(group);
+    const QString key = dialect.asciiUpper(group);
     QStringList conditions;
     if (members != Members::One && !request.company.trimmed().isEmpty())
-        conditions.append(QStringLiteral("upper(trim(Company)) = upper(trim(:Param1))"));
+        conditions.append(companyIs(dialect, QStringLiteral("Company")));
     if (members == Members::Flagged)
         conditions.append(QStringLiteral("Cards <> 0"));
     // A label with neither name nor address would be a blank label used up.
@@ -117,21 +129,25 @@ MemberStatements memberStatements(const PrintRequest& request, const QString& gr
         (groupColumn.isEmpty()
              ? QStringLiteral("'' as GroupName")
              : group + QStringLiteral(" as GroupName, ") + key + QStringLiteral(" as GroupKey")) +
-        where +
-        (groupColumn.isEmpty() ? QStringLiteral(" order by LastName, Firstname, ID")
-                               : QStringLiteral(" order by %1, LastName, Firstname, ID").arg(key));
+        where + dialect.orderBy((groupColumn.isEmpty() ? QStringList() : QStringList{key}) + NameOrder);
     // Grouped rows are counted by their groups alone, each a range of the index: the first group after a
     // key (the first of all after ''), or every group after it.
     if (groupColumn.isEmpty()) {
-        statements.count = QStringLiteral("select count(*)") + where;
+        // The counts of the whole roll and of its flagged members are the ones a server roll keeps.
+        if (conditions.isEmpty())
+            statements.count = statementText(RollStatement::CountMembers);
+        else if (conditions == QStringList{QStringLiteral("Cards <> 0")})
+            statements.count = statementText(RollStatement::CountFlagged);
+        else
+            statements.count = QStringLiteral("select count(*)") + where;
         return statements;
     }
     conditions.append(QStringLiteral("%1 > :AfterGroup").arg(key));
     const QString after = QStringLiteral(" from CorMaster where ") + conditions.join(QStringLiteral(" and "));
-    statements.groupAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
-                            QStringLiteral(" group by %1 order by %1 limit 1").arg(key);
-    statements.groupsAfter = QStringLiteral("select %1, count(*)").arg(key) + after +
-                             QStringLiteral(" group by %1 order by %1").arg(key);
+    const QString groups = QStringLiteral(" group by %1").arg(key) + dialect.orderBy({key});
+    statements.groupAfter =
+        QStringLiteral("select %1, count(*)").arg(key) + after + groups + QStringLiteral(" limit 1");
+    statements.groupsAfter = QStringLiteral("select %1, count(*)").arg(key) + after + groups;
     return statements;
 }
 
@@ -146,7 +162,7 @@ void bindMembers(Query& query, const PrintRequest& request)
 
 void openMembers(Query& query, const PrintRequest& request, const QString& groupColumn)
 {
-    query.setSql(memberStatements(request, groupColumn).rows);
+    query.setSql(memberStatements(StatementDialect(query.connection()), request, groupColumn).rows);
     bindMembers(query, request);
     query.open();
     if (membersOf(request.option) == Members::One && query.recordCount() == 0)
@@ -175,7 +191,7 @@ private:
 BackgroundStatement memberReading(Connection& connection, const PrintRequest& request,
                                   const QString& groupColumn)
 {
-    const MemberStatements statements = memberStatements(request, groupColumn);
+    const MemberStatements statements = memberStatements(StatementDialect(connection), request, groupColumn);
     Query query(connection, statements.rows);
     bindMembers(query, request);
     return {connection.databasePath(),
@@ -218,25 +234,13 @@ LabelStock stockFor(const PrintRequest& request, const LabelStockCatalog& catalo
 // A row is kept only when the occasion falls on the day by the rule of the special dates.
 BackgroundStatement specialDatesReading(Connection& connection, const PrintRequest& request)
 {
-    const bool server = connection.isServer();
+    const StatementDialect dialect(connection);
     const bool byCompany = !request.company.trimmed().isEmpty();
     BackgroundStatement reading;
     reading.databasePath = connection.databasePath();
     if (!request.startDate.isValid())
         return reading;
     const QDate dayZero(1899, 12, 30);
-    const auto monthDayOf = [server](const QString& column) {
-        return server ? QStringLiteral("(extract(month FROM %1 AT TIME ZONE 'UTC') * 100 + "
-                                       "extract(day FROM %1 AT TIME ZONE 'UTC'))")
-                            .arg(column)
-                      : QStringLiteral("substr(%1, 6, 5)").arg(column);
-    };
-    const auto monthDay = [server](int month, int day) {
-        return server ? QVariant(month * 100 + day)
-                      : QVariant(QStringLiteral("%1-%2")
-                                     .arg(month, 2, 10, QLatin1Char('0'))
-                                     .arg(day, 2, 10, QLatin1Char('0')));
-    };
     for (int offset = 0; offset < SpecialDatesDays; ++offset) {
         const QDate day = request.startDate.addDays(offset);
         // 28 February of a year without a 29th is the day of those born on the 29th as well.
@@ -247,14 +251,15 @@ BackgroundStatement specialDatesReading(Connection& connection, const PrintReque
             StatementPart part;
             part.sql =
                 QStringLiteral("select ID, LastName, Firstname, %1 as Original from CorMaster where %2 ")
-                    .arg(column, monthDayOf(column)) +
+                    .arg(column, dialect.monthDayOf(column)) +
                 (withLeapDay ? QStringLiteral("in (:Day, :LeapDay)") : QStringLiteral("= :Day")) +
                 QStringLiteral(" and %1 <> :DayZero").arg(column) +
-                (byCompany ? QStringLiteral(" and upper(trim(Company)) = upper(trim(:Param1))") : QString()) +
-                QStringLiteral(" order by LastName, Firstname, ID");
-            part.bindings.append({QStringLiteral("Day"), monthDay(day.month(), day.day())});
+                (byCompany ? QStringLiteral(" and ") + companyIs(dialect, QStringLiteral("Company"))
+                           : QString()) +
+                dialect.orderBy(NameOrder);
+            part.bindings.append({QStringLiteral("Day"), dialect.monthDayKey(day.month(), day.day())});
             if (withLeapDay)
-                part.bindings.append({QStringLiteral("LeapDay"), monthDay(2, 29)});
+                part.bindings.append({QStringLiteral("LeapDay"), dialect.monthDayKey(2, 29)});
             part.bindings.append({QStringLiteral("DayZero"), QVariant(dayZero.startOfDay(Qt::UTC))});
             if (byCompany)
                 part.bindings.append({QStringLiteral("Param1"), QVariant(request.company)});
@@ -300,21 +305,23 @@ void requireCompany(Connection& connection, const PrintRequest& request)
     const QString company = request.company.trimmed();
     if (company.isEmpty() || isForOneMember(request.option))
         return;
+    const StatementDialect dialect(connection);
     QString sql;
     switch (request.option) {
     case O::NonMemberList:
-        sql = QStringLiteral(
-            "select 1 from nonMembers where upper(trim(Company)) = upper(trim(:Param1)) limit 1");
+        sql = QStringLiteral("select 1 from nonMembers where ") +
+              companyIs(dialect, QStringLiteral("Company")) + QStringLiteral(" limit 1");
         break;
     case O::DeletedMembers:
-        sql = QStringLiteral(
-            "select 1 from deletions where upper(trim(lastcomp)) = upper(trim(:Param1)) limit 1");
+        sql = QStringLiteral("select 1 from deletions where ") +
+              companyIs(dialect, QStringLiteral("lastcomp")) + QStringLiteral(" limit 1");
         break;
     default:
         // The grouped lists' key, through their index: the same members as the lists' own condition.
-        sql = QStringLiteral(
-            "select 1 from CorMaster where upper(coalesce(nullif(trim(Company), ''), '(none)')) "
-            "= upper(trim(:Param1)) limit 1");
+        sql = QStringLiteral("select 1 from CorMaster where ") +
+              dialect.asciiUpper(QStringLiteral("coalesce(nullif(trim(Company), ''), '(none)')")) +
+              QStringLiteral(" = ") + dialect.asciiUpper(QStringLiteral("trim(:Param1)")) +
+              QStringLiteral(" limit 1");
         break;
     }
     Query query(connection, sql);
@@ -326,14 +333,15 @@ void requireCompany(Connection& connection, const PrintRequest& request)
 
 // A list of another table, narrowed to a company when one is chosen.
 PreparedReport otherTable(Connection& connection, const PrintRequest& request, const ReportLayout& layout,
-                          const QString& table, const QString& companyColumn, const QString& order,
+                          const QString& table, const QString& companyColumn, const QStringList& order,
                           const QDateTime& startedAt, const QLocale& locale)
 {
+    const StatementDialect dialect(connection);
     const bool byCompany = !request.company.trimmed().isEmpty();
     QString rows = QStringLiteral("from %1 ").arg(table);
     if (byCompany)
-        rows += QStringLiteral("where upper(trim(%1)) = upper(trim(:Param1)) ").arg(companyColumn);
-    const QString sql = QStringLiteral("select * ") + rows + order;
+        rows += QStringLiteral("where ") + companyIs(dialect, companyColumn) + u' ';
+    const QString sql = QStringLiteral("select * ") + rows + dialect.orderBy(order).trimmed();
     Query query(connection, sql);
     if (byCompany)
         query.bindText(QStringLiteral("Param1"), request.company);
@@ -434,11 +442,13 @@ PreparedReport preparePrintOutput(Connection& connection, const PrintRequest& re
     switch (request.option) {
     case O::NonMemberList:
         return otherTable(connection, request, frxNonMembersLayout(), QStringLiteral("nonMembers"),
-                          QStringLiteral("Company"), QStringLiteral("order by last, first, ID"), startedAt,
+                          QStringLiteral("Company"),
+                          {QStringLiteral("last"), QStringLiteral("first"), QStringLiteral("ID")}, startedAt,
                           locale);
     case O::DeletedMembers:
         return otherTable(connection, request, frxDeletedLayout(), QStringLiteral("deletions"),
-                          QStringLiteral("lastcomp"), QStringLiteral("order by Lastname, firstname, id"),
+                          QStringLiteral("lastcomp"),
+                          {QStringLiteral("Lastname"), QStringLiteral("firstname"), QStringLiteral("id")},
                           startedAt, locale);
     default:
         break;

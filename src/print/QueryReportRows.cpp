@@ -4,6 +4,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/ReadingSessions.h"
+#include "database/Statements.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -90,9 +91,10 @@ private:
         QString failure;
         try {
             connection.open();
+            const StatementDialect dialect(connection);
             // The reading passes over its pages once: a small cache sorts faster and holds less.
-            if (!connection.isServer())
-                Query(connection, QStringLiteral("PRAGMA cache_size = -2000")).execute();
+            if (const QString smallCache = dialect.smallPageCache(2000); !smallCache.isEmpty())
+                Query(connection, smallCache).execute();
             // One read transaction: the counts and the rows see the same roll.
             try {
                 connection.startTransaction(Connection::TransactionUse::Reading);
@@ -120,7 +122,7 @@ private:
                 // rows is in, on a server those of the first page before the rows and the others from them.
                 const bool grouped = !m_statement.groupAfterSql.isEmpty();
                 const bool groupsFromRows =
-                    grouped && connection.isServer() && !m_statement.groupKeyColumn.isEmpty();
+                    grouped && dialect.streamedReadHoldsConnection() && !m_statement.groupKeyColumn.isEmpty();
                 bool laterGroups = !grouped;
                 int rowsInGroups = 0;
                 int groupsGiven = 0;
@@ -167,7 +169,7 @@ private:
                     setExpectedRows(std::accumulate(sizes.begin(), sizes.end(), rowsInGroups));
                 };
                 // A server's streamed read holds the connection until its last row: counted first there.
-                if (connection.isServer())
+                if (dialect.streamedReadHoldsConnection())
                     countRows();
                 if (const std::function<void()>& hook = beforeRowsHook())
                     hook();

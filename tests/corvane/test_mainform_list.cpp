@@ -10,6 +10,7 @@
 
 #include "corvane/MemberListModel.h"
 #include "database/Query.h"
+#include "database/Statements.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
@@ -69,7 +70,8 @@ void addCrowd(Roll& roll, int members)
 std::pair<QStringList, QString> fullListing(Roll& roll, const QString& order)
 {
     // Members equal in the order come by ID, as the list shows them (a server gives ties in no order).
-    Query rows(roll.dm->FDConnection, ListStatement + order + QStringLiteral(", ID"));
+    Query rows(roll.dm->FDConnection, ListStatement + listOrderFor(dialectOf(roll.dm->FDConnection), order) +
+                                          QStringLiteral(", ID"));
     rows.open();
     QStringList lines;
     int flagged = 0;
@@ -503,7 +505,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         const QList<QVariantMap> members = roll.rows(
             QStringLiteral("select ID as id, LastName as last, FirstName as first from CorMaster ") +
-            NameOrder + QStringLiteral(", ID"));
+            listOrderFor(dialectOf(roll.dm->FDConnection), NameOrder) + QStringLiteral(", ID"));
         const int count = int(members.size());
         // The engines give the columns' names in cases of their own.
         const auto field = [&](int row, const char* column) {

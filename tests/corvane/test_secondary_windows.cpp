@@ -13,6 +13,7 @@
 #include "corvane/uDeletedMembers.h"
 #include "corvane/uNonMembers.h"
 #include "corvane/uPrintReports.h"
+#include "database/Statements.h"
 #include "gui/DateBox.h"
 #include "gui/Look.h"
 #include "reports/LabelStock.h"
@@ -478,7 +479,8 @@ private Q_SLOTS:
         run(QStringLiteral("commit"));
         QStringList expected;
         for (const QString& row :
-             rows(QStringLiteral("select ID, %2, %3 from %1 order by %2, %3, ID").arg(table, last, first)))
+             rows(QStringLiteral("select ID, %2, %3 from %1").arg(table, last, first) +
+                  StatementDialect(dm->FDConnection).orderBy({last, first, QStringLiteral("ID")})))
             expected.append(QString(row).replace(u'|', u' '));
 
         const std::unique_ptr<QDialog> window = openListWindow(deletions);

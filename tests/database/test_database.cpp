@@ -120,10 +120,13 @@ private Q_SLOTS:
         insertMember(QStringLiteral("Smith"), QStringLiteral("00517"),
                      QDateTime(QDate(1998, 6, 1), QTime(0, 0)));
         insertMember(QStringLiteral("Émile"), QStringLiteral("00512"));
-        Query q(
-            *connection,
-            QStringLiteral("Select Year(JoinCor) as YearJoin, [left](zip,2) as z, [Left](LastName, 2) as l "
-                           "from cormaster order by id"));
+        // SQLite takes Left bracketed only; the server has it built in.
+        const bool server = TestEnvironment::onServer();
+        Query q(*connection,
+                QStringLiteral("Select Year(JoinCor) as YearJoin, %1(zip,2) as z, %2(LastName, 2) as l "
+                               "from cormaster order by id")
+                    .arg(server ? QStringLiteral("left") : QStringLiteral("[left]"),
+                         server ? QStringLiteral("Left") : QStringLiteral("[Left]")));
         q.open();
         QCOMPARE(q.recordCount(), 2);
         QCOMPARE(q.field(QStringLiteral("yearjoin")).toInt(), 1998);

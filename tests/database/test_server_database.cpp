@@ -8,6 +8,7 @@
 #include "database/Schema.h"
 #include "database/ServerDatabase.h"
 #include "database/ServerStatement.h"
+#include "database/Statements.h"
 #include "database/WholeRollUpdate.h"
 
 #include <QSqlError>
@@ -201,10 +202,14 @@ private Q_SLOTS:
         QCOMPARE(listed.values.mid(0, 5),
                  QVariantList({int(first.lastInsertId), "Abbot", QVariant(), 2001, false}));
 
-        // A unary plus that keeps SQLite's planner off an index.
-        const auto keyed = runServerStatement(
-            db, QStringLiteral("Select ID, +LastName as ListKey0 from CorMaster where (+Zip) = :Param1"),
-            Bindings{{"Param1", "00599"}}, true);
+        // A column kept off an index, which on SQLite is a unary plus.
+        const StatementDialect dialect(SqlDialect::PostgreSql);
+        const auto keyed =
+            runServerStatement(db,
+                               QStringLiteral("Select ID, %1 as ListKey0 from CorMaster where (%2) = :Param1")
+                                   .arg(dialect.withoutIndex(QStringLiteral("LastName")),
+                                        dialect.withoutIndex(QStringLiteral("Zip"))),
+                               Bindings{{"Param1", "00599"}}, true);
         QCOMPARE(keyed.values, QVariantList({int(second.lastInsertId), "Baker"}));
 
         const auto count =
@@ -380,10 +385,11 @@ private Q_SLOTS:
         QVERIFY(q.exec(
             QStringLiteral("insert into cormaster (lastname) values ('abbot'), ('Abbot'), ('\u00e9mile'), "
                            "('\u00c9mile'), ('_x'), ('Zimmer')")));
+        const QString upper = StatementDialect(SqlDialect::PostgreSql).asciiUpper(QStringLiteral("LastName"));
         const auto grouped = runServerStatement(
             db,
-            QStringLiteral("select upper(LastName), count(*) from CorMaster where upper(LastName) > :After "
-                           "group by upper(LastName) order by upper(LastName)"),
+            QStringLiteral("select %1, count(*) from CorMaster where %1 > :After group by %1 order by %1")
+                .arg(upper),
             {{QStringLiteral("After"), QStringLiteral("ABBOT")}}, true);
         QCOMPARE(grouped.values, QVariantList({"ZIMMER", 1, "_X", 1, QStringLiteral("\u00c9MILE"), 1,
                                                QStringLiteral("\u00e9MILE"), 1}));
