@@ -411,7 +411,7 @@ ServerRollState completeServerRollAt(const QString& address, const std::function
     return state;
 }
 
-ServerRollFound makeOrJoinServerRoll(const ServerLocation& location, const PasswordPrompt& prompt)
+ServerRollSetUp makeOrJoinServerRoll(const ServerLocation& location, const PasswordPrompt& prompt)
 {
     static QAtomicInt connections;
     const QString name = QStringLiteral("corvane-setup-%1").arg(connections.fetchAndAddRelaxed(1) + 1);
@@ -421,7 +421,7 @@ ServerRollFound makeOrJoinServerRoll(const ServerLocation& location, const Passw
     const auto closeFirst = qScopeGuard([&database] { database.close(); });
     const QStringList existing = rollTablesIn(database);
     if (holdsWholeRoll(existing))
-        return ServerRollFound::Whole;
+        return ServerRollSetUp::Joined;
     if (!existing.isEmpty())
         throw DatabaseError(
             QStringLiteral("The %1 holds part of a roll (the tables %2): nothing was changed. Name an "
@@ -429,5 +429,5 @@ ServerRollFound makeOrJoinServerRoll(const ServerLocation& location, const Passw
                            "join it.")
                 .arg(describeServerLocation(location), existing.join(QStringLiteral(", "))));
     createServerSchema(database);
-    return ServerRollFound::Empty;
+    return ServerRollSetUp::Made;
 }

@@ -87,17 +87,17 @@ QString serverSchemaSql();
 // of many rows would otherwise send a notice for each).
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);
 
-// What a desk found at a server database it was set up on: a whole roll to join, or an empty database in
-// which it made the roll's tables.
-enum class ServerRollFound
+// How a desk was set up on a server database: it joined the whole roll the database holds, or made the
+// roll's tables in the empty database.
+enum class ServerRollSetUp
 {
-    Whole,
-    Empty,
+    Joined,
+    Made,
 };
 // Makes the roll in the empty database at the location (createServerSchema), or finds a whole roll there
 // that the desk joins as it stands. A database that holds part of a roll is refused with DatabaseError,
 // and nothing is changed.
-ServerRollFound makeOrJoinServerRoll(const ServerLocation& location, const PasswordPrompt& prompt = {});
+ServerRollSetUp makeOrJoinServerRoll(const ServerLocation& location, const PasswordPrompt& prompt = {});
 
 // The roll's tables the database holds (in the session's schema), and whether they are all six.
 QStringList rollTablesIn(QSqlDatabase& database);

@@ -130,7 +130,7 @@ StatementRun ServerEngine::run(const QString& sql, const QList<std::pair<QString
                                     m_connection.inTransaction());
     } catch (const DatabaseError& error) {
         m_connection.checkServerConnection(error.message(), !onlyReads(sql));
-        // The server's lock_timeout (see Connection::startTransaction) ran out.
+        // The lock_timeout set by startTransaction ran out.
         if (error.message().contains(QLatin1String("due to lock timeout")))
             throw LockWaitError();
         throw;

@@ -87,7 +87,7 @@ SetupResult runServerSetup(const DefaultPaths& defaults, const QString& address,
 {
     const ServerLocation location = parseServerLocation(address);
     SetupResult result;
-    if (makeOrJoinServerRoll(location, prompt) == ServerRollFound::Whole) {
+    if (makeOrJoinServerRoll(location, prompt) == ServerRollSetUp::Joined) {
         // A roll another desk made: this desk joins it as it stands.
         result.actions.append(QStringLiteral("The %1 holds a roll already: this desk joins it")
                                   .arg(describeServerLocation(location)));
