@@ -33,8 +33,7 @@ const QList<ListOrder>& listOrders()
 // The list statement of the member list in one of its orders, in either form.
 CataloguedStatement listMembers(RollStatement key, int order)
 {
-    const QString select =
-        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    const QString& select = memberListSelect();
     return {key, select + listOrders().at(order).sqlite, select + listOrders().at(order).server, {}};
 }
 
@@ -112,6 +111,18 @@ const QHash<QString, const CataloguedStatement*>& byText()
 }
 
 } // namespace
+
+const QString& memberListSelect()
+{
+    static const QString select =
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    return select;
+}
+
+const QString& memberListOrder(MemberListOrder order)
+{
+    return listOrders().at(qsizetype(order)).sqlite;
+}
 
 SqlDialect dialectOf(const Connection& connection)
 {
