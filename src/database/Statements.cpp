@@ -62,12 +62,8 @@ QList<CataloguedStatement> makeCatalogue()
         listMembers(S::ListMembersByZip, 3),
         listMembers(S::ListMembersByCertificate, 4),
         {S::PrintListMembersByName,
-         QStringLiteral(
-             "Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster order "
-             "by lastname,firstname"),
-         QStringLiteral(
-             "Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster order "
-             "by lastname nulls first,firstname nulls first"),
+         printListSelect() + listOrders().at(0).sqlite,
+         printListSelect() + listOrders().at(0).server,
          {}},
         {S::DuplicateCertificates,
          QStringLiteral("Select firstname, lastname, certificate from CorMaster order by Certificate"),
@@ -116,6 +112,13 @@ const QString& memberListSelect()
 {
     static const QString select =
         QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    return select;
+}
+
+const QString& printListSelect()
+{
+    static const QString select =
+        QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ");
     return select;
 }
 

@@ -68,6 +68,8 @@ enum class MemberListOrder
     Certificate,
 };
 const QString& memberListSelect();
+// The same statement as the print window spells it.
+const QString& printListSelect();
 const QString& memberListOrder(MemberListOrder order);
 
 // One of the member list's order clauses ("order by zip ASC") in the dialect's form; any other
