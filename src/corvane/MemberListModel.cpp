@@ -97,15 +97,12 @@ int compareKey(const QVariant& a, const QVariant& b, bool noCase)
 
 const QString& MemberListModel::nameOrder()
 {
-    static const QString order = QStringLiteral("order by lastname,firstname");
-    return order;
+    return memberListOrder(MemberListOrder::Name);
 }
 
 const QString& MemberListModel::listStatement()
 {
-    static const QString statement =
-        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
-    return statement;
+    return memberListSelect();
 }
 
 MemberListModel::MemberListModel(Connection& connection, Query& listQuery, QObject* parent,
@@ -134,10 +131,10 @@ void MemberListModel::list(const QString& orderClause)
 {
     static const Order orders[] = {
         {nameOrder(), {QStringLiteral("LastName"), QStringLiteral("Firstname")}, {true, true}},
-        {QStringLiteral("order by company ASC"), {QStringLiteral("Company")}, {true, false}},
-        {QStringLiteral("order by joincor ASC"), {QStringLiteral("JoinCor")}, {false, false}},
-        {QStringLiteral("order by zip ASC"), {QStringLiteral("Zip")}, {true, false}},
-        {QStringLiteral("order by certificate ASC"), {QStringLiteral("Certificate")}, {false, false}},
+        {memberListOrder(MemberListOrder::Company), {QStringLiteral("Company")}, {true, false}},
+        {memberListOrder(MemberListOrder::JoinCor), {QStringLiteral("JoinCor")}, {false, false}},
+        {memberListOrder(MemberListOrder::Zip), {QStringLiteral("Zip")}, {true, false}},
+        {memberListOrder(MemberListOrder::Certificate), {QStringLiteral("Certificate")}, {false, false}},
     };
     const Order* order = nullptr;
     for (const Order& candidate : orders) {

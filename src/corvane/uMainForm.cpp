@@ -49,10 +49,10 @@ const QString& NameOrder = MemberListModel::nameOrder();
 // list by company and by the date joined: the users know the buttons that way.
 const QString IndexByOrders[] = {
     NameOrder,
-    QStringLiteral("order by company ASC"),
-    QStringLiteral("order by joincor ASC"),
-    QStringLiteral("order by zip ASC"),
-    QStringLiteral("order by certificate ASC"),
+    memberListOrder(MemberListOrder::Company),
+    memberListOrder(MemberListOrder::JoinCor),
+    memberListOrder(MemberListOrder::Zip),
+    memberListOrder(MemberListOrder::Certificate),
 };
 
 const QString LoadMember = QStringLiteral("Select * from CorMaster where ID = :Param1 ");

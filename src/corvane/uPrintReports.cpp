@@ -6,6 +6,7 @@
 #include "corvane/MemberListModel.h"
 #include "corvane/SecondaryWindow.h"
 #include "corvane/uDataModule.h"
+#include "database/Statements.h"
 #include "gui/BoxLabels.h"
 #include "gui/ConnectReported.h"
 #include "gui/FitText.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-const QString ListMembers =
-    QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ");
-const QString NameOrder = QStringLiteral("order by lastname,firstname");
+const QString& ListMembers = printListSelect();
+const QString& NameOrder = memberListOrder(MemberListOrder::Name);
 
 } // namespace
 

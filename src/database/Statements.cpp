@@ -33,8 +33,7 @@ const QList<ListOrder>& listOrders()
 // The list statement of the member list in one of its orders, in either form.
 CataloguedStatement listMembers(RollStatement key, int order)
 {
-    const QString select =
-        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    const QString& select = memberListSelect();
     return {key, select + listOrders().at(order).sqlite, select + listOrders().at(order).server, {}};
 }
 
@@ -63,12 +62,8 @@ QList<CataloguedStatement> makeCatalogue()
         listMembers(S::ListMembersByZip, 3),
         listMembers(S::ListMembersByCertificate, 4),
         {S::PrintListMembersByName,
-         QStringLiteral(
-             "Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster order "
-             "by lastname,firstname"),
-         QStringLiteral(
-             "Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster order "
-             "by lastname nulls first,firstname nulls first"),
+         printListSelect() + listOrders().at(0).sqlite,
+         printListSelect() + listOrders().at(0).server,
          {}},
         {S::DuplicateCertificates,
          QStringLiteral("Select firstname, lastname, certificate from CorMaster order by Certificate"),
@@ -112,6 +107,25 @@ const QHash<QString, const CataloguedStatement*>& byText()
 }
 
 } // namespace
+
+const QString& memberListSelect()
+{
+    static const QString select =
+        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, cards from cormaster ");
+    return select;
+}
+
+const QString& printListSelect()
+{
+    static const QString select =
+        QStringLiteral("Select ID, Lastname, Firstname, Year(JoinCor) as YearJoin, cards from cormaster ");
+    return select;
+}
+
+const QString& memberListOrder(MemberListOrder order)
+{
+    return listOrders().at(qsizetype(order)).sqlite;
+}
 
 SqlDialect dialectOf(const Connection& connection)
 {

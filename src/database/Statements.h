@@ -57,6 +57,21 @@ const QString& statementText(RollStatement key);
 // count the server roll keeps is read from its kept counts.
 QString statementFor(SqlDialect dialect, const QString& sqliteText, bool countsKept = false);
 
+// The member list's statement before its order clause, and its orders by the position of the window's
+// "Index By" items, as the list is given them.
+enum class MemberListOrder
+{
+    Name,
+    Company,
+    JoinCor,
+    Zip,
+    Certificate,
+};
+const QString& memberListSelect();
+// The same statement as the print window spells it.
+const QString& printListSelect();
+const QString& memberListOrder(MemberListOrder order);
+
 // One of the member list's order clauses ("order by zip ASC") in the dialect's form; any other
 // clause as it is.
 QString listOrderFor(SqlDialect dialect, const QString& clause);
