@@ -326,7 +326,7 @@ void createServerSchema(QSqlDatabase& database, bool inCallersTransaction)
 void addServerRollCounts(QSqlDatabase& database)
 {
     QSqlQuery query(database);
-    for (const QString& statement : statementsOf(serverCountsSql())) {
+    for (const QString& statement : statementsOf(serverCountsSql()) + statementsOf(serverNotifySql())) {
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("Cannot count the roll: %1").arg(errorOf(query.lastError())));
     }

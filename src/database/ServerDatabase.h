@@ -83,8 +83,7 @@ QString serverSchemaSql();
 // nothing, a database that holds any of the roll's tables already. With inCallersTransaction, the
 // statements run in the transaction the caller has started (and ends), so the roll and its rows can be
 // made all at once; the caller then adds the roll's counts with addServerRollCounts once the rows are
-// in, before it commits. Such a roll tells listening desks of its changes once it is completed (a copy
-// of many rows would otherwise send a notice for each).
+// in, before it commits.
 void createServerSchema(QSqlDatabase& database, bool inCallersTransaction = false);
 
 // How a desk was set up on a server database: it joined the whole roll the database holds, or made the
@@ -103,7 +102,9 @@ ServerRollSetUp makeOrJoinServerRoll(const ServerLocation& location, const Passw
 QStringList rollTablesIn(QSqlDatabase& database);
 bool holdsWholeRoll(const QStringList& tables);
 
-// Makes the roll's kept counts from the rows it holds now, in the caller's transaction.
+// Makes what a roll copied in row by row gets once its rows are in place, in the caller's transaction:
+// the kept counts from the rows it holds now, and the notices of its changes to listening desks (made
+// before the rows, each copied row would send one).
 void addServerRollCounts(QSqlDatabase& database);
 
 // Takes from an older roll's counts the right of every login to write them (the triggers keep them, as
