@@ -7,7 +7,7 @@
 #include "database/MemberFind.h"
 #include "database/ServerLocation.h"
 #include "database/SqliteFile.h"
-#include "reports/preview/BackgroundWork.h"
+#include "gui/WorkProgressWindow.h"
 
 const char* const PreparingRollNote = "Preparing the roll for quick lists (only this once) ...";
 
