@@ -6,7 +6,7 @@
 #include "database/IndexBuild.h"
 #include "database/MemberFind.h"
 #include "database/SqliteFile.h"
-#include "reports/preview/BackgroundWork.h"
+#include "gui/WorkProgressWindow.h"
 
 const char* const PreparingRollNote = "Preparing the roll for quick lists (only this once) ...";
 

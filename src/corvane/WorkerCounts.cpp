@@ -3,7 +3,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/Statements.h"
-#include "reports/preview/BackgroundWork.h"
+#include "gui/WorkProgressWindow.h"
 
 namespace {
 
@@ -66,38 +66,32 @@ RollCountAhead::RollCountAhead(Connection& connection) : m_connection(connection
     // The state the counts will be taken against, read before the count's own connection reads the roll.
     m_dataVersion = connection.dataVersion();
     m_changes = connection.totalChanges();
-    m_counts = std::async(std::launch::async, [path = connection.databasePath()] {
+    m_worker = std::make_unique<Worker>([this, path = connection.databasePath()](WorkProgress&) {
         const QList<qint64> values = countOnOwnConnection(path, {CountMembers, CountFlagged, HighestId});
-        return RollCounts{values.at(0), values.at(1), values.at(2)};
+        m_counts = RollCounts{values.at(0), values.at(1), values.at(2)};
     });
 }
 
-RollCountAhead::~RollCountAhead()
-{
-    if (m_counts.valid())
-        m_counts.wait();
-}
+RollCountAhead::~RollCountAhead() = default;
 
 bool RollCountAhead::counted() const
 {
-    return !m_counts.valid() || m_counts.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !m_worker || m_worker->hasEnded();
 }
 
 std::optional<RollCounts> RollCountAhead::take(QWidget* parent)
 {
-    if (!m_counts.valid())
+    if (!m_worker)
         return std::nullopt;
-    if (!counted())
-        runWithProgress(parent, QStringLiteral("Counting the members ..."), false,
-                        [this](WorkProgress&) { m_counts.wait(); });
-    std::optional<RollCounts> counts;
+    waitWithProgress(*m_worker, parent, QStringLiteral("Counting the members ..."), false);
+    const std::unique_ptr<Worker> ended = std::move(m_worker);
     try {
-        counts = m_counts.get();
+        ended->rethrowFailure();
     } catch (...) {
         // Counted again on the window's request, which reports what fails.
         return std::nullopt;
     }
     if (m_connection.dataVersion() != m_dataVersion || m_connection.totalChanges() != m_changes)
         return std::nullopt;
-    return counts;
+    return m_counts;
 }

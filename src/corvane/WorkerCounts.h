@@ -2,11 +2,12 @@
 
 #include <QtGlobal>
 
-#include <future>
+#include <memory>
 #include <optional>
 
 class Connection;
 class QWidget;
+class Worker;
 
 // What the member list needs to know of the whole roll before it shows its lines.
 struct RollCounts
@@ -42,5 +43,6 @@ private:
     Connection& m_connection;
     qint64 m_dataVersion = -1;
     qint64 m_changes = -1;
-    std::future<RollCounts> m_counts;
+    RollCounts m_counts;
+    std::unique_ptr<Worker> m_worker;
 };

@@ -5,7 +5,7 @@
 #include "database/Connection.h"
 #include "database/Query.h"
 #include "database/WholeRollUpdate.h"
-#include "reports/preview/BackgroundWork.h"
+#include "gui/WorkProgressWindow.h"
 
 WorkerOutcome executeOnWorker(const Query& query, Dialogs& dialogs, const QString& errorPrefix,
                               QWidget* parent, const QString& busyText)

@@ -1,5 +1,6 @@
 #include "database/ReadingSessions.h"
 
+#include "core/Worker.h"
 #include "database/Connection.h"
 #include "database/ServerLocation.h"
 
@@ -9,7 +10,6 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -53,27 +53,22 @@ class FileJob : public ReadingJob
 {
 public:
     FileJob(const QString& path, Read read)
-        : m_thread([path, read = std::move(read)] {
+        : m_worker([path, read = std::move(read)](WorkProgress&) {
               Connection connection;
               connection.setDatabasePath(path);
               read(connection, false);
           })
     {}
-    ~FileJob() override { FileJob::wait(); }
-    void wait() override
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    void wait() override { m_worker.wait(); }
 
 private:
-    std::thread m_thread;
+    Worker m_worker;
 };
 
 class Sessions;
 
 // A thread that owns one connection to a server roll and runs the reads it is given, one at a time.
-// Its fields but the thread are guarded by the owner's mutex.
+// Its fields but the worker are guarded by the owner's mutex.
 class Session
 {
 public:
@@ -86,7 +81,7 @@ public:
 
     Session(Sessions& owner, QString path, bool openAhead, State state)
         : m_owner(owner), m_path(std::move(path)), m_state(state),
-          m_thread([this, openAhead] { serve(openAhead); })
+          m_worker([this, openAhead](WorkProgress&) { serve(openAhead); })
     {}
     ~Session();
     Session(const Session&) = delete;
@@ -113,7 +108,7 @@ private:
     Read m_read;
     std::shared_ptr<Completion> m_done;
     std::condition_variable m_wake;
-    std::thread m_thread;
+    Worker m_worker;
 };
 
 class Sessions
@@ -193,7 +188,7 @@ private:
     }
 
     // Moves out the ended sessions, and the idle ones to another roll than `path`, to be destroyed (each
-    // joining its thread) once the lock is let go: `gone` is declared before the caller's lock.
+    // waiting for its thread) once the lock is let go: `gone` is declared before the caller's lock.
     void letGoOtherThan(const QString& path, std::vector<std::unique_ptr<Session>>& gone)
     {
         for (auto it = m_sessions.begin(); it != m_sessions.end();) {
@@ -220,7 +215,7 @@ Session::~Session()
         m_quit = true;
         m_wake.notify_one();
     }
-    m_thread.join();
+    m_worker.wait();
 }
 
 void Session::serve(bool openAhead)

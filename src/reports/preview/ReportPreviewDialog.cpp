@@ -2,9 +2,9 @@
 
 #include "core/Dialogs.h"
 #include "core/Errors.h"
+#include "gui/WorkProgressWindow.h"
 #include "reports/PrintSystem.h"
 #include "reports/ReportPainter.h"
-#include "reports/preview/BackgroundWork.h"
 #include "reports/sheets/SpreadsheetExport.h"
 
 #include <QAbstractScrollArea>
