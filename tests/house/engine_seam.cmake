@@ -6,8 +6,6 @@
 # file is clean; never add one.
 set(allowed
     src/corvane/MemberListModel.cpp
-    src/print/PrintOutputs.cpp
-    src/print/QueryReportRows.cpp
 )
 
 set(forbidden "isServer|isServerLocation|QSqlQuery|QSqlDatabase")
