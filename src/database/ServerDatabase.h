@@ -21,7 +21,8 @@ class ServerUnreachableError : public DatabaseError
 using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&, bool refused)>;
 
 // What a roll made by an older version of the programs may lack: the kept counts of its members
-// (schema-postgresql-counts.sql), some of the schema's indexes and the index that finds members.
+// (schema-postgresql-counts.sql), some of the schema's indexes (or the room its members' table leaves
+// on each page, or it still has indexes the schema has retired) and the index that finds members.
 struct ServerRollState
 {
     bool roll = false; // the database holds a roll at all
@@ -29,7 +30,8 @@ struct ServerRollState
     // The counts may be changed by their triggers alone (an older roll let every login write them).
     bool countsGuarded = false;
     bool indexes = false;
-    // The trigram index that finds members (MemberFind.h).
+    // The trigram index that finds members, and the trigger of its words as this version makes it
+    // (MemberFind.h).
     bool find = false;
     bool complete() const { return !roll || (counts && countsGuarded && indexes && find); }
 };
