@@ -1,6 +1,11 @@
-// corvane-desk-simulator ROLL SECONDS DESKS...: headless desks on one roll, each a thread with a
-// connection of its own and the program's roll object, picking members, saving and deleting them for
-// a fixed time. A fifth of the picks go to the first 50 members, so that desks meet on the same rows.
+// corvane-desk-simulator ROLL SECONDS [--think=MS] DESKS...: headless desks on one roll, each a thread
+// with a connection of its own and the program's roll object, picking members, saving and deleting them
+// for a fixed time. A fifth of the picks go to the first 50 members, so that desks meet on the same rows.
+// Between reading a member and saving it a desk pauses, as a person at a desk reads the member and types
+// the change: a random time, exponential around a mean of MS milliseconds (250 unless given). That is
+// still far quicker than a person (who takes seconds for it): 50 desks save about 200 times a second,
+// the work of hundreds of real desks. With --think=0 every desk saves back to back, and 50 of them on a
+// machine with fewer cores measure how long each save queues for a core, not what the program does.
 // Each save adds one to the member's check number (set to 0 first); afterwards every member's check
 // number must equal the saves told as stored: a lost update shows as a difference. Prints one line per
 // number of desks: saves, conflicts told, failures, save p50 and p95, the p95 against one desk's, and the
@@ -17,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
@@ -60,6 +66,25 @@ MemberEntries entriesOf(const RollRecord& member)
     return entries;
 }
 
+// A desk's pause between reading a member and saving it.
+class ThinkTime
+{
+public:
+    ThinkTime(double meanMs, unsigned seed)
+        : m_random(seed + 1000003u), m_pause(meanMs > 0 ? 1.0 / meanMs : 1.0), m_on(meanMs > 0)
+    {}
+    void pause()
+    {
+        if (m_on)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(m_pause(m_random)));
+    }
+
+private:
+    std::mt19937 m_random;
+    std::exponential_distribution<double> m_pause;
+    bool m_on;
+};
+
 struct Tally
 {
     std::mutex lock;
@@ -72,7 +97,8 @@ struct Tally
     QStringList failureTexts;
 };
 
-void runFloorDesk(const QString& path, int seconds, unsigned seed, qint32 highestId, Tally& tally)
+void runFloorDesk(const QString& path, int seconds, double thinkMs, unsigned seed, qint32 highestId,
+                  Tally& tally)
 {
     Connection connection;
     connection.setDatabasePath(path);
@@ -83,11 +109,13 @@ void runFloorDesk(const QString& path, int seconds, unsigned seed, qint32 highes
     std::uniform_int_distribution<qint32> anyMember(1, highestId);
     std::uniform_int_distribution<qint32> hotMember(1, 50);
     std::uniform_int_distribution<int> percent(0, 99);
+    ThinkTime think(thinkMs, seed);
     QElapsedTimer clock;
     clock.start();
     std::vector<double> saveMs;
     while (clock.elapsed() < seconds * 1000) {
         const qint32 id = percent(random) < 20 ? hotMember(random) : anyMember(random);
+        think.pause();
         QElapsedTimer save;
         save.start();
         connection.startTransaction();
@@ -100,7 +128,7 @@ void runFloorDesk(const QString& path, int seconds, unsigned seed, qint32 highes
     tally.saveMs.insert(tally.saveMs.end(), saveMs.begin(), saveMs.end());
 }
 
-void runDesk(const QString& path, int seconds, unsigned seed, qint32 highestId, Tally& tally)
+void runDesk(const QString& path, int seconds, double thinkMs, unsigned seed, qint32 highestId, Tally& tally)
 {
     Connection connection;
     connection.setDatabasePath(path);
@@ -111,6 +139,7 @@ void runDesk(const QString& path, int seconds, unsigned seed, qint32 highestId, 
     std::uniform_int_distribution<qint32> anyMember(1, highestId);
     std::uniform_int_distribution<qint32> hotMember(1, 50);
     std::uniform_int_distribution<int> percent(0, 99);
+    ThinkTime think(thinkMs, seed);
     QElapsedTimer clock;
     clock.start();
     std::map<qint32, int> saved;
@@ -120,6 +149,7 @@ void runDesk(const QString& path, int seconds, unsigned seed, qint32 highestId, 
         const RollRecord loaded = roll.loadMember(id);
         if (loaded.isEmpty())
             continue;
+        think.pause();
         MembershipRoll::Outcome ended;
         if (percent(random) < 2) {
             DeletionEntries record;
@@ -170,13 +200,20 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
+    double thinkMs = 250;
+    for (qsizetype i = arguments.size() - 1; i >= 0; --i) {
+        if (arguments.at(i).startsWith(QLatin1String("--think=")))
+            thinkMs = arguments.takeAt(i).mid(8).toDouble();
+    }
     if (arguments.size() < 3) {
-        QTextStream(stderr) << "Usage: corvane-desk-simulator ROLL SECONDS DESKS...\n";
+        QTextStream(stderr) << "Usage: corvane-desk-simulator ROLL SECONDS [--think=MS] DESKS...\n";
         return 2;
     }
     const QString path = arguments.at(0);
     const int seconds = arguments.at(1).toInt();
+    out << "Each desk pauses between reading a member and saving it: " << thinkMs
+        << " ms on average (exponential).\n\n";
     Connection setup;
     setup.setDatabasePath(path);
     setup.open();
@@ -196,7 +233,7 @@ int main(int argc, char* argv[])
         Tally tally;
         std::vector<std::thread> threads;
         for (int desk = 0; desk < desks; ++desk)
-            threads.emplace_back(runDesk, path, seconds, unsigned(20261217 + desk), highestId,
+            threads.emplace_back(runDesk, path, seconds, thinkMs, unsigned(20261217 + desk), highestId,
                                  std::ref(tally));
         for (std::thread& thread : threads)
             thread.join();
@@ -224,7 +261,7 @@ int main(int argc, char* argv[])
         Tally floor;
         threads.clear();
         for (int desk = 0; desk < desks; ++desk)
-            threads.emplace_back(runFloorDesk, path, seconds, unsigned(20261217 + desk), highestId,
+            threads.emplace_back(runFloorDesk, path, seconds, thinkMs, unsigned(20261217 + desk), highestId,
                                  std::ref(floor));
         for (std::thread& thread : threads)
             thread.join();

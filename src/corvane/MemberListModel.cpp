@@ -272,20 +272,29 @@ const QString& MemberListModel::unreadableLine()
 
 // ---- Reading windows of lines
 
-QString MemberListModel::selectList() const
+// The lines of the rows that `rest` (a condition, the order, a limit) chooses.
+QString MemberListModel::selectList(const QString& rest) const
 {
-    // On a roll file the order's index holds every column of a line but the flag, which is read from
-    // the member's row for the lines read only: the lines passed over on the way stay in the index.
-    static const QString fileFlag =
-        QStringLiteral("(select Cards from CorMaster as Flag where Flag.ID = CorMaster.ID) as cards");
+    // The order's index holds every column of a line but the flag, which is read from the member's row
+    // for the lines read only: the lines passed over on the way (an offset) stay in the index. SQLite
+    // works out a result column only for a row it returns; the server works it out for every row it
+    // passes over as well, so there the rows are chosen first and their flags read after.
+    static const QString flag =
+        QStringLiteral("(select Cards from CorMaster as Flag where Flag.ID = %1.ID) as cards");
     const StatementDialect dialect(m_connection);
-    QString select =
-        QStringLiteral("Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, %1, %2 as ListKey0")
-            .arg(m_connection.isServer() ? QStringLiteral("cards") : fileFlag,
-                 dialect.withoutIndex(m_order->keys.at(0)));
+    QString keys = QStringLiteral("%1 as ListKey0").arg(dialect.withoutIndex(m_order->keys.at(0)));
     if (m_order->keys.size() > 1)
-        select += QStringLiteral(", %1 as ListKey1").arg(dialect.withoutIndex(m_order->keys.at(1)));
-    return select + QStringLiteral(" from CorMaster ");
+        keys += QStringLiteral(", %1 as ListKey1").arg(dialect.withoutIndex(m_order->keys.at(1)));
+    if (!dialect.computesColumnsOfSkippedRows())
+        return QStringLiteral(
+                   "Select ID, LastName, FirstName, Year(JoinCor) as YearJoin, %1, %2 from CorMaster ")
+                   .arg(flag.arg(QStringLiteral("CorMaster")), keys) +
+               rest;
+    return QStringLiteral(
+               "Select ID, LastName, FirstName, YearJoin, %1, ListKey0%2 from (Select ID, LastName, "
+               "FirstName, Year(JoinCor) as YearJoin, %3 from CorMaster %4) as Listed")
+        .arg(flag.arg(QStringLiteral("Listed")),
+             m_order->keys.size() > 1 ? QStringLiteral(", ListKey1") : QString(), keys, rest);
 }
 
 QString MemberListModel::orderBy(Direction direction) const
@@ -386,7 +395,7 @@ std::vector<MemberListModel::Row> MemberListModel::readFromEnd(int offset, int l
                                                                Direction direction) const
 {
     Query query(m_connection,
-                selectList() + orderBy(direction) + QStringLiteral(" limit :Limit offset :Offset"));
+                selectList(orderBy(direction) + QStringLiteral(" limit :Limit offset :Offset")));
     query.bindInteger(QStringLiteral("Limit"), limit);
     query.bindInteger(QStringLiteral("Offset"), offset);
     return readRows(query);
@@ -401,8 +410,8 @@ std::vector<MemberListModel::Row> MemberListModel::readSkipping(const Row& from,
     for (const KeyRange& piece : keyRanges(from, direction, QString(), false)) {
         if (int(rows.size()) >= limit)
             break;
-        Query query(m_connection, selectList() + QStringLiteral("where ") + piece.where + orderBy(direction) +
-                                      QStringLiteral(" limit :Limit offset :Skip"));
+        Query query(m_connection, selectList(QStringLiteral("where ") + piece.where + orderBy(direction) +
+                                             QStringLiteral(" limit :Limit offset :Skip")));
         for (const auto& [name, value] : piece.binds)
             bindKey(query, name, value);
         query.bindInteger(QStringLiteral("Limit"), limit - int(rows.size()));
@@ -553,7 +562,7 @@ std::optional<int> MemberListModel::placedRowOf(const Row& row) const
 
 std::vector<MemberListModel::Row> MemberListModel::memberRow(qint32 id) const
 {
-    Query query(m_connection, selectList() + QStringLiteral("where ID = :Id"));
+    Query query(m_connection, selectList(QStringLiteral("where ID = :Id")));
     query.bindInteger(QStringLiteral("Id"), id);
     return readRows(query);
 }
@@ -1113,7 +1122,7 @@ std::optional<int> MemberListModel::seekLine(int startRow, const QString& text, 
         for (const KeyRange& range : ranges)
             where += QStringLiteral(" and (") + range.where + QLatin1Char(')');
         Query query(m_connection,
-                    selectList() + QStringLiteral("where ") + where + order + QStringLiteral(" limit 1"));
+                    selectList(QStringLiteral("where ") + where + order + QStringLiteral(" limit 1")));
         for (const auto& [name, value] : condition.binds)
             query.bindInteger(name, qint32(value.toLongLong()));
         for (const KeyRange& range : ranges) {

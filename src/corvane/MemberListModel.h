@@ -150,7 +150,7 @@ private:
     std::vector<Row> memberRow(qint32 id) const;
     Row rowOfRecord(const RollRecord& stored) const;
     void carryMemberChange(qint32 id, qint64 changes);
-    QString selectList() const;
+    QString selectList(const QString& rest) const;
     QString orderBy(Direction direction) const;
     std::optional<int> seekLine(int startRow, const QString& text, Qt::CaseSensitivity cs, bool wrap) const;
     void cacheFoundRow(int row, const Row& value) const;

@@ -156,6 +156,37 @@ QString serverWordsFunction()
                           "RETURN NULL; END $f$");
 }
 
+// The columns the words are made of.
+const char* const WordColumns[] = {"ID",   "Firstname", "LastName", "Address",
+                                   "Town", "Company",   "Phone",    "EmailAddress"};
+
+// A change of other columns (the flags of a whole roll) leaves the words alone, and so does a save that
+// writes the words' columns as they were (most saves change a date or a number): rewriting the same
+// words would write each of their trigrams into the index again, many times the save's own work, on
+// index pages that every desk's save shares. Compared byte by byte, as the words are made.
+const QString& serverWordsUpdateTrigger()
+{
+    static const QString statement = [] {
+        QStringList columns;
+        QStringList before;
+        QStringList after;
+        for (const char* name : WordColumns) {
+            const QString column = QLatin1String(name);
+            const QString bytes =
+                column == QLatin1String("ID") ? QString() : QStringLiteral(" COLLATE \"C\"");
+            columns.append(column);
+            before.append(QStringLiteral("old.") + column + bytes);
+            after.append(QStringLiteral("new.") + column + bytes);
+        }
+        return QStringLiteral(
+                   "CREATE OR REPLACE TRIGGER CorMasterWordsUpdate AFTER UPDATE OF %1 ON CorMaster FOR "
+                   "EACH ROW WHEN ((%2) IS DISTINCT FROM (%3)) EXECUTE FUNCTION cormaster_words_kept()")
+            .arg(columns.join(QStringLiteral(", ")), before.join(QStringLiteral(", ")),
+                 after.join(QStringLiteral(", ")));
+    }();
+    return statement;
+}
+
 // Made again from the members whenever they are made, so that a roll made before them ends with words
 // for every member (its index of the same name, over CorMaster's own columns, is dropped first).
 const QStringList& serverWordsStatements()
@@ -169,11 +200,7 @@ const QStringList& serverWordsStatements()
         QStringLiteral(
             "CREATE OR REPLACE TRIGGER CorMasterWordsInsert AFTER INSERT ON CorMaster FOR EACH ROW EXECUTE "
             "FUNCTION cormaster_words_kept()"),
-        // A change of other columns (the flags of a whole roll) leaves the words alone.
-        QStringLiteral("CREATE OR REPLACE TRIGGER CorMasterWordsUpdate AFTER UPDATE OF ID, Firstname, "
-                       "LastName, Address, "
-                       "Town, Company, Phone, EmailAddress ON CorMaster FOR EACH ROW EXECUTE FUNCTION "
-                       "cormaster_words_kept()"),
+        serverWordsUpdateTrigger(),
         QStringLiteral(
             "CREATE OR REPLACE TRIGGER CorMasterWordsDelete AFTER DELETE ON CorMaster FOR EACH ROW EXECUTE "
             "FUNCTION cormaster_words_kept()"),
@@ -197,6 +224,11 @@ const QString ServerIndexStatement =
 const QString ServerWordsPresent = QStringLiteral(
     "to_regclass('cormasterwords') is not null and exists (select 1 from pg_trigger where tgname = "
     "'cormasterwordsupdate' and tgrelid = to_regclass('cormaster'))");
+// Whether the words' update trigger leaves a save that keeps the words alone (a roll made before
+// rewrote them at every save).
+const QString ServerWordsTriggerPresent =
+    QStringLiteral("exists (select 1 from pg_trigger where tgname = 'cormasterwordsupdate' and tgrelid = "
+                   "to_regclass('cormaster') and tgqual is not null)");
 const QString ServerIndexPresent = QStringLiteral(
     "coalesce((select indrelid = to_regclass('cormasterwords') from pg_index where indexrelid = "
     "to_regclass('cormasterfindwords')), false)");
@@ -465,6 +497,9 @@ bool addServerMemberFind(QSqlQuery& query)
             statements.prepend(QStringLiteral("DROP INDEX CorMasterFindWords"));
         if (!inSavepoint(query, statements))
             return false;
+    } else {
+        // A roll made before may keep a trigger that rewrites the words at every save.
+        inSavepoint(query, {serverWordsUpdateTrigger()});
     }
     return inSavepoint(query,
                        {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"), ServerIndexStatement});
@@ -473,4 +508,9 @@ bool addServerMemberFind(QSqlQuery& query)
 QString serverMemberFindPresent()
 {
     return QStringLiteral("(%1 and %2)").arg(ServerWordsPresent, ServerIndexPresent);
+}
+
+QString serverMemberFindCurrent()
+{
+    return QStringLiteral("(%1 and %2)").arg(serverMemberFindPresent(), ServerWordsTriggerPresent);
 }

@@ -71,3 +71,7 @@ bool addServerMemberFind(QSqlQuery& query);
 // The SQL that tells on a server whether the words and the find index over them are there (true or false),
 // for the session's first look at the roll.
 QString serverMemberFindPresent();
+
+// The same, and whether the words' trigger is as addServerMemberFind makes it now (one made before
+// rewrote the words at every save): false when a completion has something to add.
+QString serverMemberFindCurrent();

@@ -121,6 +121,26 @@ const QList<std::pair<QString, QString>>& schemaIndexes()
     return indexes;
 }
 
+// The indexes of older rolls that this schema has replaced or no longer reads: the grouped lists' by
+// the collation's groups, and the list's that held the flag, which kept every change of flags from
+// being written beside the member on its page (see the schema).
+const QStringList& retiredIndexes()
+{
+    static const QStringList names = {
+        QStringLiteral("CorMasterPrintByCompany"),    QStringLiteral("CorMasterPrintByStatus"),
+        QStringLiteral("CorMasterListByName"),        QStringLiteral("CorMasterListByCompany"),
+        QStringLiteral("CorMasterListByJoinCor"),     QStringLiteral("CorMasterListByZip"),
+        QStringLiteral("CorMasterListByCertificate"), QStringLiteral("CorMasterListFlagged")};
+    return names;
+}
+
+// The members' table's fill factor as the schema sets it.
+const QString& membersFillFactor()
+{
+    static const QString setting = QStringLiteral("fillfactor=50");
+    return setting;
+}
+
 // The session's setting (dates in UTC, see the schema), and what the roll holds of the parts an older
 // roll may lack, in one round trip. The names are the schema's own.
 const QString& sessionStatement()
@@ -129,12 +149,17 @@ const QString& sessionStatement()
         QStringList present;
         for (const auto& [name, creation] : schemaIndexes())
             present.append(QStringLiteral("to_regclass('%1') is not null").arg(name.toLower()));
+        for (const QString& name : retiredIndexes())
+            present.append(QStringLiteral("to_regclass('%1') is null").arg(name.toLower()));
+        present.append(QStringLiteral("coalesce((select '%1' = any(reloptions) from pg_class where oid = "
+                                      "to_regclass('cormaster')), false)")
+                           .arg(membersFillFactor()));
         return QStringLiteral(
                    "select set_config('TimeZone', 'UTC', false), "
                    "to_regclass('roll_counts') is not null, %1, to_regclass('cormaster') is not null, "
                    "not coalesce(has_table_privilege('public', to_regclass('roll_counts'), 'UPDATE'), "
                    "false), %2, to_regprocedure('roll_notified()') is not null")
-            .arg(present.join(QStringLiteral(" and ")), serverMemberFindPresent());
+            .arg(present.join(QStringLiteral(" and ")), serverMemberFindCurrent());
     }();
     return statement;
 }
@@ -369,10 +394,14 @@ ServerRollState completeServerRoll(QSqlDatabase& database, const std::function<b
             if (!query.exec(ifMissing))
                 throw DatabaseError(errorOf(query.lastError()));
         }
-        // The grouped lists' indexes of an older roll, whose groups were the collation's and not the
-        // file's: nothing reads them now, and every change would keep them up.
-        if (!query.exec(QStringLiteral(
-                "DROP INDEX IF EXISTS CorMasterPrintByCompany; DROP INDEX IF EXISTS CorMasterPrintByStatus")))
+        // Nothing reads the retired indexes now, and every change would keep them up.
+        for (const QString& name : retiredIndexes()) {
+            if (!query.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name)))
+                throw DatabaseError(errorOf(query.lastError()));
+        }
+        // The room is left on the pages written from now on: a member whose row is written next moves
+        // to such a page, where its later changes of the flag stay.
+        if (!query.exec(QStringLiteral("ALTER TABLE CorMaster SET (%1)").arg(membersFillFactor())))
             throw DatabaseError(errorOf(query.lastError()));
         if (!state.counts)
             addServerRollCounts(database);

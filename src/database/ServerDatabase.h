@@ -21,7 +21,8 @@ class ServerUnreachableError : public DatabaseError
 using PasswordPrompt = std::function<std::optional<QString>(const ServerLocation&, bool refused)>;
 
 // What a roll made by an older version of the programs may lack: the kept counts of its members
-// (schema-postgresql-counts.sql), some of the schema's indexes, the index that finds members and the
+// (schema-postgresql-counts.sql), some of the schema's indexes (or the room its members' table leaves
+// on each page, or it still has indexes the schema has retired), the index that finds members and the
 // notices of changes to listening desks.
 struct ServerRollState
 {
@@ -30,7 +31,8 @@ struct ServerRollState
     // The counts may be changed by their triggers alone (an older roll let every login write them).
     bool countsGuarded = false;
     bool indexes = false;
-    // The trigram index that finds members (MemberFind.h).
+    // The trigram index that finds members, and the trigger of its words as this version makes it
+    // (MemberFind.h).
     bool find = false;
     // The triggers that tell listening desks of each committed change (schema-postgresql-notify.sql).
     bool notifies = false;

@@ -107,6 +107,9 @@ public:
     bool placesByKey() const { return m_dialect == SqlDialect::Sqlite; }
     // withoutIndex() steers the planner: a statement can say which index it reads through.
     bool takesIndexHints() const { return m_dialect == SqlDialect::Sqlite; }
+    // A result column is worked out for every row the statement passes over (an offset), not only for
+    // the rows it returns: a costly column is better read in an outer statement.
+    bool computesColumnsOfSkippedRows() const { return m_dialect == SqlDialect::PostgreSql; }
     // A streamed read holds its connection to the last row: nothing else runs on it meanwhile.
     bool streamedReadHoldsConnection() const { return m_dialect == SqlDialect::PostgreSql; }
     // The statement that gives a connection reading a roll once a small page cache; empty where the

@@ -37,16 +37,19 @@ private:
                 dm.FDTblDeletions.isOpen(), dm.FDTblMaster.isOpen(),     dm.FDtblDocuments.isOpen()};
     }
 
-    // A roll made before the list and the printed lists had indexes of their own, named as DataPath.
+    // A roll made before the list and the printed lists had indexes of their own (on a server, while the
+    // list's held the flag), named as DataPath.
     static QString olderRoll(TestEnvironment& env)
     {
         const QString db = env.createDatabase();
         if (TestEnvironment::onServer()) {
             if (!env.server().psql(
                     parseServerLocation(db).database,
-                    QStringLiteral("drop index CorMasterListByName; drop index "
+                    QStringLiteral("drop index CorMasterListLinesByName; drop index "
                                    "CorMasterPrintByStatusKey; drop index DeletionsListByName; "
-                                   "create index CorMasterPrintByStatus on CorMaster (upper(Status))")))
+                                   "create index CorMasterPrintByStatus on CorMaster (upper(Status)); "
+                                   "create index CorMasterListByName on CorMaster (LastName, Cards); "
+                                   "alter table CorMaster reset (fillfactor)")))
                 qFatal("the older roll could not be made");
         } else {
             sqlite3* older = nullptr;
@@ -72,10 +75,12 @@ private:
     {
         if (!connection.isServer())
             return MemberListModel::missingIndexes(connection).isEmpty();
-        Query present(connection, QStringLiteral("select to_regclass('cormasterlistbyname') is not null and "
-                                                 "to_regclass('cormasterprintbystatuskey') is not null and "
-                                                 "to_regclass('deletionslistbyname') is not null and "
-                                                 "to_regclass('cormasterprintbystatus') is null"));
+        Query present(connection,
+                      QStringLiteral("select to_regclass('cormasterlistlinesbyname') is not null and "
+                                     "to_regclass('cormasterprintbystatuskey') is not null and "
+                                     "to_regclass('deletionslistbyname') is not null and "
+                                     "to_regclass('cormasterprintbystatus') is null and "
+                                     "to_regclass('cormasterlistbyname') is null"));
         present.open();
         return present.value(0, 0).toBool();
     }

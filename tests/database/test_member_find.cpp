@@ -263,6 +263,52 @@ private Q_SLOTS:
         QCOMPARE(found(QStringLiteral("ødegå")), QStringList{QStringLiteral("Ødegård")});
     }
 
+    // On a server, a save that writes the words' columns as they were (most saves) leaves the member's
+    // words as they are, while a change of any of them, of a letter's case too, makes them anew. A roll
+    // made before, whose trigger made them anew at every save, is given this one when it is completed.
+    void serverWordsAreMadeAnewOnlyWhenTheirColumnsChange()
+    {
+        if (!TestEnvironment::onServer())
+            QSKIP("a server roll's words");
+        Query(*connection,
+              QStringLiteral("create or replace trigger CorMasterWordsUpdate after update of ID, "
+                             "Firstname, LastName, Address, Town, Company, Phone, EmailAddress "
+                             "on CorMaster for each row execute function cormaster_words_kept()"))
+            .execute();
+        const qint32 id = findMembers(*connection, QStringLiteral("hans mül"), 5).members.first().id;
+        const auto savedAnew = [this, id](const QString& assignments) {
+            const QString version =
+                QStringLiteral("select xmin::text as version from CorMasterWords where ID = %1").arg(id);
+            Query before(*connection, version);
+            before.open();
+            const QVariant was = before.field(QStringLiteral("version"));
+            before.close();
+            Query(*connection,
+                  QStringLiteral("update CorMaster set %1 where ID = %2").arg(assignments).arg(id))
+                .execute();
+            Query after(*connection, version);
+            after.open();
+            return after.field(QStringLiteral("version")) != was;
+        };
+        const QString asTheyWere = QStringLiteral(
+            "ID = ID, Firstname = Firstname, LastName = LastName, Address = Address, Town = Town, Company = "
+            "Company, Phone = Phone, EmailAddress = EmailAddress, CheckNumber = 7");
+        QVERIFY(savedAnew(asTheyWere));
+        QSqlDatabase database = connection->database();
+        QVERIFY(completeServerRoll(database).find);
+        const std::pair<QString, bool> saves[] = {
+            {asTheyWere, false},
+            {QStringLiteral("Town = 'STRASSBURG'"), true},
+            {QStringLiteral("Town = 'Strassburg', CheckNumber = 8"), true},
+            {QStringLiteral("Phone = '(999) 404-1357'"), true},
+            {QStringLiteral("Status = 'Life'"), false},
+        };
+        for (const auto& [assignments, anew] : saves)
+            QVERIFY2(savedAnew(assignments) == anew, qPrintable(assignments));
+        QCOMPARE(found(QStringLiteral("4041357")), QStringList{QStringLiteral("Müller")});
+        QCOMPARE(found(QStringLiteral("strassb")), QStringList{QStringLiteral("Müller")});
+    }
+
     // A server roll made before the words were kept (its index over CorMaster's own columns) is found
     // member by member, and on completion keeps words for the members it holds and every later change,
     // each made once.

@@ -334,6 +334,79 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("%1 %1").arg(members - members / 3)});
     }
 
+    // A change of every member's flag writes each member's new version on the page of the old one and
+    // no index entry: the members' table and its indexes keep their size. A roll made before, whose
+    // list indexes held the flag and whose pages were full, is given the schema's indexes and room by
+    // its completion; its members move to pages with room at their next change, and stay there after.
+    void aChangeOfEveryFlagWritesNoIndex_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a roll made now") << false;
+        QTest::newRow("an older roll, completed") << true;
+    }
+
+    void aChangeOfEveryFlagWritesNoIndex()
+    {
+        QFETCH(bool, older);
+        QSqlDatabase db = newRoll();
+        const QString name = QStringLiteral("roll%1").arg(databases);
+        QVERIFY(
+            server.psql(name, QStringLiteral("insert into cormaster (lastname, firstname, zip, company) "
+                                             "select 'M' || n, 'F' || n, 'Z' || n % 97, 'C' || n % 7 from "
+                                             "generate_series(1, %1) as n")
+                                  .arg(2 * WholeRollBatchMembers + 17)));
+        const auto indexNames = [&db] {
+            return column(db,
+                          QStringLiteral("select indexrelid::regclass::text from pg_index where indrelid = "
+                                         "'cormaster'::regclass order by 1"));
+        };
+        const QStringList madeNow = indexNames();
+        if (older) {
+            QVERIFY(server.psql(
+                name,
+                QStringLiteral(
+                    "drop index CorMasterListLinesByName; create index CorMasterListByName on CorMaster "
+                    "(LastName nulls first, Firstname nulls first, ID nulls first) include (JoinCor, "
+                    "Cards); create index CorMasterListFlagged on CorMaster (Cards) where Cards; alter "
+                    "table CorMaster reset (fillfactor)")));
+            QVERIFY(server.psql(name, QStringLiteral("vacuum full CorMaster")));
+            QVERIFY(completeServerRoll(db).complete());
+            QCOMPARE(indexNames(), madeNow);
+        }
+        Connection connection;
+        connection.setDatabasePath(QStringLiteral("postgresql:///%1?host=%2&user=%3")
+                                       .arg(name, server.socketFolder(), server.user()));
+        connection.open();
+        const auto setEveryFlag = [&connection](bool flag) {
+            executeWholeRollUpdate(connection, QStringLiteral("Update CorMaster set cards = :Param1"),
+                                   {{QStringLiteral("Param1"), flag}});
+        };
+        if (older)
+            setEveryFlag(true);
+        // Bytes of the table and of its indexes. A page the server has not cleared of the versions before
+        // yet may send a few members elsewhere; every member written anew would double both.
+        const auto sizes = [&db] {
+            QSqlQuery q(db);
+            if (!q.exec(
+                    QStringLiteral("select pg_relation_size('cormaster'), sum(pg_relation_size(indexrelid)) "
+                                   "from pg_index where indrelid = 'cormaster'::regclass")) ||
+                !q.next())
+                qFatal("sizes: %s", qPrintable(q.lastError().text()));
+            return std::pair{q.value(0).toDouble(), q.value(1).toDouble()};
+        };
+        const auto [table, indexes] = sizes();
+        for (const bool flag : {false, true, false})
+            setEveryFlag(flag);
+        const auto [tableAfter, indexesAfter] = sizes();
+        QVERIFY2(tableAfter < 1.1 * table && indexesAfter < 1.1 * indexes,
+                 qPrintable(QStringLiteral("table %1 -> %2 bytes, indexes %3 -> %4 bytes")
+                                .arg(table)
+                                .arg(tableAfter)
+                                .arg(indexes)
+                                .arg(indexesAfter)));
+        QCOMPARE(column(db, QStringLiteral("select flagged from roll_counts")), QStringList{"0"});
+    }
+
     // A desk whose login may only read: a change it tries in a transaction is refused, and the statement
     // that failed is let go of without a word of the driver's on standard error.
     void aRefusedChangeOfAReadingLoginLeavesNoDriverWarning()

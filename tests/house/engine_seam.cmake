@@ -5,7 +5,6 @@
 # The files still allowed a use, each until its statements no longer need it. Remove a line once its
 # file is clean; never add one.
 set(allowed
-    src/corvane/MemberListModel.cpp
 )
 
 set(forbidden "isServer|isServerLocation|QSqlQuery|QSqlDatabase")
