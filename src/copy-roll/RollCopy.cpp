@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "database/Connection.h"
+#include "database/MemberFind.h"
 #include "database/Query.h"
 #include "database/RollTables.h"
 #include "database/RowInserter.h"
@@ -197,6 +198,7 @@ public:
         m_connection.setDatabasePath(m_partial);
         m_connection.open();
         m_connection.startTransaction();
+        stopMemberFindTriggers(m_connection);
     }
     ~FileTarget() override
     {
@@ -233,6 +235,7 @@ public:
     void finish() override
     {
         m_inserter.reset();
+        fillMemberFindOfWholeRoll(m_connection);
         m_connection.commit();
         m_connection.close();
         // An empty file stood in the target's place: it holds nothing to lose.
