@@ -335,6 +335,24 @@ QString likePattern(const QString& text)
 
 const char* const FindSchemaNames[] = {"CorMasterWords", "CorMasterFind", "CorMasterFindInsert",
                                        "CorMasterFindUpdate", "CorMasterFindDelete"};
+const char* const FindTriggerNames[] = {"CorMasterFindInsert", "CorMasterFindUpdate", "CorMasterFindDelete"};
+
+QStringList findTriggersDropped()
+{
+    QStringList statements;
+    for (const char* trigger : FindTriggerNames)
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+    return statements;
+}
+
+void executeAll(Connection& connection, const QStringList& statements)
+{
+    Query query(connection);
+    for (const QString& statement : statements) {
+        query.setSql(statement);
+        query.execute();
+    }
+}
 
 // As the engine keeps them in sqlite_master (by name): the members' words with plain letters, the
 // trigram table over them, and the triggers that keep both current.
@@ -454,9 +472,7 @@ QString unindexedFindNote(Connection& connection)
 
 QStringList memberFindStatements()
 {
-    QStringList statements;
-    for (const char* trigger : {"CorMasterFindInsert", "CorMasterFindUpdate", "CorMasterFindDelete"})
-        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
+    QStringList statements = findTriggersDropped();
     statements.append(QStringLiteral("DROP TABLE IF EXISTS CorMasterFind"));
     statements.append(QStringLiteral("DROP TABLE IF EXISTS CorMasterWords"));
     statements += findSchema();
@@ -467,6 +483,16 @@ QStringList memberFindStatements()
     statements.append(QStringLiteral("INSERT INTO CorMasterFind (rowid, Words) SELECT w.ID, w.Words FROM "
                                      "CorMaster c JOIN CorMasterWords w ON w.ID = c.ID"));
     return statements;
+}
+
+void stopMemberFindTriggers(Connection& connection)
+{
+    executeAll(connection, findTriggersDropped());
+}
+
+void fillMemberFindOfWholeRoll(Connection& connection)
+{
+    executeAll(connection, memberFindStatements());
 }
 
 QStringList missingMemberFind(Connection& connection)

@@ -58,6 +58,12 @@ QString unindexedFindNote(Connection& connection);
 // it holds (run in one transaction: an older roll's words are dropped first).
 QStringList memberFindStatements();
 
+// For a roll file filled with many members at once, in the caller's transaction: the find triggers come
+// off before the copy (they would read and index the words member by member), and the words of the whole
+// roll are made after it in one pass, as the triggers would have made them, with the triggers put back.
+void stopMemberFindTriggers(Connection& connection);
+void fillMemberFindOfWholeRoll(Connection& connection);
+
 // Those statements when the roll file lacks the find table or its triggers, or holds them as another
 // version made them; otherwise none. None on a server roll.
 QStringList missingMemberFind(Connection& connection);

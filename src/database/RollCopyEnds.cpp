@@ -1,6 +1,7 @@
 #include "database/RollCopyEnds.h"
 
 #include "core/Errors.h"
+#include "database/MemberFind.h"
 #include "database/Query.h"
 #include "database/RowInserter.h"
 #include "database/Schema.h"
@@ -60,6 +61,7 @@ public:
         m_connection.setDatabasePath(m_partial);
         m_connection.open();
         m_connection.startTransaction();
+        stopMemberFindTriggers(m_connection);
     }
     ~FileTarget() override
     {
@@ -97,6 +99,7 @@ public:
     void finish() override
     {
         m_inserter.reset();
+        fillMemberFindOfWholeRoll(m_connection);
         m_connection.commit();
         m_connection.close();
         // An empty file stood in the target's place: it holds nothing to lose.

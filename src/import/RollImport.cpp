@@ -1,6 +1,7 @@
 #include "import/RollImport.h"
 
 #include "database/Connection.h"
+#include "database/MemberFind.h"
 #include "database/RowInserter.h"
 #include "database/Schema.h"
 #include "import/DocumentCopier.h"
@@ -372,6 +373,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
         connection.open();
         connection.startTransaction();
         try {
+            stopMemberFindTriggers(connection);
             for (TableReport& entry : summary.tables) {
                 if (entry.sourceName.isEmpty())
                     continue;
@@ -459,6 +461,7 @@ ImportSummary importRoll(TableSource& source, const ImportRequest& request, cons
                 if (isCancelled())
                     throw ImportCancelled();
             }
+            fillMemberFindOfWholeRoll(connection);
             connection.commit();
         } catch (...) {
             connection.rollback();

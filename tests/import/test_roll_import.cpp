@@ -3,7 +3,9 @@
 #include "FakeSource.h"
 #include "TestEnvironment.h"
 #include "database/Connection.h"
+#include "database/MemberFind.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 #include "import/DocumentCopier.h"
 #include "import/ImportError.h"
 #include "import/RefusedRows.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -579,6 +583,85 @@ private Q_SLOTS:
         QCOMPARE(
             scalar(*roll, QStringLiteral("select count(*) from Documents where Document_Name like '%(%'")),
             QVariant(0));
+    }
+
+    // The import fills the find words for the whole roll at once: they must be what the triggers make
+    // member by member, the trigram table must agree with them, and the triggers must be back after.
+    void findWordsAreThoseTheTriggersWouldMake()
+    {
+        const QStringList wordColumns = {QStringLiteral("Firstname"),   QStringLiteral("LastName"),
+                                         QStringLiteral("Address"),     QStringLiteral("Town"),
+                                         QStringLiteral("Company"),     QStringLiteral("Phone"),
+                                         QStringLiteral("EmailAddress")};
+        const QVariant none;
+        const QList<QList<QVariant>> members = {
+            {3, u"Zoë"_s, u"Łukasiewicz"_s, u"Straße 7"_s, u"Tórshavn"_s, u"Œuvre"_s, u"(555) 123-4567"_s,
+             u"zoe@example.org"_s},
+            {5, none, u"Ames"_s, none, none, none, none, none},
+            // Refused: no words of it may be kept.
+            {6, u"Ann"_s, u"A name far too long for the roll"_s, u"Ghost Lane"_s, none, none, none, none},
+            {9, u"Æsa"_s, u"Ødegård"_s, u"1 Ruelle de l'Église"_s, u"Saint-Rémi"_s, u"Eng. 4"_s,
+             u"+1.555.765.432"_s, u"a%b_c@x.org"_s},
+        };
+        FakeSource source;
+        QList<SourceColumn> columns{column("ID", SourceType::LongInteger, true)};
+        for (const QString& name : wordColumns)
+            columns.append({name, SourceType::Text, 0, false});
+        source.addTable(QStringLiteral("CorMaster"), columns).rows = members;
+        const ImportRequest r = request();
+        QCOMPARE(importRoll(source, r).tables.at(0).refused, 1);
+
+        // The same members written one by one through the triggers.
+        const QString byRowPath = m_env->path(QStringLiteral("by-row.db"));
+        createDatabaseFile(byRowPath);
+        std::unique_ptr<Connection> byRow(open(byRowPath));
+        Query insert(*byRow, u"insert into CorMaster (ID, %1) values (:Param0, :Param1, :Param2, :Param3, "
+                             u":Param4, :Param5, :Param6, :Param7)"_s.arg(wordColumns.join(u", ")));
+        for (const QList<QVariant>& values : members) {
+            if (values.at(0).toInt() == 6)
+                continue;
+            QList<std::pair<QString, QVariant>> bindings;
+            for (int i = 0; i < values.size(); ++i)
+                bindings.append({QStringLiteral("Param%1").arg(i), values.at(i)});
+            insert.setBindings(bindings);
+            insert.execute();
+        }
+
+        std::unique_ptr<Connection> imported(open(r.targetPath));
+        const QString allWords = QStringLiteral(
+            "select group_concat(ID || ':' || Words, '|') from (select ID, Words from CorMasterWords order "
+            "by ID)");
+        QCOMPARE(scalar(*imported, allWords), scalar(*byRow, allWords));
+        QVERIFY(scalar(*imported, allWords).toString().contains(u"9:AEsa Odegard\nOdegard AEsa\n"_s));
+        QVERIFY(missingMemberFind(*imported).isEmpty());
+        // The trigram table's index agrees with the words it was built from.
+        Query(*imported, QStringLiteral("insert into CorMasterFind (CorMasterFind, rank) values "
+                                        "('integrity-check', 1)"))
+            .execute();
+
+        const auto foundIds = [](Connection& roll, const QString& text) {
+            QStringList ids;
+            for (const FoundMember& found : findMembers(roll, text, 10).members)
+                ids.append(QString::number(found.id));
+            ids.sort();
+            return ids.join(u',');
+        };
+        const std::pair<QString, QString> finds[] = {
+            {u"lukas"_s, u"3"_s},  {u"strasse"_s, u"3"_s},  {u"5551234567"_s, u"3"_s},
+            {u"OEUVRE"_s, u"3"_s}, {u"église"_s, u"9"_s},   {u"a%b_c"_s, u"9"_s},
+            {u"ames"_s, u"5"_s},   {u"ghost"_s, QString()}, {u"555"_s, u"3,9"_s},
+        };
+        for (const auto& [text, ids] : finds) {
+            QCOMPARE(foundIds(*imported, text), ids);
+            QCOMPARE(foundIds(*byRow, text), ids);
+        }
+
+        // Kept current member by member from here on.
+        Query(*imported, QStringLiteral("update CorMaster set LastName = 'Quennell' where ID = 5")).execute();
+        Query(*imported, QStringLiteral("delete from CorMaster where ID = 3")).execute();
+        QCOMPARE(foundIds(*imported, u"quenn"_s), u"5"_s);
+        QCOMPARE(foundIds(*imported, u"ames"_s), QString());
+        QCOMPARE(foundIds(*imported, u"lukas"_s), QString());
     }
 
     void aCancelledImportLeavesNothing()
