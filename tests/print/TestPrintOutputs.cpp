@@ -710,8 +710,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("long.pdf");
         QVERIFY(writePdf(report, pdf));
-        for (const QString& spec : cells) {
-            const QStringList objects = spec.section(u'=', 0, 0).split(u'+');
+        for (const QString& cell : cells) {
+            const QStringList objects = cell.section(u'=', 0, 0).split(u'+');
             QString printed;
             QString prepared;
             for (const QString& object : objects) {
@@ -720,7 +720,7 @@ private Q_SLOTS:
                 printed += pdfTextIn(pdf, 0, *item);
                 prepared += item->text;
             }
-            for (const QString& name : spec.section(u'=', 1).split(u' ')) {
+            for (const QString& name : cell.section(u'=', 1).split(u' ')) {
                 const QString value = QString(values.value(name)).remove(u' ');
                 if (printed.contains(value))
                     continue;
