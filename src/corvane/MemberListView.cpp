@@ -293,3 +293,11 @@ void MemberListView::currentChanged(const QModelIndex& current, const QModelInde
         QAccessible::updateAccessibility(&event);
     }
 }
+
+void MemberListView::highlight(const QPersistentModelIndex& line)
+{
+    if (line.isValid())
+        selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clear();
+}

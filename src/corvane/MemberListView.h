@@ -21,6 +21,8 @@ public:
     // Whether the line last chosen was chosen with the keyboard: the focus then stays in the list,
     // so that further keys move on through the lines instead of landing in a box.
     bool choseByKeyboard() const { return m_choseByKeyboard; }
+    // Makes the line the current and only selected one; with no line (or one gone), selects none.
+    void highlight(const QPersistentModelIndex& line);
 
 Q_SIGNALS:
     void lineChosen();

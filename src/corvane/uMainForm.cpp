@@ -440,8 +440,7 @@ void TfrmMainForm::followOtherDesks()
                                                                1, Qt::MatchStartsWith | Qt::MatchWrap);
                 if (!found.isEmpty()) {
                     m_shownLine = found.constFirst();
-                    ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
-                                                                     QItemSelectionModel::ClearAndSelect);
+                    ui->LBMembers->highlight(m_shownLine);
                     break;
                 }
             }
@@ -512,11 +511,7 @@ void TfrmMainForm::OnMembersClick()
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(idText));
     const QPersistentModelIndex chosenLine(selected.first());
     if (!settleTypedEntries()) {
-        if (m_shownLine.isValid())
-            ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
-                                                             QItemSelectionModel::ClearAndSelect);
-        else
-            ui->LBMembers->selectionModel()->clear();
+        ui->LBMembers->highlight(m_shownLine);
         return;
     }
 
@@ -548,11 +543,7 @@ void TfrmMainForm::OnMembersClick()
 
 void TfrmMainForm::highlightShownMember()
 {
-    QItemSelectionModel* selection = ui->LBMembers->selectionModel();
-    if (CurrentMemberID != 0 && m_shownLine.isValid())
-        selection->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
-    else
-        selection->clear();
+    ui->LBMembers->highlight(CurrentMemberID != 0 ? m_shownLine : QPersistentModelIndex());
 }
 
 void TfrmMainForm::openFindBox()

@@ -147,8 +147,7 @@ bool TfrmNonMembers::listAgainKeepingPlace()
                           Qt::MatchStartsWith | Qt::MatchWrap);
         if (!found.isEmpty()) {
             m_shownLine = found.constFirst();
-            ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
-                                                             QItemSelectionModel::ClearAndSelect);
+            ui->LBMembers->highlight(m_shownLine);
             ui->LBMembers->verticalScrollBar()->setValue(scrolled);
         }
     }
@@ -226,11 +225,7 @@ void TfrmNonMembers::onNonMemberClick()
         return;
     const QPersistentModelIndex chosenLine(ui->LBMembers->currentIndex());
     if (!settleTypedEntries()) {
-        if (m_shownLine.isValid())
-            ui->LBMembers->selectionModel()->setCurrentIndex(m_shownLine,
-                                                             QItemSelectionModel::ClearAndSelect);
-        else
-            ui->LBMembers->selectionModel()->clear();
+        ui->LBMembers->highlight(m_shownLine);
         return;
     }
     // Read before anything changes: when that fails, the boxes, CurrentNonMemberID and the highlighted
@@ -258,11 +253,7 @@ void TfrmNonMembers::onNonMemberClick()
 
 void TfrmNonMembers::highlightShownLine()
 {
-    QItemSelectionModel* selection = ui->LBMembers->selectionModel();
-    if (CurrentNonMemberID != 0 && m_shownLine.isValid())
-        selection->setCurrentIndex(m_shownLine, QItemSelectionModel::ClearAndSelect);
-    else
-        selection->clear();
+    ui->LBMembers->highlight(CurrentNonMemberID != 0 ? m_shownLine : QPersistentModelIndex());
 }
 
 // Add disables itself: the focus goes to a box, never on to a button that would write.
